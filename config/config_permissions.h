@@ -1,0 +1,42 @@
+// Which window may call which framework command ("plugin:<facility>|<command>").
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vostral::config {
+
+enum class ExecutionContext { Local };
+
+struct CapabilityGrant {
+    ExecutionContext context = ExecutionContext::Local;
+    std::vector<std::string> windows;   // label patterns; here always one exact label
+    std::vector<std::string> webviews;  // always empty
+};
+
+// Command name -> ordered grants. Resolved at build time from the two capabilities.
+using CommandPermissionTable = std::map<std::string, std::vector<CapabilityGrant>, std::less<>>;
+
+// One facility's manifest: its default set and the command names it knows permissions for.
+struct PermissionManifest {
+    std::string facility;                    // "autostart", "core", "core:app", ..., "updater"
+    std::vector<std::string> default_set;    // permission identifiers of the default set
+    std::vector<std::string> commands;       // command names with allow/deny permissions
+};
+
+struct PermissionData {
+    std::vector<PermissionManifest> manifests;
+    CommandPermissionTable table;
+};
+
+[[nodiscard]] PermissionData build_permission_data();
+
+// The grants matching a call: empty means "not allowed by ACL".
+[[nodiscard]] std::vector<const CapabilityGrant*> matching_grants(const CommandPermissionTable& table,
+                                                                  std::string_view command,
+                                                                  std::string_view window_label,
+                                                                  bool local_origin);
+
+} // namespace vostral::config

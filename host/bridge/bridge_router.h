@@ -1,0 +1,58 @@
+// The host command router: exact-name matching, argument extraction in declaration order and
+// the synchronous / asynchronous split.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bridge/bridge_invoke.h"
+#include "core/core_result.h"
+
+namespace vostral::bridge {
+
+enum class CommandRun { Sync, Async };
+
+// Handler arguments are the payload strings in the order of `keys`.
+using CommandHandler = std::function<ErrorOr<Json>(const std::vector<std::string>& args)>;
+
+struct CommandSpec {
+    std::string name;
+    std::vector<std::string> keys;
+    CommandRun run = CommandRun::Sync;
+    CommandHandler handler;
+};
+
+// Runs asynchronous command bodies off the calling thread.
+class TaskRunner {
+public:
+    virtual ~TaskRunner() = default;
+    virtual void spawn(std::function<void()> task) = 0;
+};
+
+// Reads one required string argument. On failure the error text is the complete text the page
+// sees: "invalid args `<key>` for command `<command>`: <inner>".
+[[nodiscard]] ErrorOr<std::string> extract_string_arg(const Payload& payload, std::string_view command,
+                                                      std::string_view key);
+
+// The JSON reader's description of a value of the wrong kind, e.g. "boolean `true`", "map".
+[[nodiscard]] std::string describe_json_kind(const Json& value);
+
+class Router {
+public:
+    Router(std::vector<CommandSpec> commands, TaskRunner& runner);
+
+    // Returns false (and answers nothing) when the name is not one of the routed commands.
+    // Otherwise takes the invoke and answers it through its responder, at once for synchronous
+    // commands, from a task for asynchronous ones.
+    bool route_command(Invoke invoke);
+
+    [[nodiscard]] bool routes(std::string_view name) const;
+
+private:
+    std::vector<CommandSpec> m_commands;
+    TaskRunner& m_runner;
+};
+
+} // namespace vostral::bridge
