@@ -11,7 +11,9 @@
 namespace vostral::assets {
 
 struct ServedAsset {
-    std::string key;           // the table key that answered, e.g. "/index.html"
+    // The table key that answered, e.g. "/index.html". Empty (with an empty body) only when
+    // nothing could answer: a table without "/index.html", or a stored body that does not decode.
+    std::string key;
     std::vector<std::uint8_t> body;
     std::string content_type;  // e.g. "text/html"
 };
@@ -19,6 +21,9 @@ struct ServedAsset {
 // Trailing "/", percent-decoding, the four attempts (P, P.html, P/index.html, /index.html)
 // and the content type (file signature first, then the extension).
 [[nodiscard]] ServedAsset serve_asset(const AssetTable& table, std::string_view request_path);
+
+// The bytes as UTF-8, each maximal ill-formed subsequence replaced by one U+FFFD (EF BF BD).
+[[nodiscard]] std::vector<std::uint8_t> utf8_lossy(const std::vector<std::uint8_t>& bytes);
 
 // Content type from the body's leading bytes, or "" when no signature is recognised.
 [[nodiscard]] std::string_view sniff_content_type(const std::vector<std::uint8_t>& body);
