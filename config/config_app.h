@@ -9,13 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "assets/assets_table.h"
 #include "config/config_permissions.h"
 #include "config/config_semver.h"
 #include "core/core_result.h"
-
-namespace vostral::assets {
-class PackagedAssets;
-}
 
 namespace vostral::config {
 

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/core_result.h"
+
 namespace vostral::config {
 
 enum class ExecutionContext { Local };
@@ -30,6 +32,18 @@ struct PermissionData {
     std::vector<PermissionManifest> manifests;
     CommandPermissionTable table;
 };
+
+// A named set of permissions granted to the windows whose labels match.
+struct Capability {
+    std::string identifier;                // e.g. "app-main"
+    std::vector<std::string> windows;      // label patterns
+    std::vector<std::string> permissions;  // "<facility>:<permission>", e.g. "core:window:default"
+};
+
+// Expands every capability's permissions (sets recursively) into command grants, one grant per
+// listed permission that reaches the command, in capability order. Unknown identifiers fail.
+[[nodiscard]] ErrorOr<CommandPermissionTable> resolve_permission_table(const std::vector<PermissionManifest>& manifests,
+                                                                       const std::vector<Capability>& capabilities);
 
 [[nodiscard]] PermissionData build_permission_data();
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,9 @@ public:
 [[nodiscard]] ErrorOr<std::string> extract_string_arg(const Payload& payload, std::string_view command,
                                                       std::string_view key);
 
+// Reads one required boolean argument, with the same error texts ("expected a boolean").
+[[nodiscard]] ErrorOr<bool> extract_bool_arg(const Payload& payload, std::string_view command, std::string_view key);
+
 // The JSON reader's description of a value of the wrong kind, e.g. "boolean `true`", "map".
 [[nodiscard]] std::string describe_json_kind(const Json& value);
 
@@ -51,7 +55,8 @@ public:
     [[nodiscard]] bool routes(std::string_view name) const;
 
 private:
-    std::vector<CommandSpec> m_commands;
+    // Shared with queued asynchronous tasks, which may still run while the router goes away.
+    std::shared_ptr<const std::vector<CommandSpec>> m_commands;
     TaskRunner& m_runner;
 };
 

@@ -1,0 +1,241 @@
+#include "bridge/bridge_router.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <exception>
+#include <system_error>
+#include <utility>
+
+namespace vostral::bridge {
+
+namespace {
+
+std::string invalid_args(std::string_view command, std::string_view key, std::string_view inner)
+{
+    std::string text = "invalid args `";
+    text += key;
+    text += "` for command `";
+    text += command;
+    text += "`: ";
+    text += inner;
+    return text;
+}
+
+// The member `key` of an object payload, or the complete error text explaining its absence.
+ErrorOr<const Json*> find_member(const Payload& payload, std::string_view command, std::string_view key)
+{
+    if (std::holds_alternative<BytesPayload>(payload)) {
+        std::string inner = "command ";
+        inner += command;
+        inner += " expected a value for key ";
+        inner += key;
+        inner += " but the IPC call used a bytes payload";
+        return make_error(invalid_args(command, key, inner));
+    }
+    const Json& json = std::get<Json>(payload);
+    if (json.is_object()) {
+        auto member = json.find(key);
+        if (member != json.end())
+            return &*member;
+    }
+    std::string inner = "command ";
+    inner += command;
+    inner += " missing required key ";
+    inner += key;
+    return make_error(invalid_args(command, key, inner));
+}
+
+Error wrong_type(std::string_view command, std::string_view key, const Json& value, std::string_view expected)
+{
+    return make_error(invalid_args(command, key, "invalid type: " + describe_json_kind(value) + ", expected " +
+                                                     std::string(expected)));
+}
+
+// Debug-style quoting of a string value, as the reader shows it.
+std::string quoted(const std::string& text)
+{
+    std::string out = "\"";
+    for (char c : text) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\0': out += "\\0"; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+                constexpr char digits[] = "0123456789abcdef";
+                out += "\\u{";
+                if (static_cast<unsigned char>(c) >= 0x10)
+                    out += digits[static_cast<unsigned char>(c) >> 4];
+                out += digits[static_cast<unsigned char>(c) & 0x0f];
+                out += "}";
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += "\"";
+    return out;
+}
+
+std::string describe_float(double value)
+{
+    if (std::isnan(value))
+        return "NaN";
+    if (std::isinf(value))
+        return value < 0 ? "-inf" : "inf";
+    // The shortest digits that read back as the same value, written out without an exponent
+    // (a fixed-notation conversion would print the exact binary value's digits instead), and
+    // always showing that it is a floating point number.
+    std::array<char, 64> buffer{};
+    auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::scientific);
+    if (ec != std::errc())
+        return "?";
+    std::string_view scientific(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
+    std::string text;
+    if (scientific.starts_with('-')) {
+        text = "-";
+        scientific.remove_prefix(1);
+    }
+    std::size_t exponent_mark = scientific.find('e');
+    std::string digits;
+    for (char c : scientific.substr(0, exponent_mark)) {
+        if (c != '.')
+            digits += c;
+    }
+    std::string_view exponent_text = scientific.substr(exponent_mark + 1);
+    if (exponent_text.starts_with('+'))
+        exponent_text.remove_prefix(1);
+    int exponent = 0;
+    std::from_chars(exponent_text.data(), exponent_text.data() + exponent_text.size(), exponent);
+
+    // `exponent` is the power of ten of the first digit.
+    auto count = static_cast<int>(digits.size());
+    if (exponent >= count - 1) {
+        text += digits;
+        text.append(static_cast<std::size_t>(exponent - (count - 1)), '0');
+        text += ".0";
+    } else if (exponent >= 0) {
+        text += digits.substr(0, static_cast<std::size_t>(exponent) + 1);
+        text += '.';
+        text += digits.substr(static_cast<std::size_t>(exponent) + 1);
+    } else {
+        text += "0.";
+        text.append(static_cast<std::size_t>(-exponent - 1), '0');
+        text += digits;
+    }
+    return text;
+}
+
+// Runs one command with the payload's arguments and answers through the responder.
+void run_command(const CommandSpec& command, const Invoke& invoke)
+{
+    std::vector<std::string> args;
+    args.reserve(command.keys.size());
+    for (const std::string& key : command.keys) {
+        auto arg = extract_string_arg(invoke.payload, command.name, key);
+        if (arg.is_error()) {
+            invoke.responder->reject(arg.release_error().text);
+            return;
+        }
+        args.push_back(arg.release_value());
+    }
+    ErrorOr<Json> result = make_error("");
+    // A handler is not supposed to throw; if one does, the page still gets an answer and the
+    // host keeps running.
+    try {
+        result = command.handler(args);
+    } catch (const std::exception& exception) {
+        result = make_error(exception.what());
+    } catch (...) {
+        result = make_error("command " + command.name + " failed");
+    }
+    if (result.is_error())
+        invoke.responder->reject(result.release_error().text);
+    else
+        invoke.responder->resolve(result.release_value());
+}
+
+} // namespace
+
+ErrorOr<std::string> extract_string_arg(const Payload& payload, std::string_view command, std::string_view key)
+{
+    const Json* member = TRY(find_member(payload, command, key));
+    if (!member->is_string())
+        return wrong_type(command, key, *member, "a string");
+    return member->get_ref<const std::string&>();
+}
+
+ErrorOr<bool> extract_bool_arg(const Payload& payload, std::string_view command, std::string_view key)
+{
+    const Json* member = TRY(find_member(payload, command, key));
+    if (!member->is_boolean())
+        return wrong_type(command, key, *member, "a boolean");
+    return member->get<bool>();
+}
+
+std::string describe_json_kind(const Json& value)
+{
+    switch (value.type()) {
+    case Json::value_t::null:
+        return "null";
+    case Json::value_t::boolean:
+        return value.get<bool>() ? "boolean `true`" : "boolean `false`";
+    case Json::value_t::number_unsigned:
+        return "integer `" + std::to_string(value.get<std::uint64_t>()) + "`";
+    case Json::value_t::number_integer:
+        return "integer `" + std::to_string(value.get<std::int64_t>()) + "`";
+    case Json::value_t::number_float:
+        return "floating point `" + describe_float(value.get<double>()) + "`";
+    case Json::value_t::string:
+        return "string " + quoted(value.get_ref<const std::string&>());
+    case Json::value_t::array:
+        return "sequence";
+    case Json::value_t::object:
+        return "map";
+    case Json::value_t::binary:
+        return "byte array";
+    case Json::value_t::discarded:
+        break;
+    }
+    return "unit value";
+}
+
+Router::Router(std::vector<CommandSpec> commands, TaskRunner& runner)
+    : m_commands(std::make_shared<const std::vector<CommandSpec>>(std::move(commands)))
+    , m_runner(runner)
+{
+}
+
+bool Router::routes(std::string_view name) const
+{
+    return std::any_of(m_commands->begin(), m_commands->end(),
+                       [name](const CommandSpec& command) { return command.name == name; });
+}
+
+bool Router::route_command(Invoke invoke)
+{
+    auto entry = std::find_if(m_commands->begin(), m_commands->end(),
+                              [&invoke](const CommandSpec& candidate) { return candidate.name == invoke.command; });
+    if (entry == m_commands->end())
+        return false;
+    if (!invoke.responder)
+        return true;
+
+    if (entry->run == CommandRun::Sync) {
+        run_command(*entry, invoke);
+        return true;
+    }
+    // The task holds on to the command table, so the entry stays valid even if the router is
+    // destroyed before the task runs.
+    m_runner.spawn([commands = m_commands, command = &*entry, invoke = std::move(invoke)] {
+        run_command(*command, invoke);
+    });
+    return true;
+}
+
+} // namespace vostral::bridge
