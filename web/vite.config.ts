@@ -1,0 +1,60 @@
+import { readdirSync, readFileSync } from 'node:fs';
+import { join, relative } from 'node:path';
+import react from '@vitejs/plugin-react';
+import { defineConfig, type Plugin } from 'vite';
+
+// The host serves the built files from its own origin (vostral://localhost/), under a page policy
+// that allows scripts only from that origin: nothing in the build may become an inline script.
+
+/** Every `<script>` element of an HTML text that has no `src` attribute. */
+export function inlineScripts(html: string): string[] {
+  const found: string[] = [];
+  for (const match of html.matchAll(/<script\b([^>]*)>/gi)) {
+    const attributes = match[1] ?? '';
+    if (!/\bsrc\s*=/i.test(attributes)) found.push(match[0]);
+  }
+  return found;
+}
+
+function htmlFiles(dir: string): string[] {
+  return readdirSync(dir, { withFileTypes: true, recursive: true })
+    .filter((entry) => entry.isFile() && entry.name.endsWith('.html'))
+    .map((entry) => join(entry.parentPath, entry.name));
+}
+
+/** Fails the build when any written HTML page (public/ files included) carries an inline script. */
+function noInlineScripts(): Plugin {
+  let outDir = 'dist';
+  return {
+    name: 'vostral-no-inline-scripts',
+    apply: 'build',
+    configResolved(config) {
+      outDir = join(config.root, config.build.outDir);
+    },
+    closeBundle() {
+      const offences = htmlFiles(outDir).flatMap((file) =>
+        inlineScripts(readFileSync(file, 'utf8')).map((tag) => `${relative(outDir, file)}: ${tag}`),
+      );
+      if (offences.length > 0) {
+        throw new Error(`inline scripts are blocked by the page policy:\n${offences.join('\n')}`);
+      }
+    },
+  };
+}
+
+export default defineConfig({
+  base: '/',
+  plugins: [react(), noInlineScripts()],
+  build: {
+    outDir: 'dist',
+    emptyOutDir: true,
+    // WebKitGTK 2.50 runs well past this; the target only keeps the output readable by it.
+    target: 'safari16',
+    sourcemap: false,
+    // Every asset stays a file of the local origin (no data: addresses for the page policy to judge).
+    assetsInlineLimit: 0,
+    // The polyfill is an inline script in index.html; WebKit supports module preload natively.
+    modulePreload: { polyfill: false },
+    reportCompressedSize: false,
+  },
+});
