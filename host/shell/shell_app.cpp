@@ -1,0 +1,743 @@
+#include "shell/shell_app.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <optional>
+
+#include <libsoup/soup.h>
+#include <sys/random.h>
+
+#include "assets/assets_serving.h"
+#include "core/core_task_runner.h"
+#include "platform/platform_autostart.h"
+#include "platform/platform_external_open.h"
+#include "shell/shell_scripts.h"
+
+namespace vostral::shell {
+
+namespace {
+
+constexpr std::string_view kLogBrowserLabel = "logbrowser";
+constexpr const char* kContentSecurityPolicy = "script-src 'self' 'wasm-unsafe-eval'; object-src 'none'; base-uri 'none'";
+constexpr guint kSplashDelayMs = 1500;
+
+std::string random_token()
+{
+    unsigned char bytes[32];
+    std::size_t filled = 0;
+    while (filled < sizeof bytes) {
+        ssize_t got = getrandom(bytes + filled, sizeof bytes - filled, 0);
+        if (got > 0)
+            filled += static_cast<std::size_t>(got);
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string token;
+    for (unsigned char byte : bytes) {
+        token.push_back(kHex[byte >> 4]);
+        token.push_back(kHex[byte & 15]);
+    }
+    return token;
+}
+
+// Compares without an early exit so the comparison time says nothing about the token.
+bool same_token(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    unsigned char diff = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+bool is_local_uri(const char* uri)
+{
+    if (!uri)
+        return false;
+    std::string_view text(uri);
+    std::string prefix = std::string(kOrigin) + "/";
+    return text.starts_with(prefix) || text == kOrigin;
+}
+
+void replace_all(std::string& text, std::string_view from, std::string_view to)
+{
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+std::string window_url(const std::string& app_path)
+{
+    std::string path = app_path;
+    if (!path.starts_with('/'))
+        path.insert(path.begin(), '/');
+    return std::string(kOrigin) + path;
+}
+
+bool on_main_thread() { return g_main_context_is_owner(g_main_context_default()); }
+
+// Ownership hand-off to C callbacks that carry a destroy notifier.
+template <class T>
+gpointer hand_to_c(std::unique_ptr<T> owned)
+{
+    return owned.release();
+}
+
+template <class T>
+void take_back_from_c(gpointer data)
+{
+    std::unique_ptr<T> owned(static_cast<T*>(data));
+}
+
+// Answers one script message. The page's promise is resolved with a JSON text that carries
+// either the value or the error text, so a rejection reaches the page as a plain string.
+class ScriptReplyResponder final : public bridge::Responder {
+public:
+    ScriptReplyResponder(WebKitScriptMessageReply* reply, JSCContext* context)
+        : m_reply(webkit_script_message_reply_ref(reply))
+        , m_context(JSC_CONTEXT(g_object_ref(context)))
+    {
+    }
+
+    ~ScriptReplyResponder() override
+    {
+        if (!m_answered.exchange(true))
+            send(R"({"ok":false,"error":"the host dropped this call without an answer"})");
+        // The reply and context are released on the main thread by send's last use.
+        auto release = [reply = m_reply, context = m_context] {
+            webkit_script_message_reply_unref(reply);
+            g_object_unref(context);
+        };
+        if (on_main_thread())
+            release();
+        else
+            post_to_main(std::move(release));
+    }
+
+    void resolve(bridge::Json value) override
+    {
+        if (m_answered.exchange(true))
+            return;
+        bridge::Json reply = {{"ok", true}, {"value", std::move(value)}};
+        send(reply.dump(-1, ' ', false, bridge::Json::error_handler_t::replace));
+    }
+
+    void reject(std::string text) override
+    {
+        if (m_answered.exchange(true))
+            return;
+        bridge::Json reply = {{"ok", false}, {"error", std::move(text)}};
+        send(reply.dump(-1, ' ', false, bridge::Json::error_handler_t::replace));
+    }
+
+private:
+    static void post_to_main(std::function<void()> work)
+    {
+        gpointer boxed = hand_to_c(std::make_unique<std::function<void()>>(std::move(work)));
+        g_main_context_invoke_full(
+            nullptr, G_PRIORITY_HIGH,
+            [](gpointer data) -> gboolean {
+                (*static_cast<std::function<void()>*>(data))();
+                return G_SOURCE_REMOVE;
+            },
+            boxed, take_back_from_c<std::function<void()>>);
+    }
+
+    void send(std::string text)
+    {
+        WebKitScriptMessageReply* reply = webkit_script_message_reply_ref(m_reply);
+        JSCContext* context = JSC_CONTEXT(g_object_ref(m_context));
+        auto deliver = [reply, context, text = std::move(text)] {
+            JSCValue* value = jsc_value_new_string(context, text.c_str());
+            webkit_script_message_reply_return_value(reply, value);
+            g_object_unref(value);
+            webkit_script_message_reply_unref(reply);
+            g_object_unref(context);
+        };
+        if (on_main_thread())
+            deliver();
+        else
+            post_to_main(std::move(deliver));
+    }
+
+    WebKitScriptMessageReply* m_reply;
+    JSCContext* m_context;
+    std::atomic<bool> m_answered{false};
+};
+
+} // namespace
+
+struct ShellApp::Private {
+    config::AppContext context;
+    ShellOptions options;
+    std::string token;
+    std::string bridge_script_template;
+    WebKitWebContext* web_context = nullptr;
+    std::map<std::string, std::unique_ptr<ShellWindow>, std::less<>> windows;
+    GMainLoop* loop = nullptr;
+    int exit_code = 0;
+
+    core::ThreadPoolRunner runner;
+    platform::XdgAutostart autostart;
+    platform::XdgOpen opener;
+    std::optional<bridge::Router> router;
+    std::optional<bridge::FrameworkCommands> framework;
+    std::optional<bridge::Dispatcher> dispatcher;
+
+    Private(config::AppContext ctx, ShellOptions opts, std::string executable)
+        : context(std::move(ctx))
+        , options(opts)
+        , token(random_token())
+        , autostart(platform::default_autostart_dir(), context.config.product_name, std::move(executable))
+    {
+    }
+};
+
+namespace {
+
+std::string current_executable()
+{
+    char buffer[4096];
+    ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (length <= 0)
+        return "vostral";
+    return std::string(buffer, static_cast<std::size_t>(length));
+}
+
+} // namespace
+
+ShellApp::ShellApp(config::AppContext context, ShellOptions options)
+    : m(std::make_unique<Private>(std::move(context), options, current_executable()))
+{
+    std::vector<bridge::CommandSpec> commands;
+    commands.push_back({"open_log_browser", {}, bridge::CommandRun::Async, [this](const std::vector<std::string>&) -> ErrorOr<bridge::Json> {
+                            std::optional<ErrorOr<void>> outcome;
+                            run_on_main_and_wait([&] { outcome.emplace(open_log_browser()); });
+                            if (outcome->is_error())
+                                return outcome->release_error();
+                            return bridge::Json(nullptr);
+                        }});
+    m->router.emplace(std::move(commands), m->runner);
+    m->framework.emplace(m->context, *this, m->autostart, m->opener);
+    m->dispatcher.emplace(m->context.permissions.table, *m->router, *m->framework);
+    m->bridge_script_template = std::string(kBridgeScript);
+    replace_all(m->bridge_script_template, "@SCHEME@", kScheme);
+    replace_all(m->bridge_script_template, "@TOKEN@", m->token);
+}
+
+ShellApp::~ShellApp()
+{
+    if (m->web_context)
+        g_object_unref(m->web_context);
+    if (m->loop)
+        g_main_loop_unref(m->loop);
+}
+
+void ShellApp::trace(const char* milestone)
+{
+    if (!m->options.trace_startup)
+        return;
+    auto now = std::chrono::system_clock::now().time_since_epoch();
+    std::fprintf(stderr, "vostral-trace %s %lld\n", milestone,
+                 static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(now).count()));
+    std::fflush(stderr);
+}
+
+void ShellApp::run_on_main_and_wait(const std::function<void()>& work)
+{
+    if (on_main_thread()) {
+        work();
+        return;
+    }
+    struct Call {
+        const std::function<void()>* work;
+        std::mutex mutex;
+        std::condition_variable done_signal;
+        bool done = false;
+    } call{&work, {}, {}, false};
+    g_main_context_invoke(
+        nullptr,
+        [](gpointer data) -> gboolean {
+            auto* call = static_cast<Call*>(data);
+            (*call->work)();
+            std::lock_guard lock(call->mutex);
+            call->done = true;
+            call->done_signal.notify_one();
+            return G_SOURCE_REMOVE;
+        },
+        &call);
+    std::unique_lock lock(call.mutex);
+    call.done_signal.wait(lock, [&] { return call.done; });
+}
+
+void ShellApp::create_web_context()
+{
+    std::string data_dir = std::string(g_get_user_data_dir()) + "/" + m->context.config.identifier;
+    std::string cache_dir = std::string(g_get_user_cache_dir()) + "/" + m->context.config.identifier;
+    g_mkdir_with_parents(data_dir.c_str(), 0700);
+    g_mkdir_with_parents(cache_dir.c_str(), 0700);
+    std::string web_data = data_dir + "/webview";
+    std::string web_cache = cache_dir + "/webview";
+    // Persistent storage: local storage must survive restarts (and WebKit reports no console
+    // messages for ephemeral sessions).
+    WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(
+        "base-data-directory", web_data.c_str(), "base-cache-directory", web_cache.c_str(), nullptr);
+    m->web_context = webkit_web_context_new_with_website_data_manager(data_manager);
+    g_object_unref(data_manager);
+
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(m->web_context);
+    std::string scheme(kScheme);
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+
+    webkit_web_context_register_uri_scheme(
+        m->web_context, scheme.c_str(),
+        [](WebKitURISchemeRequest* request, gpointer data) {
+            auto* self = static_cast<ShellApp*>(data);
+            std::string_view uri(webkit_uri_scheme_request_get_uri(request));
+            std::string expected = std::string(kOrigin) + "/";
+            if (!uri.starts_with(expected) && uri != kOrigin) {
+                GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "unknown host");
+                webkit_uri_scheme_request_finish_error(request, error);
+                g_error_free(error);
+                return;
+            }
+            const char* path = webkit_uri_scheme_request_get_path(request);
+            auto served = assets::serve_asset(self->m->context.assets->table(), path ? path : "/");
+            auto body = std::make_unique<std::vector<std::uint8_t>>(std::move(served.body));
+            const std::uint8_t* body_data = body->data();
+            std::size_t body_size = body->size();
+            GBytes* bytes = g_bytes_new_with_free_func(body_data, body_size, take_back_from_c<std::vector<std::uint8_t>>,
+                                                       hand_to_c(std::move(body)));
+            GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+            WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+            webkit_uri_scheme_response_set_status(response, 200, nullptr);
+            webkit_uri_scheme_response_set_content_type(response, served.content_type.c_str());
+            SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+            soup_message_headers_append(headers, "Content-Security-Policy", kContentSecurityPolicy);
+            soup_message_headers_append(headers, "Content-Type", served.content_type.c_str());
+            webkit_uri_scheme_response_set_http_headers(response, headers);
+            webkit_uri_scheme_request_finish_with_response(request, response);
+            g_object_unref(response);
+            g_object_unref(stream);
+            g_bytes_unref(bytes);
+        },
+        this, nullptr);
+
+    // Notifications from the local origin are allowed up front: WebKitGTK has no prompt, and
+    // asking needs a user gesture otherwise.
+    g_signal_connect(m->web_context, "initialize-notification-permissions",
+                     G_CALLBACK(+[](WebKitWebContext* context, gpointer) {
+                         std::string origin_uri = std::string(kOrigin) + "/";
+                         WebKitSecurityOrigin* origin = webkit_security_origin_new_for_uri(origin_uri.c_str());
+                         GList* allowed = g_list_append(nullptr, origin);
+                         webkit_web_context_initialize_notification_permissions(context, allowed, nullptr);
+                         g_list_free(allowed);
+                         webkit_security_origin_unref(origin);
+                     }),
+                     nullptr);
+
+    if (m->options.automation) {
+        webkit_web_context_set_automation_allowed(m->web_context, TRUE);
+        g_signal_connect(m->web_context, "automation-started",
+                         G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+                             auto* self = static_cast<ShellApp*>(data);
+                             WebKitApplicationInfo* info = webkit_application_info_new();
+                             webkit_application_info_set_name(info, self->m->context.config.product_name.c_str());
+                             const auto& version = self->m->context.package.version;
+                             webkit_application_info_set_version(info, static_cast<guint64>(version.major),
+                                                                 static_cast<guint64>(version.minor),
+                                                                 static_cast<guint64>(version.patch));
+                             webkit_automation_session_set_application_info(session, info);
+                             webkit_application_info_unref(info);
+                             // The session drives the application's own main window.
+                             g_signal_connect(session, "create-web-view",
+                                              G_CALLBACK(+[](WebKitAutomationSession*, gpointer app) -> WebKitWebView* {
+                                                  auto* shell = static_cast<ShellApp*>(app);
+                                                  ShellWindow* main = shell->find("main");
+                                                  return main ? main->view : nullptr;
+                                              }),
+                                              self);
+                         }),
+                         this);
+    }
+}
+
+ShellWindow* ShellApp::find(std::string_view label)
+{
+    auto it = m->windows.find(label);
+    return it == m->windows.end() ? nullptr : it->second.get();
+}
+
+ErrorOr<ShellWindow*> ShellApp::require(std::string_view label)
+{
+    if (ShellWindow* window = find(label))
+        return window;
+    return make_error("window not found");
+}
+
+ShellWindow* ShellApp::create_window(const config::WindowConfig& config)
+{
+    auto owned = std::make_unique<ShellWindow>();
+    ShellWindow* window = owned.get();
+    window->label = config.label;
+
+    GtkWidget* gtk_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    window->window = GTK_WINDOW(gtk_window);
+    gtk_window_set_title(window->window, config.title.c_str());
+    gtk_window_set_decorated(window->window, config.decorations);
+    gtk_window_set_resizable(window->window, config.resizable);
+    gtk_window_set_keep_above(window->window, config.always_on_top);
+    gtk_window_set_skip_taskbar_hint(window->window, config.skip_taskbar);
+    gtk_window_set_accept_focus(window->window, config.focus);
+    gtk_window_set_default_size(window->window, static_cast<gint>(config.width), static_cast<gint>(config.height));
+    if (config.center)
+        gtk_window_set_position(window->window, GTK_WIN_POS_CENTER);
+    if (config.min_width || config.min_height) {
+        GdkGeometry geometry{};
+        geometry.min_width = static_cast<gint>(config.min_width.value_or(0));
+        geometry.min_height = static_cast<gint>(config.min_height.value_or(0));
+        gtk_window_set_geometry_hints(window->window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+    }
+    const auto& icon = m->context.default_icon;
+    GBytes* icon_bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(icon_bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                                  static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
+    gtk_window_set_icon(window->window, pixbuf);
+    g_object_unref(pixbuf);
+    g_bytes_unref(icon_bytes);
+
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, "vostral", nullptr);
+    std::string script = m->bridge_script_template;
+    replace_all(script, "@LABEL@", config.label);
+    WebKitUserScript* user_script = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                           WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, user_script);
+    webkit_user_script_unref(user_script);
+
+    WebKitSettings* settings = webkit_settings_new();
+    webkit_settings_set_enable_developer_extras(settings, config.devtools);
+    webkit_settings_set_enable_media_stream(settings, TRUE);
+    webkit_settings_set_enable_webaudio(settings, TRUE);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+
+    GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m->web_context, "user-content-manager",
+                                              content, "settings", settings, "is-controlled-by-automation",
+                                              m->options.automation ? TRUE : FALSE, nullptr));
+    g_object_unref(settings);
+    window->view = WEBKIT_WEB_VIEW(view);
+    if (config.label == "splash") {
+        // The splash page's own background, so the window is never a light flash before the
+        // page's first paint.
+        GdkRGBA background{10 / 255.0, 10 / 255.0, 10 / 255.0, 1.0};
+        webkit_web_view_set_background_color(window->view, &background);
+    }
+    if (!config.resizable)
+        gtk_widget_set_size_request(view, static_cast<gint>(config.width), static_cast<gint>(config.height));
+    gtk_container_add(GTK_CONTAINER(gtk_window), view);
+
+    struct SignalContext {
+        ShellApp* app;
+        ShellWindow* window;
+    };
+    auto* signal_context = static_cast<SignalContext*>(hand_to_c(std::make_unique<SignalContext>(SignalContext{this, window})));
+    g_object_set_data_full(G_OBJECT(gtk_window), "vostral-signal-context", signal_context, take_back_from_c<SignalContext>);
+
+    g_signal_connect(content, "script-message-with-reply-received::vostral",
+                     G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                                    gpointer data) -> gboolean {
+                         auto* ctx = static_cast<SignalContext*>(data);
+                         ctx->app->on_script_message(*ctx->window, message, reply);
+                         return TRUE;
+                     }),
+                     signal_context);
+    g_object_unref(content);  // the view holds it
+
+    g_signal_connect(view, "button-press-event", G_CALLBACK(+[](GtkWidget*, GdkEventButton* event, gpointer data) -> gboolean {
+                         auto* ctx = static_cast<SignalContext*>(data);
+                         if (event->button == GDK_BUTTON_PRIMARY) {
+                             ctx->window->press_button = event->button;
+                             ctx->window->press_x_root = static_cast<gint>(event->x_root);
+                             ctx->window->press_y_root = static_cast<gint>(event->y_root);
+                             ctx->window->press_time = event->time;
+                         }
+                         return FALSE;
+                     }),
+                     signal_context);
+
+    if (m->options.trace_startup && config.label == "splash") {
+        // The benchmark's "splash painted": the first frame drawn after the page has loaded.
+        g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* web_view, WebKitLoadEvent event, gpointer data) {
+                             if (event != WEBKIT_LOAD_FINISHED)
+                                 return;
+                             gtk_widget_add_tick_callback(
+                                 GTK_WIDGET(web_view),
+                                 [](GtkWidget*, GdkFrameClock*, gpointer app) -> gboolean {
+                                     static_cast<ShellApp*>(app)->trace("splash-painted");
+                                     return G_SOURCE_REMOVE;
+                                 },
+                                 data, nullptr);
+                         }),
+                         this);
+    }
+
+    // A top frame never leaves the local origin. Frames inside a page may (embedded players),
+    // and the navigation decision cannot tell them apart, so the check is made on the response:
+    // a non-local document for the top frame is refused before it replaces the page.
+    g_signal_connect(view, "decide-policy",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) -> gboolean {
+                         if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
+                             return FALSE;
+                         auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+                         if (!webkit_response_policy_decision_is_main_frame_main_resource(response))
+                             return FALSE;
+                         const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+                         if (is_local_uri(uri))
+                             return FALSE;
+                         webkit_policy_decision_ignore(decision);
+                         auto* ctx = static_cast<SignalContext*>(data);
+                         ctx->app->open_outside(*ctx->window, uri ? uri : "");
+                         return TRUE;
+                     }),
+                     signal_context);
+
+    // Pages never open windows of their own; links meant for a new window go to the desktop.
+    g_signal_connect(view, "create", G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* { return nullptr; }),
+                     nullptr);
+
+    g_signal_connect(gtk_window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                         auto* ctx = static_cast<SignalContext*>(data);
+                         ctx->app->on_window_destroyed(ctx->window->label);
+                     }),
+                     signal_context);
+
+    m->windows.emplace(config.label, std::move(owned));
+    std::string url = window_url(config.url);
+    webkit_web_view_load_uri(window->view, url.c_str());
+    gtk_widget_show(view);
+    if (config.visible)
+        gtk_widget_show(gtk_window);
+    return window;
+}
+
+void ShellApp::open_outside(const ShellWindow& window, const std::string& address)
+{
+    // Web addresses go to the desktop's browser where the window may open links at all.
+    bool web = address.starts_with("http://") || address.starts_with("https://");
+    bool granted = !config::matching_grants(m->context.permissions.table, "plugin:shell|open", window.label, true).empty();
+    if (!web || !granted || !bridge::shell_open_address_allowed(address))
+        return;
+    auto opened = m->opener.open(address);
+    if (opened.is_error())
+        std::fprintf(stderr, "[shell] could not open %s: %s\n", address.c_str(), opened.error().text.c_str());
+}
+
+void ShellApp::on_window_destroyed(std::string label)
+{
+    auto it = m->windows.find(label);
+    if (it != m->windows.end())
+        m->windows.erase(it);
+    if (m->windows.empty() && m->loop)
+        g_main_loop_quit(m->loop);
+}
+
+void ShellApp::on_script_message(ShellWindow& window, JSCValue* message, WebKitScriptMessageReply* reply)
+{
+    auto responder = std::make_shared<ScriptReplyResponder>(reply, jsc_value_get_context(message));
+
+    bridge::Json parsed;
+    if (jsc_value_is_string(message)) {
+        char* text = jsc_value_to_string(message);
+        parsed = bridge::Json::parse(text, nullptr, false);
+        g_free(text);
+    }
+    std::string command;
+    if (parsed.is_object() && parsed.contains("cmd") && parsed["cmd"].is_string())
+        command = parsed["cmd"].get<std::string>();
+
+    // Only this run's token from a page of the local origin counts as local; anything else,
+    // such as a frame of another origin posting to the handler, is a remote caller.
+    bool token_ok = parsed.is_object() && parsed.contains("token") && parsed["token"].is_string() &&
+                    same_token(parsed["token"].get_ref<const std::string&>(), m->token);
+    bool local = token_ok && is_local_uri(webkit_web_view_get_uri(window.view));
+
+    if (local && parsed.contains("shell") && parsed["shell"].is_string()) {
+        const auto& action = parsed["shell"].get_ref<const std::string&>();
+        if (action == "drag")
+            (void)start_dragging(window.label);
+        else if (action == "toggle-maximize")
+            (void)internal_toggle_maximize(window.label);
+        responder->resolve(nullptr);
+        return;
+    }
+
+    bridge::Invoke invoke;
+    invoke.command = std::move(command);
+    invoke.window_label = window.label;
+    invoke.local_origin = local;
+    invoke.responder = responder;
+    if (parsed.is_object() && parsed.contains("bytes") && parsed["bytes"].is_array()) {
+        bridge::BytesPayload bytes;
+        for (const auto& byte : parsed["bytes"])
+            bytes.push_back(byte.is_number_unsigned() ? static_cast<std::uint8_t>(byte.get<unsigned>() & 0xff) : 0);
+        invoke.payload = std::move(bytes);
+    } else if (parsed.is_object() && parsed.contains("args")) {
+        invoke.payload = std::move(parsed["args"]);
+    } else {
+        invoke.payload = bridge::Json::object();
+    }
+    m->dispatcher->dispatch(std::move(invoke));
+}
+
+void ShellApp::setup_app()
+{
+    ShellWindow* splash = find("splash");
+    ShellWindow* main = find("main");
+    if (!splash || !main) {
+        std::fprintf(stderr, "the windows \"splash\" and \"main\" must exist\n");
+        std::exit(1);
+    }
+
+    // Closing the main window takes the Log Browser with it.
+    g_signal_connect(main->window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+                         auto* self = static_cast<ShellApp*>(data);
+                         if (ShellWindow* browser = self->find(kLogBrowserLabel))
+                             gtk_window_close(browser->window);
+                         return FALSE;
+                     }),
+                     this);
+
+    // Microphone, camera and notification requests of the main window are granted without a
+    // prompt; every other kind keeps the web view's default.
+    g_signal_connect(main->view, "permission-request",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitPermissionRequest* request, gpointer) -> gboolean {
+                         if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+                             auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+                             bool device = webkit_user_media_permission_is_for_audio_device(media) ||
+                                           webkit_user_media_permission_is_for_video_device(media);
+                             if (device && !webkit_user_media_permission_is_for_display_device(media)) {
+                                 webkit_permission_request_allow(request);
+                                 return TRUE;
+                             }
+                             return FALSE;
+                         }
+                         if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) {
+                             webkit_permission_request_allow(request);
+                             return TRUE;
+                         }
+                         return FALSE;
+                     }),
+                     nullptr);
+
+    g_timeout_add(kSplashDelayMs, [](gpointer data) -> gboolean {
+        static_cast<ShellApp*>(data)->splash_handover();
+        return G_SOURCE_REMOVE;
+    }, this);
+}
+
+void ShellApp::splash_handover()
+{
+    // The main window is shown even when the splash cannot be closed: a stuck splash must not
+    // leave the user without the application.
+    if (ShellWindow* splash = find("splash"))
+        gtk_window_close(splash->window);
+    else
+        std::fprintf(stderr, "[shell] splash window already gone at hand-over\n");
+    ShellWindow* main = find("main");
+    if (!main) {
+        std::fprintf(stderr, "[shell] main window missing at hand-over\n");
+        return;
+    }
+    gtk_widget_show(GTK_WIDGET(main->window));
+    gtk_window_present_with_time(main->window, GDK_CURRENT_TIME);
+    trace("main-shown");
+}
+
+int ShellApp::run()
+{
+    create_web_context();
+    m->loop = g_main_loop_new(nullptr, FALSE);
+    for (const auto& window : m->context.config.windows)
+        create_window(window);
+    setup_app();
+    g_main_loop_run(m->loop);
+    return m->exit_code;
+}
+
+ErrorOr<void> ShellApp::close(std::string_view label)
+{
+    ShellWindow* window = TRY(require(label));
+    gtk_window_close(window->window);
+    return {};
+}
+
+ErrorOr<void> ShellApp::minimize(std::string_view label)
+{
+    ShellWindow* window = TRY(require(label));
+    gtk_window_iconify(window->window);
+    return {};
+}
+
+ErrorOr<void> ShellApp::start_dragging(std::string_view label)
+{
+    ShellWindow* window = TRY(require(label));
+    if (window->press_button == 0)
+        return {};
+    gtk_window_begin_move_drag(window->window, static_cast<gint>(window->press_button), window->press_x_root,
+                               window->press_y_root, window->press_time);
+    window->press_button = 0;
+    return {};
+}
+
+ErrorOr<void> ShellApp::toggle_maximize(std::string_view label)
+{
+    ShellWindow* window = TRY(require(label));
+    if (gtk_window_is_maximized(window->window))
+        gtk_window_unmaximize(window->window);
+    else
+        gtk_window_maximize(window->window);
+    return {};
+}
+
+ErrorOr<void> ShellApp::internal_toggle_maximize(std::string_view label)
+{
+    ShellWindow* window = TRY(require(label));
+    if (!gtk_window_get_resizable(window->window))
+        return {};
+    return toggle_maximize(label);
+}
+
+ErrorOr<void> ShellApp::set_fullscreen(std::string_view label, bool fullscreen)
+{
+    ShellWindow* window = TRY(require(label));
+    if (fullscreen)
+        gtk_window_fullscreen(window->window);
+    else
+        gtk_window_unfullscreen(window->window);
+    return {};
+}
+
+ErrorOr<void> ShellApp::open_log_browser()
+{
+    if (ShellWindow* existing = find(kLogBrowserLabel)) {
+        gtk_window_present_with_time(existing->window, GDK_CURRENT_TIME);
+        return {};
+    }
+    config::WindowConfig config;
+    config.label = std::string(kLogBrowserLabel);
+    config.url = "/";
+    config.title = "Vostral — Log Browser";
+    config.width = 1100;
+    config.height = 750;
+    config.min_width = 700;
+    config.min_height = 450;
+    ShellWindow* window = create_window(config);
+    gtk_window_present_with_time(window->window, GDK_CURRENT_TIME);
+    return {};
+}
+
+} // namespace vostral::shell
