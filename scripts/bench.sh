@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Benchmarks: prints figures, asserts nothing. Builds first (scripts/build.sh).
+#   - packaged asset serving: lookup plus decompression (MB/s)
+#   - start-up: process start to the splash's first paint and to the main window shown
+#   - command bridge: round trip of a trivial command from the page (median and p99)
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+bash scripts/setup.sh
+bash scripts/build.sh
+echo "[bench] asset serving"
+build/bench/vostral_bench_assets --benchmark_min_time=0.5
+echo "[bench] start-up and bridge (headless session)"
+export VOSTRAL_BINARY="$root/build/host/shell/vostral"
+bash scripts/headless.sh node bench/bench_shell.mjs

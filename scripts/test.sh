@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Sets up the machine and runs every test, stopping at the first failure:
+#   setup, build, C++ unit tests, sanitizer build and its unit tests, web client tests, and the
+#   end-to-end tests against the built program inside a private headless session.
+#
+#   bash scripts/test.sh
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+jobs="$(nproc)"
+started=$SECONDS
+results=()
+
+say() { printf '[test] %s\n' "$*"; }
+
+summary() {
+  local outcome="$1"
+  printf '\n[test] ===================== summary =====================\n'
+  local line
+  for line in "${results[@]}"; do
+    printf '[test]   %s\n' "$line"
+  done
+  printf '[test] %s after %d s\n' "$outcome" "$((SECONDS - started))"
+}
+
+# step NAME COMMAND...: runs one step; on failure prints the summary and exits with its code.
+step() {
+  local name="$1"
+  shift
+  local step_started=$SECONDS status=0
+  printf '\n[test] ===== %s =====\n' "$name"
+  "$@" || status=$?
+  local took=$((SECONDS - step_started))
+  if [[ $status -ne 0 ]]; then
+    results+=("FAILED  $name (exit $status, ${took} s)")
+    summary "FAILED at: $name"
+    exit "$status"
+  fi
+  results+=("ok      $name (${took} s)")
+}
+
+# Sanitizer findings stop the test with a stack trace.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_stack_use_after_return=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+
+# npm reads no user configuration inside the headless session (its HOME is fresh); keep it quiet.
+export NPM_CONFIG_UPDATE_NOTIFIER=false NPM_CONFIG_FUND=false NPM_CONFIG_AUDIT=false
+
+# What the end-to-end tests drive.
+export VOSTRAL_BUILD_DIR="$root/build"
+export VOSTRAL_BINARY="$root/build/host/shell/vostral"
+
+step "setup" bash scripts/setup.sh
+step "build" bash scripts/build.sh
+step "C++ unit tests" ctest --test-dir build --output-on-failure --no-tests=error -j"$jobs"
+step "sanitizer build" env VOSTRAL_SANITIZE=1 bash scripts/build.sh
+step "C++ unit tests under sanitizers" ctest --test-dir build-asan --output-on-failure --no-tests=error -j"$jobs"
+step "web client tests" env -C "$root/web" npm test
+step "end-to-end tests (headless)" bash scripts/headless.sh env -C "$root/tests" npm test
+
+summary "ALL STEPS SUCCEEDED"

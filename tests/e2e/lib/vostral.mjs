@@ -1,0 +1,193 @@
+// Starts the real desktop program for a test and, when asked, attaches WebKitWebDriver to it.
+//
+// The program is started by the test itself (not by the driver) so that the test sees its exit
+// code and output; the driver attaches through the inspector address the program is given.
+
+import { spawn } from 'node:child_process';
+import { existsSync, readFileSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { dirname, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { setTimeout as sleep } from 'node:timers/promises';
+
+import { freePort, request, Session, waitFor } from './webdriver.mjs';
+
+const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), '../../..');
+
+export const BINARY = process.env.VOSTRAL_BINARY ?? resolve(repoRoot, 'build/host/shell/vostral');
+
+export function requireBinary() {
+  if (!existsSync(BINARY)) throw new Error(`the program is not built: ${BINARY} (run scripts/build.sh)`);
+  return BINARY;
+}
+
+/** A running program. */
+export class Program {
+  constructor(child) {
+    this.child = child;
+    this.output = '';
+    this.exited = new Promise((resolveExit) => {
+      child.once('exit', (code, signal) => resolveExit({ code, signal }));
+    });
+    for (const stream of [child.stdout, child.stderr]) {
+      stream.setEncoding('utf8');
+      stream.on('data', (chunk) => {
+        this.output += chunk;
+      });
+    }
+    this.killOnExit = () => child.kill('SIGKILL');
+    process.on('exit', this.killOnExit);
+  }
+
+  /** Waits for the exit; kills the program when it has not ended within `timeoutMs`. */
+  async waitForExit(timeoutMs = 10_000) {
+    const timedOut = Symbol('timeout');
+    const result = await Promise.race([this.exited, sleep(timeoutMs).then(() => timedOut)]);
+    if (result === timedOut) {
+      this.child.kill('SIGKILL');
+      await this.exited;
+      throw new Error(`the program did not exit within ${timeoutMs} ms`);
+    }
+    process.off('exit', this.killOnExit);
+    return result;
+  }
+
+  async stop() {
+    if (this.child.exitCode === null && this.child.signalCode === null) this.child.kill('SIGTERM');
+    await this.exited;
+    process.off('exit', this.killOnExit);
+  }
+}
+
+/**
+ * Starts the program. With `automation`, it gets the "--automation" flag and an inspector
+ * address, and a WebDriver session is attached: { program, session, driver }.
+ */
+export async function launch({ automation = true, args = [], env = {} } = {}) {
+  requireBinary();
+  const inspectorPort = await freePort();
+  const programArgs = automation ? ['--automation', ...args] : args;
+  const child = spawn(BINARY, programArgs, {
+    env: { ...process.env, WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspectorPort}`, ...env },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  const program = new Program(child);
+  if (!automation) return { program, inspectorPort };
+  try {
+    const driver = await attachDriver(inspectorPort);
+    return { program, driver, session: driver.session };
+  } catch (error) {
+    await program.stop();
+    throw new Error(`${error.message}\nprogram output:\n${program.output}`);
+  }
+}
+
+/** A WebKitWebDriver attached to a running program, with one session. */
+export async function attachDriver(inspectorPort, { timeoutMs = 30_000 } = {}) {
+  const port = await freePort();
+  const child = spawn('WebKitWebDriver', [`--port=${port}`, `--target=127.0.0.1:${inspectorPort}`], {
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  const driverProgram = new Program(child);
+  const url = `http://127.0.0.1:${port}`;
+  const driver = {
+    url,
+    program: driverProgram,
+    session: null,
+    sessions: new Set(),
+    async stop() {
+      if (this.session && !this.session.deleted) await this.session.deleteSession().catch(() => {});
+      await driverProgram.stop();
+    },
+  };
+  try {
+    await waitFor(async () => (await request(url, 'GET', '/status', undefined, { timeoutMs: 2_000 }))?.ready, {
+      timeoutMs,
+      what: 'WebKitWebDriver',
+    });
+    // The program's inspector server comes up a moment after start; retry until it answers.
+    const value = await waitFor(
+      () => request(url, 'POST', '/session', { capabilities: { alwaysMatch: {} } }, { timeoutMs: 20_000 }),
+      { timeoutMs, intervalMs: 100, what: 'a WebDriver session' },
+    );
+    driver.session = new Session(driver, value.sessionId, value.capabilities ?? {});
+    return driver;
+  } catch (error) {
+    await driverProgram.stop();
+    throw new Error(`${error.message}\ndriver output:\n${driverProgram.output}`);
+  }
+}
+
+/** Calls a host or framework command from the current page: ['ok', value] or ['err', text]. */
+export function invoke(session, command, args) {
+  return session.executeAsyncScript(
+    `const [command, args, done] = arguments;
+     window.__VOSTRAL__.invoke(command, args).then((v) => done(['ok', v]), (e) => done(['err', e]));`,
+    [command, args ?? {}],
+  );
+}
+
+/** Calls several commands in one round trip, in order: an array of ['ok', v] / ['err', text]. */
+export function invokeAll(session, calls) {
+  return session.executeAsyncScript(
+    `const [calls, done] = arguments;
+     (async () => {
+       const out = [];
+       for (const [command, args] of calls) {
+         try { out.push(['ok', await window.__VOSTRAL__.invoke(command, args ?? {})]); }
+         catch (e) { out.push(['err', e]); }
+       }
+       return out;
+     })().then(done, (e) => done([['err', String(e)]]));`,
+    [calls],
+  );
+}
+
+/** Switches the session to the window whose page reports `label`; answers its handle. */
+export async function switchToLabel(session, label, { timeoutMs = 10_000 } = {}) {
+  return waitFor(
+    async () => {
+      for (const handle of await session.getWindowHandles()) {
+        await session.switchToWindow(handle);
+        const found = await session.executeScript('return window.__VOSTRAL__ ? window.__VOSTRAL__.windowLabel : null;');
+        if (found === label) return handle;
+      }
+      return null;
+    },
+    { timeoutMs, what: `the window "${label}"` },
+  );
+}
+
+/** Switches to the main window and waits for the splash hand-over to show it. */
+export async function mainShown(session) {
+  await switchToLabel(session, 'main');
+  await waitFor(() => session.executeScript("return document.visibilityState === 'visible';"), {
+    timeoutMs: 20_000,
+    what: 'the main window to be shown',
+  });
+}
+
+/** Lines the xdg-open stub of the headless session recorded. */
+export function openedAddresses() {
+  const log = process.env.VOSTRAL_XDG_OPEN_LOG ?? resolve(process.env.HOME ?? '/tmp', 'xdg-open.log');
+  if (!existsSync(log)) return [];
+  return readFileSync(log, 'utf8').split('\n').filter(Boolean);
+}
+
+/** A plain http server on loopback standing in for a remote site: { url, close() }. */
+export async function remoteSite(pages) {
+  const server = createServer((req, res) => {
+    const body = pages[new URL(req.url, 'http://x').pathname];
+    if (body === undefined) {
+      res.writeHead(404).end();
+      return;
+    }
+    res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' }).end(body);
+  });
+  await new Promise((done) => server.listen(0, '127.0.0.1', done));
+  const { port } = server.address();
+  return {
+    url: `http://127.0.0.1:${port}`,
+    close: () => new Promise((done) => server.close(done)),
+  };
+}
