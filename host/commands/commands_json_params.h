@@ -1,0 +1,60 @@
+// Text handling shared by the storage commands: the strict reader of a statement's parameter
+// list, and the UTF-8 rules (strict checking, lossy decoding, UTF-16 length).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/core_result.h"
+
+namespace vostral::commands {
+
+// Reads `text` as one JSON array followed by nothing but white space. The page's database layer
+// was written against a Rust JSON reader, so the error texts and positions follow that reader:
+// "<message> at line <line> column <column>", where the column counts the bytes consumed on the
+// line (0 when none was), e.g. "EOF while parsing a value at line 1 column 0" for "" and
+// "invalid type: map, expected a sequence at line 1 column 2" for "{}".
+// Numbers keep their exact kind: integers in the signed 64-bit range, unsigned integers above it,
+// everything else (a fraction, an exponent, "-0", integers beyond 64 bits) floating point.
+[[nodiscard]] ErrorOr<nlohmann::json> read_json_array(std::string_view text);
+
+// Compact JSON text of a value in that reader's notation (members sorted, floating point numbers
+// in shortest round-trip form such as "1.5", "1e20", "1e-7").
+[[nodiscard]] std::string compact_json(const nlohmann::json& value);
+
+// One bound statement parameter: NULL, INTEGER, REAL or TEXT.
+using SqlParam = std::variant<std::monostate, std::int64_t, double, std::string>;
+
+// The parameter list of local_db_run / local_db_query: the array's elements as SQL values
+// (null -> NULL, booleans -> 1/0, integers in the signed 64-bit range -> INTEGER, other numbers
+// -> REAL, strings -> TEXT). A nested array or object rejects with
+// "unsupported param value: <element as compact JSON>" (the first such element).
+[[nodiscard]] ErrorOr<std::vector<SqlParam>> parse_params(std::string_view params_json);
+
+// True when `text` is well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+[[nodiscard]] bool is_valid_utf8(std::string_view text);
+
+// One step of UTF-8 decoding at `offset`: a well-formed sequence (`valid`, `length` bytes, the
+// scalar value in `scalar`), or an ill-formed one whose `length` is its maximal valid prefix
+// (at least one byte), as the Unicode replacement rules count it.
+struct Utf8Step {
+    bool valid = false;
+    std::size_t length = 1;
+    char32_t scalar = 0;
+};
+[[nodiscard]] Utf8Step decode_utf8_step(std::string_view text, std::size_t offset);
+
+// `text` with every ill-formed sequence replaced by one U+FFFD.
+[[nodiscard]] std::string lossy_utf8(std::string_view text);
+
+// The number of UTF-16 code units that `text` takes (scalars above U+FFFF count two; each
+// ill-formed sequence counts as one replacement character).
+[[nodiscard]] std::size_t utf16_length(std::string_view text);
+
+} // namespace vostral::commands
