@@ -19,6 +19,7 @@ packages=(
   gperf libgtest-dev libgmock-dev googletest libbenchmark-dev libsqlite3-dev
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools xdg-utils
   minisign imagemagick x11-utils xdotool fonts-dejavu-core
+  clang libclang-rt-14-dev
 )
 
 # --- Debian packages ------------------------------------------------------------------------

@@ -53,9 +53,13 @@ export VOSTRAL_BINARY="$root/build/host/shell/vostral"
 
 step "setup" bash scripts/setup.sh
 step "build" bash scripts/build.sh
-step "C++ unit tests" ctest --test-dir build --output-on-failure --no-tests=error -j"$jobs"
+# The credential-store tests talk to a real Secret Service, so the unit tests run in the headless
+# session too, where they must find one.
+export VOSTRAL_REQUIRE_SECRET_SERVICE=1
+step "C++ unit tests" bash scripts/headless.sh ctest --test-dir build --output-on-failure --no-tests=error -j"$jobs"
 step "sanitizer build" env VOSTRAL_SANITIZE=1 bash scripts/build.sh
-step "C++ unit tests under sanitizers" ctest --test-dir build-asan --output-on-failure --no-tests=error -j"$jobs"
+step "C++ unit tests under sanitizers" bash scripts/headless.sh ctest --test-dir build-asan --output-on-failure --no-tests=error -j"$jobs"
+step "fuzzers (short run)" env VOSTRAL_FUZZ_SECONDS="${VOSTRAL_FUZZ_SECONDS:-30}" bash scripts/fuzz.sh
 step "web client tests" env -C "$root/web" npm test
 step "end-to-end tests (headless)" bash scripts/headless.sh env -C "$root/tests" npm test
 

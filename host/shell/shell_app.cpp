@@ -11,6 +11,7 @@
 #include <sys/random.h>
 
 #include "assets/assets_serving.h"
+#include "commands/commands_table.h"
 #include "core/core_task_runner.h"
 #include "platform/platform_autostart.h"
 #include "platform/platform_external_open.h"
@@ -77,6 +78,9 @@ std::string window_url(const std::string& app_path)
 }
 
 bool on_main_thread() { return g_main_context_is_owner(g_main_context_default()); }
+
+// Cleared when the event loop has ended, so a late task does not wait for it for ever.
+std::atomic<bool> g_event_loop_running{false};
 
 // Ownership hand-off to C callbacks that carry a destroy notifier.
 template <class T>
@@ -172,6 +176,8 @@ private:
 struct ShellApp::Private {
     config::AppContext context;
     ShellOptions options;
+    // Registered first: the states outlive everything that may call a command.
+    commands::HostStates states;
     std::string token;
     std::string bridge_script_template;
     WebKitWebContext* web_context = nullptr;
@@ -211,12 +217,14 @@ std::string current_executable()
 ShellApp::ShellApp(config::AppContext context, ShellOptions options)
     : m(std::make_unique<Private>(std::move(context), options, current_executable()))
 {
-    std::vector<bridge::CommandSpec> commands;
+    std::vector<bridge::CommandSpec> commands = commands::identity_commands(m->states, m->context.config.identifier);
     commands.push_back({"open_log_browser", {}, bridge::CommandRun::Async, [this](const std::vector<std::string>&) -> ErrorOr<bridge::Json> {
-                            std::optional<ErrorOr<void>> outcome;
-                            run_on_main_and_wait([&] { outcome.emplace(open_log_browser()); });
-                            if (outcome->is_error())
-                                return outcome->release_error();
+                            // Shared with the main-thread call, which may outlive this wait at exit.
+                            auto outcome = std::make_shared<std::optional<ErrorOr<void>>>();
+                            if (!run_on_main_and_wait([this, outcome] { outcome->emplace(open_log_browser()); }) || !*outcome)
+                                return make_error("the application is closing");
+                            if ((*outcome)->is_error())
+                                return (*outcome)->release_error();
                             return bridge::Json(nullptr);
                         }});
     m->router.emplace(std::move(commands), m->runner);
@@ -245,31 +253,38 @@ void ShellApp::trace(const char* milestone)
     std::fflush(stderr);
 }
 
-void ShellApp::run_on_main_and_wait(const std::function<void()>& work)
+bool ShellApp::run_on_main_and_wait(const std::function<void()>& work)
 {
     if (on_main_thread()) {
         work();
-        return;
+        return true;
     }
+    // Shared with the main-thread source, which may outlive this wait when the loop has ended.
     struct Call {
-        const std::function<void()>* work;
+        std::function<void()> work;
         std::mutex mutex;
         std::condition_variable done_signal;
         bool done = false;
-    } call{&work, {}, {}, false};
-    g_main_context_invoke(
-        nullptr,
+    };
+    auto call = std::make_shared<Call>();
+    call->work = work;
+    g_main_context_invoke_full(
+        nullptr, G_PRIORITY_DEFAULT,
         [](gpointer data) -> gboolean {
-            auto* call = static_cast<Call*>(data);
-            (*call->work)();
-            std::lock_guard lock(call->mutex);
-            call->done = true;
-            call->done_signal.notify_one();
+            auto& shared = *static_cast<std::shared_ptr<Call>*>(data);
+            shared->work();
+            std::lock_guard lock(shared->mutex);
+            shared->done = true;
+            shared->done_signal.notify_one();
             return G_SOURCE_REMOVE;
         },
-        &call);
-    std::unique_lock lock(call.mutex);
-    call.done_signal.wait(lock, [&] { return call.done; });
+        hand_to_c(std::make_unique<std::shared_ptr<Call>>(call)), take_back_from_c<std::shared_ptr<Call>>);
+    std::unique_lock lock(call->mutex);
+    while (!call->done_signal.wait_for(lock, std::chrono::milliseconds(100), [&] { return call->done; })) {
+        if (!g_event_loop_running.load())
+            return false;
+    }
+    return true;
 }
 
 void ShellApp::create_web_context()
@@ -435,6 +450,9 @@ ShellWindow* ShellApp::create_window(const config::WindowConfig& config)
         // page's first paint.
         GdkRGBA background{10 / 255.0, 10 / 255.0, 10 / 255.0, 1.0};
         webkit_web_view_set_background_color(window->view, &background);
+        // A static page: drawing it without the compositor gets its first frame out sooner.
+        webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(window->view),
+                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     }
     if (!config.resizable)
         gtk_widget_set_size_request(view, static_cast<gint>(config.width), static_cast<gint>(config.height));
@@ -664,7 +682,9 @@ int ShellApp::run()
     for (const auto& window : m->context.config.windows)
         create_window(window);
     setup_app();
+    g_event_loop_running = true;
     g_main_loop_run(m->loop);
+    g_event_loop_running = false;
     return m->exit_code;
 }
 

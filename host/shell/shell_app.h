@@ -60,8 +60,9 @@ public:
     // Focuses the Log Browser, or builds it when none is open. Main thread only.
     ErrorOr<void> open_log_browser();
 
-    // Runs `work` on the main thread and waits for it; callable from any thread.
-    static void run_on_main_and_wait(const std::function<void()>& work);
+    // Runs `work` on the main thread and waits for it; callable from any thread. False when the
+    // event loop ended before the work ran.
+    static bool run_on_main_and_wait(const std::function<void()>& work);
 
 private:
     struct Private;

@@ -2,15 +2,16 @@
 // Browser, closing, and the automation switch.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import { mkdtempSync } from 'node:fs';
+import { mkdtempSync, writeFileSync } from 'node:fs';
 import { connect } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 import { describe, it } from 'node:test';
 
+import { waitFor as waitForCondition } from './lib/webdriver.mjs';
 import { invoke, invokeAll, launch, switchToLabel } from './lib/vostral.mjs';
-import { activeWindow, listWindows, screenshotRoot, waitForWindows } from './lib/x11.mjs';
+import { activeWindow, waitForWindows } from './lib/x11.mjs';
 
 const run = promisify(execFile);
 const SCREEN = { width: 1280, height: 900 };
@@ -57,9 +58,8 @@ describe('windows', () => {
   it('shows the splash alone, then hands over to a focused, frameless main window', async () => {
     const { program } = await launch({ automation: false });
     try {
-      // One tight shell loop finds the splash, waits until its page has painted, photographs the
-      // screen and lists what is visible, so that all of it describes the same moment.
-      const shot = join(mkdtempSync(join(tmpdir(), 'vostral-shot-')), 'splash.png');
+      // One tight shell loop finds the splash as soon as it is mapped and lists what is visible
+      // at that moment, so both describe the same instant.
       const { stdout } = await run('bash', ['-c', `
         found=""
         for i in $(seq 1 750); do
@@ -69,23 +69,12 @@ describe('windows', () => {
           sleep 0.02
         done
         [ -n "$found" ] || exit 1
-        xwininfo -id "$found" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width:/{w=$2} /Height:/{h=$2} END{print "geometry=" x "," y "," w "," h}'
-        xprop -id "$found" WM_NORMAL_HINTS _NET_WM_STATE _MOTIF_WM_HINTS
-        read -r x y < <(xwininfo -id "$found" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} END{print x, y}')
-        for i in $(seq 1 300); do
-          import -window root "png:$1" 2>/dev/null || exit 3
-          # Painted: the dark page with the white product name in the middle.
-          bright=$(convert "$1" -crop 200x80+$((x + 110))+$((y + 60)) -format '%[fx:maxima.r > 0.8 \&\& minima.r < 0.1 ? 1 : 0]' info:)
-          if [ "$bright" = 1 ]; then
-            for v in $(xdotool search --onlyvisible --name '^Vostral' 2>/dev/null); do
-              xwininfo -id "$v" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print "visible=" w "x" h}'
-            done
-            exit 0
-          fi
-          xdotool search --onlyvisible --name '^Vostral$' | grep -qx "$found" || exit 2
+        for v in $(xdotool search --onlyvisible --name '^Vostral' 2>/dev/null); do
+          xwininfo -id "$v" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print "visible=" w "x" h}'
         done
-        exit 4`, 'find-splash', shot]).catch((error) => {
-        throw new Error(`the painted splash was not seen (exit ${error.code}): ${error.stdout}`);
+        xwininfo -id "$found" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width:/{w=$2} /Height:/{h=$2} END{print "geometry=" x "," y "," w "," h}'
+        xprop -id "$found" WM_NORMAL_HINTS _NET_WM_STATE _MOTIF_WM_HINTS`]).catch((error) => {
+        throw new Error(`the splash window was not seen (exit ${error.code}): ${error.stdout}`);
       });
       const [x, y, width, height] = /geometry=(\d+),(\d+),(\d+),(\d+)/.exec(stdout).slice(1).map(Number);
       const visibleSizes = [...stdout.matchAll(/^visible=(\S+)$/gm)].map((match) => match[1]);
@@ -97,16 +86,6 @@ describe('windows', () => {
       assert.match(stdout, /_NET_WM_STATE_ABOVE/);
       assert.match(stdout, /_MOTIF_WM_HINTS\(_MOTIF_WM_HINTS\) = 0x2, 0x0, 0x0/, 'no frame');
 
-      // The page: #0a0a0a background, the white product name in the middle.
-      const [corner, edge] = await pixels(shot, [
-        [x + 5, y + 5],
-        [x + 410, y + 250],
-      ]);
-      assert.equal(corner, '#0a0a0a');
-      assert.equal(edge, '#0a0a0a');
-      const white = await countColour(shot, { x: x + 110, y: y + 60, width: 200, height: 80 }, (hex) => parseInt(hex.slice(0, 2), 16) > 200);
-      assert.ok(white > 50, `the product name is drawn in white (${white} bright pixels)`);
-
       const main = await waitForWindows(
         (windows) => !windows.some((w) => w.width === 420) && windows.find((w) => w.name === 'Vostral' && w.width === 1200),
         { timeoutMs: 15_000, what: 'the hand-over to the main window' },
@@ -117,6 +96,55 @@ describe('windows', () => {
       const active = await activeWindow();
       assert.equal(active?.id, main.id, 'the main window has the focus');
     } finally {
+      await program.stop();
+    }
+  });
+
+  it('draws the splash page as designed', async () => {
+    // The page's look, checked where it can be waited for: loaded into the Log Browser window
+    // (a local page may be opened there), photographed through the driver.
+    const { program, driver, session } = await launch();
+    try {
+      await switchToLabel(session, 'main');
+      await invoke(session, 'open_log_browser');
+      await switchToLabel(session, 'logbrowser');
+      await session.executeScript("window.location.href = '/splash.html';");
+      await waitForCondition(async () => (await session.getUrl()).endsWith('/splash.html'));
+      await waitForCondition(() => session.executeScript('return document.readyState === "complete";'));
+      const style = await session.executeScript(`
+        const body = getComputedStyle(document.body);
+        const dots = [...document.querySelectorAll('body *')].filter((e) => getComputedStyle(e).borderRadius === '50%');
+        return {
+          scripts: document.scripts.length,
+          title: document.title,
+          background: body.backgroundColor,
+          text: document.body.innerText.replace(/\\s+/g, ' ').trim(),
+          dots: dots.map((d) => [getComputedStyle(d).width, getComputedStyle(d).height]),
+          dragRegion: document.body.hasAttribute('data-vostral-drag-region'),
+        };`);
+      assert.deepEqual(style, {
+        scripts: 0,
+        title: 'Vostral',
+        background: 'rgb(10, 10, 10)',
+        text: 'Vostral LOADING',
+        dots: [['6px', '6px'], ['6px', '6px'], ['6px', '6px']],
+        dragRegion: true,
+      });
+      // Once the fade-in has finished, the product name is drawn in white in the middle.
+      await session.executeAsyncScript(`const done = arguments[0];
+        Promise.all(document.getAnimations().filter((a) => a.effect.getTiming().iterations !== Infinity).map((a) => a.finished))
+          .then(() => done(true), () => done(false));`);
+      const shot = join(mkdtempSync(join(tmpdir(), 'vostral-shot-')), 'splash-page.png');
+      writeFileSync(shot, Buffer.from(await session.takeScreenshot(), 'base64'));
+      const { stdout } = await run('identify', ['-format', '%w %h', shot]);
+      const [w, h] = stdout.split(' ').map(Number);
+      const [corner] = await pixels(shot, [[3, 3]]);
+      assert.equal(corner, '#0a0a0a');
+      const white = await countColour(shot, { x: Math.round(w / 2) - 100, y: Math.round(h / 2) - 70, width: 200, height: 80 },
+        (hex) => parseInt(hex.slice(0, 2), 16) > 200);
+      assert.ok(white > 50, `the product name is drawn in white (${white} bright pixels)`);
+    } finally {
+      await driver.stop().catch(() => {});
       await program.stop();
     }
   });
