@@ -20,6 +20,7 @@ packages=(
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools xdg-utils
   minisign imagemagick x11-utils xdotool fonts-dejavu-core
   clang libclang-rt-14-dev
+  dpkg-dev desktop-file-utils
 )
 
 # --- Debian packages ------------------------------------------------------------------------

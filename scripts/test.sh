@@ -62,5 +62,7 @@ step "C++ unit tests under sanitizers" bash scripts/headless.sh ctest --test-dir
 step "fuzzers (short run)" env VOSTRAL_FUZZ_SECONDS="${VOSTRAL_FUZZ_SECONDS:-30}" bash scripts/fuzz.sh
 step "web client tests" env -C "$root/web" npm test
 step "end-to-end tests (headless)" bash scripts/headless.sh env -C "$root/tests" npm test
+# Builds the Debian package and installs it on this machine for a moment (root or sudo needed).
+step "Debian package" bash tests/package/test-package.sh
 
 summary "ALL STEPS SUCCEEDED"
