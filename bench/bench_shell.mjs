@@ -53,35 +53,30 @@ async function bridge() {
   const app = await launch();
   try {
     await mainShown(app.session);
-    // Each call is timed in the page; the clock's resolution is reported with the figures.
+    // The page's clock is coarse (about 1 ms), so calls are timed in batches of 20 and the
+    // figures are per-call means of each batch.
     const result = await app.session.executeAsyncScript(
       `const [calls, done] = arguments;
        (async () => {
          const invoke = window.__VOSTRAL__.invoke;
          for (let i = 0; i < 100; i += 1) await invoke('plugin:app|version');
+         const batch = 20;
          const samples = [];
          const start = performance.now();
-         for (let i = 0; i < calls; i += 1) {
+         for (let b = 0; b < calls / batch; b += 1) {
            const t0 = performance.now();
-           await invoke('plugin:app|version');
-           samples.push(performance.now() - t0);
+           for (let i = 0; i < batch; i += 1) await invoke('plugin:app|version');
+           samples.push((performance.now() - t0) / batch);
          }
-         const total = performance.now() - start;
-         let resolution = Infinity;
-         for (let i = 0, last = performance.now(); i < 1000; i += 1) {
-           const now = performance.now();
-           if (now > last) { resolution = Math.min(resolution, now - last); last = now; }
-         }
-         return { samples, total, resolution };
+         return { samples, total: performance.now() - start };
        })().then(done, (e) => done({ error: String(e) }));`,
       [CALLS],
     );
     if (result.error) throw new Error(result.error);
     const us = summary(result.samples.map((ms) => ms * 1000));
     console.log(
-      `bridge round trip of "plugin:app|version" (${CALLS} calls): median ${us.median.toFixed(0)} µs, ` +
-        `p99 ${us.p99.toFixed(0)} µs, mean ${((result.total / CALLS) * 1000).toFixed(0)} µs ` +
-        `(page clock resolution ${(result.resolution * 1000).toFixed(0)} µs)`,
+      `bridge round trip of "plugin:app|version" (${CALLS} calls in batches of 20): median ${us.median.toFixed(0)} µs, ` +
+        `p99 ${us.p99.toFixed(0)} µs, mean ${((result.total / CALLS) * 1000).toFixed(0)} µs`,
     );
   } finally {
     await app.driver.stop().catch(() => {});
