@@ -1,5 +1,6 @@
 #include "config/config_semver.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <system_error>
@@ -71,7 +72,85 @@ ErrorOr<void> check_identifiers(std::string_view whole, std::string_view list, b
     }
 }
 
+int sign_of(int value) { return (value > 0) - (value < 0); }
+
+template <class T>
+int three_way(const T& a, const T& b)
+{
+    return (a > b) - (a < b);
+}
+
+// Numeric identifiers may be longer than any integer type and, in build metadata, carry leading
+// zeros: compare by value as digit strings, then (equal values) the shorter spelling first so that
+// only equal texts compare equal.
+int compare_numeric(std::string_view a, std::string_view b)
+{
+    std::string_view a_digits = a.substr(std::min(a.find_first_not_of('0'), a.size()));
+    std::string_view b_digits = b.substr(std::min(b.find_first_not_of('0'), b.size()));
+    if (int by_length = three_way(a_digits.size(), b_digits.size()); by_length != 0)
+        return by_length;
+    if (int by_digits = sign_of(a_digits.compare(b_digits)); by_digits != 0)
+        return by_digits;
+    return three_way(a.size(), b.size());
+}
+
+int compare_identifier(std::string_view a, std::string_view b)
+{
+    const bool a_numeric = all_digits(a);
+    const bool b_numeric = all_digits(b);
+    if (a_numeric && b_numeric)
+        return compare_numeric(a, b);
+    if (a_numeric != b_numeric)
+        return a_numeric ? -1 : 1;
+    return sign_of(a.compare(b));
+}
+
+// Dot by dot; when one list runs out first with all earlier identifiers equal, it is the lower.
+int compare_identifier_lists(std::string_view a, std::string_view b)
+{
+    while (true) {
+        const std::size_t a_dot = a.find('.');
+        const std::size_t b_dot = b.find('.');
+        if (int order = compare_identifier(a.substr(0, a_dot), b.substr(0, b_dot)); order != 0)
+            return order;
+        const bool a_done = a_dot == std::string_view::npos;
+        const bool b_done = b_dot == std::string_view::npos;
+        if (a_done || b_done)
+            return three_way(!a_done, !b_done);
+        a.remove_prefix(a_dot + 1);
+        b.remove_prefix(b_dot + 1);
+    }
+}
+
 } // namespace
+
+int compare_versions(const SemVer& a, const SemVer& b)
+{
+    if (int order = three_way(a.major, b.major); order != 0)
+        return order;
+    if (int order = three_way(a.minor, b.minor); order != 0)
+        return order;
+    if (int order = three_way(a.patch, b.patch); order != 0)
+        return order;
+    if (a.pre.empty() != b.pre.empty())
+        return a.pre.empty() ? 1 : -1;
+    if (!a.pre.empty()) {
+        if (int order = compare_identifier_lists(a.pre, b.pre); order != 0)
+            return order;
+    }
+    if (a.build.empty() != b.build.empty())
+        return a.build.empty() ? -1 : 1;
+    if (!a.build.empty())
+        return compare_identifier_lists(a.build, b.build);
+    return 0;
+}
+
+std::strong_ordering operator<=>(const SemVer& a, const SemVer& b)
+{
+    return compare_versions(a, b) <=> 0;
+}
+
+bool is_newer(const SemVer& release, const SemVer& current) { return compare_versions(release, current) > 0; }
 
 ErrorOr<SemVer> SemVer::parse(std::string_view text)
 {

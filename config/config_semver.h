@@ -20,6 +20,17 @@ struct SemVer {
     [[nodiscard]] static ErrorOr<SemVer> parse(std::string_view text);
     [[nodiscard]] std::string to_string() const;
     friend bool operator==(const SemVer&, const SemVer&) = default;
+    friend std::strong_ordering operator<=>(const SemVer& a, const SemVer& b);
 };
+
+// Orders two versions: negative, zero or positive as `a` is lower than, equal to or higher than
+// `b`. Major, minor and patch compare as numbers; then the pre-release identifiers by SemVer
+// precedence (no pre-release ranks higher); then the build metadata as the last tie-breaker (no
+// build metadata ranks lower, otherwise the identifiers compare as pre-release ones do). The
+// result is zero exactly when the two versions are equal.
+[[nodiscard]] int compare_versions(const SemVer& a, const SemVer& b);
+
+// True when `release` is strictly higher than `current`: equal or lower releases are no update.
+[[nodiscard]] bool is_newer(const SemVer& release, const SemVer& current);
 
 } // namespace vostral::config

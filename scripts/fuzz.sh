@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets of the key and envelope code with clang (AddressSanitizer and
-# UBSan on) in build-fuzz/ and runs each for a fixed time from a freshly written seed corpus.
+# Builds the libFuzzer targets of the key, envelope and updater code with clang (AddressSanitizer
+# and UBSan on) in build-fuzz/ and runs each for a fixed time from a freshly written seed corpus.
 # Fails when any fuzzer finds a crash, a leak, a sanitizer fault or a broken property.
 #
 #   bash scripts/fuzz.sh                          -> 60 seconds per fuzzer
 #   VOSTRAL_FUZZ_SECONDS=600 bash scripts/fuzz.sh -> longer runs
 #
 # Fuzzers: base64 (decoder and encoders, UTF-8 check), pkcs8 (key reader and signing-key load),
-# envelope (opening direct messages under a fixed key).
+# envelope (opening direct messages under a fixed key), release (the updater's feed reader,
+# version order, address placeholders), minisign (signature and key texts, verification under a
+# fixed key).
 #   build-fuzz/fuzz-corpus/<fuzzer>/   what each fuzzer found interesting; kept between runs
-#   build-fuzz/fuzz-seeds/<fuzzer>/    valid keys and envelopes, rewritten on every run
+#   build-fuzz/fuzz-seeds/<fuzzer>/    valid keys, envelopes, feeds and signatures, rewritten on every run
 #   build-fuzz/fuzz-findings/<fuzzer>/ the input of a failure (reproduce: <binary> <that file>)
 #   build-fuzz/fuzz-logs/<fuzzer>.log  the fuzzer's output
 set -euo pipefail
@@ -45,13 +47,14 @@ bin_dir="$build_dir/fuzz"
 seeds="$build_dir/fuzz-seeds"
 rm -rf -- "$seeds"
 "$bin_dir/vostral_fuzz_seeds" "$seeds"
+"$bin_dir/vostral_fuzz_updater_seeds" "$seeds"
 
 # Leaks count as failures; UBSan stops at its first finding with a stack.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
 failed=()
-for name in base64 pkcs8 envelope; do
+for name in base64 pkcs8 envelope release minisign; do
   corpus="$build_dir/fuzz-corpus/$name"
   findings="$build_dir/fuzz-findings/$name"
   log="$build_dir/fuzz-logs/$name.log"
