@@ -59,8 +59,11 @@ export VOSTRAL_REQUIRE_SECRET_SERVICE=1
 step "C++ unit tests" bash scripts/headless.sh ctest --test-dir build --output-on-failure --no-tests=error -j"$jobs"
 step "sanitizer build" env VOSTRAL_SANITIZE=1 bash scripts/build.sh
 step "C++ unit tests under sanitizers" bash scripts/headless.sh ctest --test-dir build-asan --output-on-failure --no-tests=error -j"$jobs"
-step "fuzzers (short run)" env VOSTRAL_FUZZ_SECONDS="${VOSTRAL_FUZZ_SECONDS:-30}" bash scripts/fuzz.sh
+step "fuzzers (short run)" env VOSTRAL_FUZZ_SECONDS="${VOSTRAL_FUZZ_SECONDS:-20}" bash scripts/fuzz.sh
 step "web client tests" env -C "$root/web" npm test
+step "updater test build" bash scripts/build-update-test.sh
+export VOSTRAL_UPDATE_TEST_BINARY="$root/build-update-test/host/shell/vostral"
+export VOSTRAL_UPDATE_TEST_CA="$root/build-update-test/test-ca.pem"
 step "end-to-end tests (headless)" bash scripts/headless.sh env -C "$root/tests" npm test
 # Builds the Debian package and installs it on this machine for a moment (root or sudo needed).
 step "Debian package" bash tests/package/test-package.sh

@@ -41,6 +41,11 @@ void Dispatcher::dispatch(Invoke invoke)
             responder->reject(not_allowed(invoke.command));
             return;
         }
+        // Framework commands that need the network (the updater's) run as router tasks.
+        if (m_router.routes(invoke.command)) {
+            m_router.route_command(std::move(invoke));
+            return;
+        }
         auto result = m_framework.run(invoke.command, invoke.payload, invoke.window_label);
         if (result.is_error())
             responder->reject(result.release_error().text);

@@ -88,6 +88,11 @@ struct Host {
                               [this](const std::vector<std::string>&) -> ErrorOr<Json> {
                                   ++host_runs;
                                   return Json(nullptr);
+                              }},
+                  CommandSpec{"plugin:updater|check", {}, CommandRun::Async,
+                              [this](const std::vector<std::string>&) -> ErrorOr<Json> {
+                                  ++host_runs;
+                                  return Json("2.0.0");
                               }}},
                  runner)
         , framework(context, windows, autostart, opener)
@@ -169,7 +174,7 @@ std::vector<MatrixRow> matrix()
         main_only("plugin:autostart|enable", none, ok(nullptr)),
         main_only("plugin:autostart|disable", none, ok(nullptr)),
         main_only("plugin:autostart|is_enabled", none, ok(false)),
-        main_only("plugin:updater|check", none, missing("plugin:updater|check")),
+        main_only("plugin:updater|check", none, ok("2.0.0")),
         main_only("plugin:updater|download_and_install", none, missing("plugin:updater|download_and_install")),
         same("plugin:updater|download", none, denied("plugin:updater|download")),
         same("plugin:updater|install", none, denied("plugin:updater|install")),

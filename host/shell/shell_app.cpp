@@ -15,6 +15,8 @@
 #include "core/core_task_runner.h"
 #include "platform/platform_autostart.h"
 #include "platform/platform_external_open.h"
+#include "updater/updater_commands.h"
+#include "updater/updater_http_curl.h"
 #include "shell/shell_scripts.h"
 
 namespace vostral::shell {
@@ -188,15 +190,27 @@ struct ShellApp::Private {
     core::ThreadPoolRunner runner;
     platform::XdgAutostart autostart;
     platform::XdgOpen opener;
+    updater::CurlHttpClient http;
+    std::optional<updater::UpdaterEnvironment> updater;
     std::optional<bridge::Router> router;
     std::optional<bridge::FrameworkCommands> framework;
     std::optional<bridge::Dispatcher> dispatcher;
+    std::string executable_path;
+
+    // Only test builds trust an extra certificate authority for the release feed.
+    static std::optional<std::string> updater_ca_file()
+    {
+        std::string_view file = VOSTRAL_UPDATER_CA_FILE;
+        return file.empty() ? std::nullopt : std::optional<std::string>(file);
+    }
 
     Private(config::AppContext ctx, ShellOptions opts, std::string executable)
         : context(std::move(ctx))
         , options(opts)
         , token(random_token())
-        , autostart(platform::default_autostart_dir(), context.config.product_name, std::move(executable))
+        , autostart(platform::default_autostart_dir(), context.config.product_name, executable)
+        , http(updater_ca_file())
+        , executable_path(std::move(executable))
     {
     }
 };
@@ -218,6 +232,14 @@ ShellApp::ShellApp(config::AppContext context, ShellOptions options)
     : m(std::make_unique<Private>(std::move(context), options, current_executable()))
 {
     std::vector<bridge::CommandSpec> commands = commands::identity_commands(m->states, m->context.config.identifier);
+    m->updater.emplace(updater::UpdaterEnvironment{m->context, m->http, m->executable_path, m->options.arguments, [this] {
+                                                       run_on_main_and_wait([this] {
+                                                           if (m->loop)
+                                                               g_main_loop_quit(m->loop);
+                                                       });
+                                                   }});
+    for (auto& command : updater::update_commands(*m->updater))
+        commands.push_back(std::move(command));
     commands.push_back({"open_log_browser", {}, bridge::CommandRun::Async, [this](const std::vector<std::string>&) -> ErrorOr<bridge::Json> {
                             // Shared with the main-thread call, which may outlive this wait at exit.
                             auto outcome = std::make_shared<std::optional<ErrorOr<void>>>();

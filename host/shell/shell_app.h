@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <webkit2/webkit2.h>
 
@@ -21,6 +22,7 @@ inline constexpr std::string_view kScheme = "vostral";
 inline constexpr std::string_view kOrigin = "vostral://localhost";
 
 struct ShellOptions {
+    std::vector<std::string> arguments;  // the program's own command-line arguments
     bool automation = false;
     bool trace_startup = false;  // prints start-up milestones for the benchmark
 };

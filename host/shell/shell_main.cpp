@@ -38,6 +38,7 @@ int run(int argc, char** argv)
     vostral::shell::ShellOptions options;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg(argv[i]);
+        options.arguments.emplace_back(arg);
         if (arg == "--automation")
             options.automation = true;
     }

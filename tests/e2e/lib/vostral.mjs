@@ -63,11 +63,11 @@ export class Program {
  * Starts the program. With `automation`, it gets the "--automation" flag and an inspector
  * address, and a WebDriver session is attached: { program, session, driver }.
  */
-export async function launch({ automation = true, args = [], env = {} } = {}) {
-  requireBinary();
+export async function launch({ automation = true, args = [], env = {}, binary = BINARY } = {}) {
+  if (binary === BINARY) requireBinary();
   const inspectorPort = await freePort();
   const programArgs = automation ? ['--automation', ...args] : args;
-  const child = spawn(BINARY, programArgs, {
+  const child = spawn(binary, programArgs, {
     env: { ...process.env, WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspectorPort}`, ...env },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
