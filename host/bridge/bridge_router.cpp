@@ -1,11 +1,10 @@
 #include "bridge/bridge_router.h"
 
+#include "core/core_float_text.h"
+
 #include <algorithm>
-#include <array>
-#include <charconv>
 #include <cmath>
 #include <exception>
-#include <system_error>
 #include <utility>
 
 namespace vostral::bridge {
@@ -91,27 +90,11 @@ std::string describe_float(double value)
     // The shortest digits that read back as the same value, written out without an exponent
     // (a fixed-notation conversion would print the exact binary value's digits instead), and
     // always showing that it is a floating point number.
-    std::array<char, 64> buffer{};
-    auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::scientific);
-    if (ec != std::errc())
+    auto shortest = core::shortest_digits(value);
+    if (!shortest)
         return "?";
-    std::string_view scientific(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
-    std::string text;
-    if (scientific.starts_with('-')) {
-        text = "-";
-        scientific.remove_prefix(1);
-    }
-    std::size_t exponent_mark = scientific.find('e');
-    std::string digits;
-    for (char c : scientific.substr(0, exponent_mark)) {
-        if (c != '.')
-            digits += c;
-    }
-    std::string_view exponent_text = scientific.substr(exponent_mark + 1);
-    if (exponent_text.starts_with('+'))
-        exponent_text.remove_prefix(1);
-    int exponent = 0;
-    std::from_chars(exponent_text.data(), exponent_text.data() + exponent_text.size(), exponent);
+    const auto& [negative, digits, exponent] = *shortest;
+    std::string text = negative ? "-" : "";
 
     // `exponent` is the power of ten of the first digit.
     auto count = static_cast<int>(digits.size());

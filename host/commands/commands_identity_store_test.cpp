@@ -1,4 +1,5 @@
 #include "commands/commands_identity_store.h"
+#include "commands/commands_test_env.h"
 
 #include <gtest/gtest.h>
 
@@ -19,50 +20,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using test::mode_of;
+using test::printable;
+using test::ScopedEnv;
+
 constexpr const char* identifier = "k-tarn.vostral-test";
-
-// Sets or unsets one environment variable for the life of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        if (value != nullptr)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-    ~ScopedEnv()
-    {
-        if (m_old)
-            ::setenv(m_name.c_str(), m_old->c_str(), 1);
-        else
-            ::unsetenv(m_name.c_str());
-    }
-
-private:
-    std::string m_name;
-    std::optional<std::string> m_old;
-};
-
-fs::path make_temp_dir()
-{
-    std::string pattern = (fs::temp_directory_path() / "vostral-store-test.XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr)
-        return {};
-    return pattern;
-}
-
-unsigned mode_of(const fs::path& path)
-{
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0)
-        return 0;
-    return status.st_mode & 07777;
-}
 
 void write_bytes(const fs::path& path, const std::string& bytes)
 {
@@ -86,51 +48,12 @@ std::vector<std::string> folder_entries(const fs::path& dir)
     return names;
 }
 
-// A short, plain-ASCII rendering of test input for test names.
-std::string printable(std::string_view bytes)
-{
-    static constexpr char hex[] = "0123456789abcdef";
-    constexpr std::size_t shown = 40;
-    std::string out;
-    for (std::size_t i = 0; i < bytes.size() && i < shown; ++i) {
-        auto c = static_cast<unsigned char>(bytes[i]);
-        if (c >= 0x21 && c < 0x7f && c != '\\') {
-            out += static_cast<char>(c);
-        } else {
-            out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 0x0F];
-        }
-    }
-    if (bytes.size() > shown)
-        out += "...(" + std::to_string(bytes.size()) + " bytes)";
-    if (out.empty())
-        out = "(empty)";
-    return out;
-}
-
-class IdentityStore : public ::testing::Test {
+class IdentityStore : public test::DataHomeTest {
 protected:
-    void SetUp() override
-    {
-        m_root = make_temp_dir();
-        ASSERT_FALSE(m_root.empty());
-        m_data_home.emplace("XDG_DATA_HOME", (m_root / "data").c_str());
-    }
-    void TearDown() override
-    {
-        m_data_home.reset();
-        std::error_code error;
-        // Folders the tests made unwritable must be writable again to be removed.
-        fs::permissions(m_root, fs::perms::owner_all, fs::perm_options::add, error);
-        fs::remove_all(m_root, error);
-    }
+    IdentityStore() : DataHomeTest("vostral-store-test") {}
 
     fs::path app_dir() const { return m_root / "data" / identifier; }
     fs::path meta_file() const { return app_dir() / "identity-meta.json"; }
-
-    fs::path m_root;
-    std::optional<ScopedEnv> m_data_home;
 };
 
 struct DataHomeCase {

@@ -1,7 +1,6 @@
 #include "commands/commands_json_params.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -13,6 +12,7 @@
 #include <utility>
 
 #include "bridge/bridge_router.h"
+#include "core/core_float_text.h"
 
 namespace vostral::commands {
 
@@ -524,27 +524,11 @@ std::string format_float(double value)
         return "null";
     if (value == 0)
         return std::signbit(value) ? "-0.0" : "0.0";
-    std::array<char, 64> buffer{};
-    auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::scientific);
-    if (ec != std::errc())
+    auto shortest = core::shortest_digits(value);
+    if (!shortest)
         return "null";
-    std::string_view scientific(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
-    std::string text;
-    if (scientific.starts_with('-')) {
-        text = "-";
-        scientific.remove_prefix(1);
-    }
-    std::size_t exponent_mark = scientific.find('e');
-    std::string digits;
-    for (char c : scientific.substr(0, exponent_mark)) {
-        if (c != '.')
-            digits += c;
-    }
-    std::string_view exponent_text = scientific.substr(exponent_mark + 1);
-    if (exponent_text.starts_with('+'))
-        exponent_text.remove_prefix(1);
-    int exponent = 0;
-    std::from_chars(exponent_text.data(), exponent_text.data() + exponent_text.size(), exponent);
+    const auto& [negative, digits, exponent] = *shortest;
+    std::string text = negative ? "-" : "";
 
     auto length = static_cast<int>(digits.size());
     int point = exponent + 1; // digits before the decimal point

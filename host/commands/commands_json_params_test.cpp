@@ -1,4 +1,5 @@
 #include "commands/commands_json_params.h"
+#include "commands/commands_test_env.h"
 
 #include <gtest/gtest.h>
 
@@ -11,28 +12,7 @@
 namespace vostral::commands {
 namespace {
 
-// A short, plain-ASCII rendering of test input for test names.
-std::string printable(std::string_view bytes)
-{
-    static constexpr char hex[] = "0123456789abcdef";
-    constexpr std::size_t shown = 40;
-    std::string out;
-    for (std::size_t i = 0; i < bytes.size() && i < shown; ++i) {
-        auto c = static_cast<unsigned char>(bytes[i]);
-        if (c >= 0x21 && c < 0x7f && c != '\\') {
-            out += static_cast<char>(c);
-        } else {
-            out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 0x0F];
-        }
-    }
-    if (bytes.size() > shown)
-        out += "...(" + std::to_string(bytes.size()) + " bytes)";
-    if (out.empty())
-        out = "(empty)";
-    return out;
-}
+using test::printable;
 
 struct ErrorCase {
     std::string input;

@@ -2,6 +2,7 @@
 // starts a private, unlocked keyring; where none is reachable these tests skip, unless
 // VOSTRAL_REQUIRE_SECRET_SERVICE is set, which turns that into a failure.
 #include "commands/commands_identity_store.h"
+#include "commands/commands_test_env.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,8 @@ namespace vostral::commands {
 namespace {
 
 namespace fs = std::filesystem;
+
+using test::printable;
 
 const std::string access_prefix = "Couldn't access platform secure storage: ";
 
@@ -67,29 +70,6 @@ std::string unreachable_reason()
 struct ErrorFree {
     void operator()(GError* error) const { g_error_free(error); }
 };
-
-// A short, plain-ASCII rendering of test input for test names.
-std::string printable(std::string_view bytes)
-{
-    static constexpr char hex[] = "0123456789abcdef";
-    constexpr std::size_t shown = 40;
-    std::string out;
-    for (std::size_t i = 0; i < bytes.size() && i < shown; ++i) {
-        auto c = static_cast<unsigned char>(bytes[i]);
-        if (c >= 0x21 && c < 0x7f && c != '\\') {
-            out += static_cast<char>(c);
-        } else {
-            out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 0x0F];
-        }
-    }
-    if (bytes.size() > shown)
-        out += "...(" + std::to_string(bytes.size()) + " bytes)";
-    if (out.empty())
-        out = "(empty)";
-    return out;
-}
 
 class Keychain : public ::testing::Test {
 protected:
@@ -319,9 +299,8 @@ TEST(KeychainUnreachable, RejectsWithTheAccessText)
         return;
     }
 
-    std::string pattern = (fs::temp_directory_path() / "vostral-keychain-test.XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    fs::path dir = pattern;
+    fs::path dir = test::make_temp_dir("vostral-keychain-test");
+    ASSERT_FALSE(dir.empty());
     fs::path socket_path = dir / "dead-bus";
     fs::path record = dir / "record.txt";
     {

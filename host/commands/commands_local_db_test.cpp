@@ -1,4 +1,5 @@
 #include "commands/commands_local_db.h"
+#include "commands/commands_test_env.h"
 
 #include <gtest/gtest.h>
 
@@ -17,81 +18,16 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
+using test::mode_of;
+using test::printable;
+using test::ScopedEnv;
+
 constexpr const char* identifier = "k-tarn.vostral-test";
 constexpr const char* key = "identity-key";
 
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        if (value != nullptr)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-    ~ScopedEnv()
-    {
-        if (m_old)
-            ::setenv(m_name.c_str(), m_old->c_str(), 1);
-        else
-            ::unsetenv(m_name.c_str());
-    }
-
-private:
-    std::string m_name;
-    std::optional<std::string> m_old;
-};
-
-unsigned mode_of(const fs::path& path)
-{
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0)
-        return 0;
-    return status.st_mode & 07777;
-}
-
-// A short, plain-ASCII rendering of test input for test names.
-std::string printable(std::string_view bytes)
-{
-    static constexpr char hex[] = "0123456789abcdef";
-    constexpr std::size_t shown = 40;
-    std::string out;
-    for (std::size_t i = 0; i < bytes.size() && i < shown; ++i) {
-        auto c = static_cast<unsigned char>(bytes[i]);
-        if (c >= 0x21 && c < 0x7f && c != '\\') {
-            out += static_cast<char>(c);
-        } else {
-            out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 0x0F];
-        }
-    }
-    if (bytes.size() > shown)
-        out += "...(" + std::to_string(bytes.size()) + " bytes)";
-    if (out.empty())
-        out = "(empty)";
-    return out;
-}
-
-class LocalDb : public ::testing::Test {
+class LocalDb : public test::DataHomeTest {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "vostral-db-test.XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_root = pattern;
-        m_data_home.emplace("XDG_DATA_HOME", (m_root / "data").c_str());
-    }
-    void TearDown() override
-    {
-        m_data_home.reset();
-        std::error_code error;
-        fs::remove_all(m_root, error);
-    }
+    LocalDb() : DataHomeTest("vostral-db-test") {}
 
     fs::path app_dir() const { return m_root / "data" / identifier; }
 
@@ -127,8 +63,6 @@ protected:
         return result.is_error() ? result.error().text : "(no error)";
     }
 
-    fs::path m_root;
-    std::optional<ScopedEnv> m_data_home;
     LocalDbState m_state;
 };
 
