@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <utility>
 
@@ -114,10 +115,22 @@ std::string describe_float(double value)
     return text;
 }
 
+// Arguments may be secrets (passwords, private keys): their copies are cleared once the command
+// has run, so they do not linger in freed memory.
+struct ClearedArgs {
+    std::vector<std::string> values;
+    ~ClearedArgs()
+    {
+        for (auto& value : values)
+            explicit_bzero(value.data(), value.size());
+    }
+};
+
 // Runs one command with the payload's arguments and answers through the responder.
 void run_command(const CommandSpec& command, const Invoke& invoke)
 {
-    std::vector<std::string> args;
+    ClearedArgs cleared;
+    std::vector<std::string>& args = cleared.values;
     args.reserve(command.keys.size());
     for (const std::string& key : command.keys) {
         auto arg = extract_string_arg(invoke.payload, command.name, key);

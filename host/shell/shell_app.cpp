@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <optional>
 
@@ -593,6 +594,8 @@ void ShellApp::on_script_message(ShellWindow& window, JSCValue* message, WebKitS
     if (jsc_value_is_string(message)) {
         char* text = jsc_value_to_string(message);
         parsed = bridge::Json::parse(text, nullptr, false);
+        // The text may carry a secret (a password or a private key on its way to the host).
+        explicit_bzero(text, std::strlen(text));
         g_free(text);
     }
     std::string command;
