@@ -4,25 +4,17 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <pwd.h>
-#include <sys/random.h>
-#include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
 #include <vector>
 
 #include "commands/commands_json_params.h"
+#include "core/core_files.h"
 
 namespace vostral::commands {
 
 namespace {
 
 constexpr const char* meta_file_name = "identity-meta.json";
-
-Error os_error(int error_number)
-{
-    return make_error(std::system_category().message(error_number) + " (os error " + std::to_string(error_number) +
-                      ")");
-}
 
 std::optional<std::filesystem::path> home_dir()
 {
@@ -36,136 +28,6 @@ std::optional<std::filesystem::path> home_dir()
         found->pw_dir != nullptr && found->pw_dir[0] != '\0')
         return std::filesystem::path(found->pw_dir);
     return std::nullopt;
-}
-
-// Creates `dir` and its missing parents. The folder itself ends up private (0700) when this call
-// created it; a folder that already exists keeps the mode its owner chose.
-ErrorOr<void> create_private_dir(const std::filesystem::path& dir)
-{
-    std::filesystem::path current;
-    bool created_last = false;
-    for (const auto& component : dir) {
-        // A trailing separator shows up as an empty last component.
-        if (component.empty())
-            continue;
-        current /= component;
-        if (current == current.root_path())
-            continue;
-        if (::mkdir(current.c_str(), 0700) == 0) {
-            created_last = true;
-            continue;
-        }
-        created_last = false;
-        int error_number = errno;
-        if (error_number != EEXIST)
-            return os_error(error_number);
-        struct stat status {};
-        if (::stat(current.c_str(), &status) != 0)
-            return os_error(errno);
-        if (!S_ISDIR(status.st_mode))
-            return os_error(ENOTDIR);
-    }
-    // The creation mode is narrowed by the umask; the folder must be usable and private anyway.
-    if (created_last && ::chmod(dir.c_str(), 0700) != 0)
-        return os_error(errno);
-    return {};
-}
-
-ErrorOr<void> write_all(int fd, std::string_view bytes)
-{
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        ssize_t count = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            return os_error(errno);
-        }
-        if (count == 0)
-            return os_error(EIO);
-        written += static_cast<std::size_t>(count);
-    }
-    return {};
-}
-
-std::string random_suffix()
-{
-    unsigned char bytes[8] = {};
-    std::size_t filled = 0;
-    while (filled < sizeof bytes) {
-        ssize_t count = ::getrandom(bytes + filled, sizeof bytes - filled, 0);
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            break;
-        }
-        filled += static_cast<std::size_t>(count);
-    }
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string suffix;
-    for (unsigned char byte : bytes) {
-        suffix += hex[byte >> 4];
-        suffix += hex[byte & 0x0F];
-    }
-    return suffix;
-}
-
-// A temporary file beside `target`, created new and private.
-ErrorOr<std::pair<int, std::filesystem::path>> create_temporary(const std::filesystem::path& target)
-{
-    // A name collision is only possible if the random source failed; try a few names anyway.
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        std::filesystem::path temporary =
-            target.parent_path() / ("." + target.filename().string() + "." + random_suffix() + ".tmp");
-        int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0)
-            return std::pair<int, std::filesystem::path>(fd, std::move(temporary));
-        if (errno != EEXIST)
-            return os_error(errno);
-    }
-    return os_error(EEXIST);
-}
-
-ErrorOr<void> sync_folder(const std::filesystem::path& dir)
-{
-    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return os_error(errno);
-    int result = ::fsync(fd);
-    int error_number = errno;
-    ::close(fd);
-    // Some file systems cannot sync a folder; the rename is as durable as they allow.
-    if (result != 0 && error_number != EINVAL && error_number != ENOTSUP)
-        return os_error(error_number);
-    return {};
-}
-
-// Writes the bytes under a temporary name, syncs them and renames the file over `target`, so
-// that `target` always holds either the old or the new content in full, even after a crash.
-ErrorOr<void> replace_file(const std::filesystem::path& target, std::string_view bytes)
-{
-    auto created = TRY(create_temporary(target));
-    int fd = created.first;
-    const std::filesystem::path& temporary = created.second;
-    auto fail = [&](Error error, bool close_fd) {
-        if (close_fd)
-            ::close(fd);
-        ::unlink(temporary.c_str());
-        return error;
-    };
-    // The creation mode is narrowed by the umask; the file must be readable by its owner.
-    if (::fchmod(fd, 0600) != 0)
-        return fail(os_error(errno), true);
-    auto written = write_all(fd, bytes);
-    if (written.is_error())
-        return fail(written.release_error(), true);
-    if (::fsync(fd) != 0)
-        return fail(os_error(errno), true);
-    if (::close(fd) != 0)
-        return fail(os_error(errno), false);
-    if (::rename(temporary.c_str(), target.c_str()) != 0)
-        return fail(os_error(errno), false);
-    return sync_folder(target.parent_path());
 }
 
 std::optional<std::string> read_whole_file(const std::filesystem::path& path)
@@ -208,7 +70,7 @@ ErrorOr<std::filesystem::path> data_home_dir()
 ErrorOr<std::filesystem::path> app_data_dir(std::string_view identifier)
 {
     std::filesystem::path dir = TRY(data_home_dir()) / std::filesystem::path(identifier);
-    TRY(create_private_dir(dir));
+    TRY(core::create_private_dirs(dir));
     return dir;
 }
 
@@ -231,7 +93,7 @@ std::optional<std::string> identity_meta_get(std::string_view identifier)
 ErrorOr<void> identity_meta_set(std::string_view identifier, std::string_view meta)
 {
     auto path = TRY(identity_meta_path(identifier));
-    return replace_file(path, meta);
+    return core::replace_file(path, meta, 0600);
 }
 
 } // namespace vostral::commands

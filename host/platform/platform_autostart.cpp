@@ -6,20 +6,16 @@
 #include <string_view>
 #include <fcntl.h>
 #include <pwd.h>
-#include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
 #include <vector>
+
+#include "core/core_files.h"
 
 namespace vostral::platform {
 
 namespace {
 
-Error os_error(int error_number)
-{
-    return make_error(std::system_category().message(error_number) + " (os error " + std::to_string(error_number) +
-                      ")");
-}
+using core::os_error;
 
 std::filesystem::path home_dir()
 {
@@ -33,80 +29,6 @@ std::filesystem::path home_dir()
         found->pw_dir != nullptr)
         return found->pw_dir;
     return "/";
-}
-
-// Creates the missing folders of `dir` one by one, private to the user as configuration
-// folders should be; existing ones are left as they are.
-ErrorOr<void> create_private_dirs(const std::filesystem::path& dir)
-{
-    std::filesystem::path current;
-    for (const auto& part : dir) {
-        current /= part;
-        if (current.empty() || current == current.root_path())
-            continue;
-        if (::mkdir(current.c_str(), 0700) == 0)
-            continue;
-        int error_number = errno;
-        if (error_number != EEXIST)
-            return os_error(error_number);
-        struct stat status {};
-        if (::stat(current.c_str(), &status) != 0)
-            return os_error(errno);
-        if (!S_ISDIR(status.st_mode))
-            return os_error(ENOTDIR);
-    }
-    return {};
-}
-
-ErrorOr<void> write_all(int fd, const std::string& text)
-{
-    std::size_t written = 0;
-    while (written < text.size()) {
-        ssize_t count = ::write(fd, text.data() + written, text.size() - written);
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            return os_error(errno);
-        }
-        written += static_cast<std::size_t>(count);
-    }
-    return {};
-}
-
-// Writes the whole file under a temporary name and renames it into place, so a reader never
-// sees a half-written entry.
-ErrorOr<void> write_file_atomically(const std::filesystem::path& path, const std::string& text)
-{
-    std::string temporary = path.parent_path() / ("." + path.filename().string() + ".XXXXXX");
-    int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        return os_error(errno);
-    auto fail = [&](int error_number) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        return os_error(error_number);
-    };
-    if (::fchmod(fd, 0644) != 0)
-        return fail(errno);
-    auto written = write_all(fd, text);
-    if (written.is_error()) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        return written.release_error();
-    }
-    if (::fsync(fd) != 0)
-        return fail(errno);
-    if (::close(fd) != 0) {
-        int error_number = errno;
-        ::unlink(temporary.c_str());
-        return os_error(error_number);
-    }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        int error_number = errno;
-        ::unlink(temporary.c_str());
-        return os_error(error_number);
-    }
-    return {};
 }
 
 // The file's text, or nothing when it does not exist.
@@ -191,10 +113,10 @@ XdgAutostart::XdgAutostart(std::filesystem::path autostart_dir, std::string prod
 
 ErrorOr<void> XdgAutostart::enable()
 {
-    TRY(create_private_dirs(m_dir));
+    TRY(core::create_private_dirs(m_dir));
     std::string entry = "[Desktop Entry]\nType=Application\nName=" + escape_string_value(m_product_name) +
                         "\nExec=" + desktop_exec_value(m_executable_path) + "\nX-GNOME-Autostart-enabled=true\n";
-    return write_file_atomically(m_entry_path, entry);
+    return core::replace_file(m_entry_path, entry, 0644);
 }
 
 ErrorOr<void> XdgAutostart::disable()

@@ -4,8 +4,9 @@
 #include <csignal>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <system_error>
 #include <thread>
+
+#include "core/core_files.h"
 
 extern char** environ;
 
@@ -13,11 +14,7 @@ namespace vostral::platform {
 
 namespace {
 
-Error os_error(int error_number)
-{
-    return make_error(std::system_category().message(error_number) + " (os error " + std::to_string(error_number) +
-                      ")");
-}
+using core::os_error;
 
 } // namespace
 

@@ -1,15 +1,10 @@
 #include "platform/platform_self_install.h"
 
 #include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <fstream>
-#include <random>
+#include "core/core_files.h"
 
 extern char** environ;
 
@@ -17,10 +12,7 @@ namespace vostral::platform {
 
 namespace {
 
-Error os_error(int code)
-{
-    return make_error(std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")");
-}
+using core::os_error;
 
 // Starts argv[0] (looked up on PATH when it has no "/") with the given arguments.
 ErrorOr<pid_t> spawn(const std::vector<std::string>& argv, bool new_session)
@@ -69,67 +61,6 @@ ErrorOr<void> install_debian_package(const std::filesystem::path& package)
     return {};
 }
 
-ErrorOr<void> replace_executable(const std::filesystem::path& installer, const std::filesystem::path& executable)
-{
-    std::random_device random;
-    std::filesystem::path temporary = executable;
-    temporary += ".update-" + std::to_string(random());
-    int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0755);
-    if (out < 0)
-        return os_error(errno);
-    auto fail = [&](int code) -> Error {
-        ::close(out);
-        ::unlink(temporary.c_str());
-        return os_error(code);
-    };
-    int in = ::open(installer.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return fail(errno);
-    char buffer[1 << 16];
-    for (;;) {
-        ssize_t got = ::read(in, buffer, sizeof buffer);
-        if (got == 0)
-            break;
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            int code = errno;
-            ::close(in);
-            return fail(code);
-        }
-        for (ssize_t written = 0; written < got;) {
-            ssize_t now = ::write(out, buffer + written, static_cast<std::size_t>(got - written));
-            if (now < 0) {
-                if (errno == EINTR)
-                    continue;
-                int code = errno;
-                ::close(in);
-                return fail(code);
-            }
-            written += now;
-        }
-    }
-    ::close(in);
-    if (::fchmod(out, 0755) != 0 || ::fsync(out) != 0)
-        return fail(errno);
-    if (::close(out) != 0) {
-        int code = errno;
-        ::unlink(temporary.c_str());
-        return os_error(code);
-    }
-    if (::rename(temporary.c_str(), executable.c_str()) != 0) {
-        int code = errno;
-        ::unlink(temporary.c_str());
-        return os_error(code);
-    }
-    int folder = ::open(executable.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
-    return {};
-}
-
 } // namespace
 
 ErrorOr<void> install_and_restart(const SelfInstallPlan& plan)
@@ -137,7 +68,7 @@ ErrorOr<void> install_and_restart(const SelfInstallPlan& plan)
     if (plan.debian_package)
         TRY(install_debian_package(plan.installer));
     else
-        TRY(replace_executable(plan.installer, plan.executable));
+        TRY(core::replace_file_with_copy(plan.executable, plan.installer, 0755));
 
     std::vector<std::string> argv{plan.executable.string()};
     argv.insert(argv.end(), plan.arguments.begin(), plan.arguments.end());

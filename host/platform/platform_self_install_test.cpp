@@ -72,7 +72,7 @@ TEST_F(SelfInstallTest, ReplacesTheExecutableAtomicallyAndStartsTheNewOne)
     EXPECT_EQ(read_file(executable), read_file(update));
     EXPECT_TRUE((fs::status(executable).permissions() & fs::perms::owner_exec) != fs::perms::none);
     for (const auto& entry : fs::directory_iterator(dir))
-        EXPECT_EQ(entry.path().filename().string().find(".update-"), std::string::npos) << "no temporary file is left";
+        EXPECT_FALSE(entry.path().filename().string().ends_with(".tmp")) << "no temporary file is left";
 }
 
 TEST_F(SelfInstallTest, AFailedCopyLeavesTheProgramAsItWas)
@@ -85,7 +85,7 @@ TEST_F(SelfInstallTest, AFailedCopyLeavesTheProgramAsItWas)
     EXPECT_EQ(result.error().text, "No such file or directory (os error 2)");
     EXPECT_EQ(read_file(executable), before);
     for (const auto& entry : fs::directory_iterator(dir))
-        EXPECT_EQ(entry.path().filename().string().find(".update-"), std::string::npos) << "no temporary file is left";
+        EXPECT_FALSE(entry.path().filename().string().ends_with(".tmp")) << "no temporary file is left";
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_FALSE(fs::exists(dir / "ran")) << "nothing was started";
 }
