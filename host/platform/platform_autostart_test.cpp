@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/core_test_temp_dir.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -12,26 +14,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh folder under the system's temporary folder, removed with its contents afterwards.
-class TempDir {
+// Each test's own folder.
+class TempDir : public test::TempDir {
 public:
-    TempDir()
-    {
-        std::string pattern = (fs::temp_directory_path() / "vostral-autostart-XXXXXX").string();
-        char* made = ::mkdtemp(pattern.data());
-        EXPECT_NE(made, nullptr);
-        m_path = pattern;
-    }
-    ~TempDir()
-    {
-        std::error_code ignored;
-        fs::permissions(m_path, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(m_path, ignored);
-    }
-    const fs::path& path() const { return m_path; }
-
-private:
-    fs::path m_path;
+    TempDir() : test::TempDir("vostral-autostart") {}
 };
 
 std::string read_text(const fs::path& path)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/core_test_temp_dir.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -14,24 +16,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
+// Each test's own folder.
+class TempDir : public test::TempDir {
 public:
-    TempDir()
-    {
-        std::string pattern = (fs::temp_directory_path() / "vostral-open-XXXXXX").string();
-        char* made = ::mkdtemp(pattern.data());
-        EXPECT_NE(made, nullptr);
-        m_path = pattern;
-    }
-    ~TempDir()
-    {
-        std::error_code ignored;
-        fs::remove_all(m_path, ignored);
-    }
-    const fs::path& path() const { return m_path; }
-
-private:
-    fs::path m_path;
+    TempDir() : test::TempDir("vostral-open") {}
 };
 
 // A stand-in for the opener that records its arguments, one per line, and renames the record

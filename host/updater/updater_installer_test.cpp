@@ -1,6 +1,8 @@
 #include "updater/updater_installer.h"
 
 #include <gtest/gtest.h>
+
+#include "core/core_test_temp_dir.h"
 #include <sys/stat.h>
 #include <zlib.h>
 
@@ -18,34 +20,10 @@ namespace fs = std::filesystem;
 const std::string kDeb = std::string("!<arch>\ndebian-binary   1767322800  0     0     100644  4         `\n2.0\n");
 const std::string kElf = std::string("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0", 16) + "stand-in executable";
 
-class TempDir {
+// Each test's own folder.
+class TempDir : public test::TempDir {
 public:
-    TempDir()
-    {
-        std::string pattern = (fs::temp_directory_path() / "vostral-updater-test-XXXXXX").string();
-        char* made = ::mkdtemp(pattern.data());
-        EXPECT_NE(made, nullptr);
-        m_path = pattern;
-    }
-    ~TempDir()
-    {
-        std::error_code ignored;
-        fs::remove_all(m_path, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const fs::path& path() const { return m_path; }
-
-    std::vector<fs::path> children() const
-    {
-        std::vector<fs::path> out;
-        for (const auto& item : fs::directory_iterator(m_path))
-            out.push_back(item.path());
-        return out;
-    }
-
-private:
-    fs::path m_path;
+    TempDir() : test::TempDir("vostral-updater-test") {}
 };
 
 std::string read_file(const fs::path& path)
