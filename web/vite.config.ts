@@ -56,5 +56,12 @@ export default defineConfig({
     // The polyfill is an inline script in index.html; WebKit supports module preload natively.
     modulePreload: { polyfill: false },
     reportCompressedSize: false,
+    rolldownOptions: {
+      input: {
+        main: 'index.html',
+        // A starter page served at /user/preview.
+        userPreview: 'user/preview.html',
+      },
+    },
   },
 });

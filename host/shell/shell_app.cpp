@@ -451,6 +451,7 @@ ShellWindow* ShellApp::create_window(const config::WindowConfig& config)
     webkit_user_content_manager_register_script_message_handler_with_reply(content, "vostral", nullptr);
     std::string script = m->bridge_script_template;
     replace_all(script, "@LABEL@", config.label);
+    replace_all(script, "@AUTOMATION@", m->options.automation ? "true" : "false");
     WebKitUserScript* user_script = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, user_script);

@@ -6,6 +6,9 @@
   if (window.top !== window || window.location.protocol !== '@SCHEME@:') return;
   const token = '@TOKEN@';
   const label = '@LABEL@';
+  // True only when the program was started for automated tests (--automation); the page then
+  // offers its test hooks to the WebDriver session.
+  const automation = @AUTOMATION@;
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.vostral;
   if (!handler) return;
   const post = handler.postMessage.bind(handler);
@@ -40,7 +43,7 @@
   }
 
   Object.defineProperty(window, '__VOSTRAL__', {
-    value: Object.freeze({ invoke: invoke, windowLabel: label }),
+    value: Object.freeze({ invoke: invoke, windowLabel: label, automation: automation }),
     writable: false,
     enumerable: false,
     configurable: false,

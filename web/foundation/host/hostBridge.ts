@@ -1,0 +1,46 @@
+// The page's only road to the native host. The shell injects `window.__VOSTRAL__` into local
+// top-frame pages; every host and framework command goes through its `invoke`.
+
+export interface HostBridgeGlobal {
+  invoke(command: string, args?: unknown): Promise<unknown>;
+  readonly windowLabel: string;
+  readonly automation?: boolean;
+}
+
+declare global {
+  interface Window {
+    __VOSTRAL__?: HostBridgeGlobal;
+  }
+}
+
+export function hostBridgeGlobal(): HostBridgeGlobal | undefined {
+  return typeof window === 'undefined' ? undefined : window.__VOSTRAL__;
+}
+
+/** Fixed once when the script loads: true inside the desktop program's windows. */
+export const isDesktopHost: boolean = hostBridgeGlobal() !== undefined;
+
+type HostCore = typeof import('./hostCore');
+let core: Promise<HostCore> | null = null;
+
+/**
+ * Runs a host command. Resolves with its JSON result; rejects with the host's error text
+ * unchanged (a string), so callers can show it as it stands. No time-out, no retry.
+ */
+export async function invokeHost<T = unknown>(command: string, args: Record<string, unknown> = {}): Promise<T> {
+  core ??= import('./hostCore');
+  const { invoke } = await core;
+  return (await invoke(command, args)) as T;
+}
+
+/** The label of the window this page runs in ("main", "logbrowser"), "main" outside the host. */
+export function currentWindowLabel(): string {
+  return hostBridgeGlobal()?.windowLabel ?? 'main';
+}
+
+/** The text of a rejection: host rejections are plain strings, everything else an Error. */
+export function errorText(error: unknown): string {
+  if (typeof error === 'string') return error;
+  if (error instanceof Error) return error.message;
+  return String(error);
+}

@@ -1,0 +1,103 @@
+import { useEffect, useRef, useState, type MouseEvent, type ReactNode } from 'react';
+import { createPortal } from 'react-dom';
+import type { MenuOption } from './MenuOption';
+import { contextMenuPosition } from './menuPosition';
+import { useExclusiveMenu } from './menuRegistry';
+import { MENU_PANEL_STYLE, MenuRow } from './MenuRow';
+
+const CONTEXT_MENU_FONT = 'Segoe UI, sans-serif';
+
+interface ContextMenuProps {
+  /** The pointer position in window pixels. */
+  pos: { x: number; y: number };
+  options: readonly MenuOption[];
+  onClose: () => void;
+}
+
+export function ContextMenu({ pos, options, onClose }: ContextMenuProps) {
+  useExclusiveMenu(onClose);
+
+  const latestClose = useRef(onClose);
+  useEffect(() => {
+    latestClose.current = onClose;
+  });
+
+  useEffect(() => {
+    const close = () => latestClose.current();
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (event.key === 'Escape') close();
+    };
+    // Right-clicks inside a ContextMenuArea stop before the window; any other one closes the menu.
+    window.addEventListener('keydown', onKeyDown);
+    window.addEventListener('contextmenu', close);
+    // Attached on the next tick, so the click that opened the menu does not close it again.
+    let clickAttached = false;
+    const timer = setTimeout(() => {
+      window.addEventListener('click', close);
+      clickAttached = true;
+    }, 0);
+    return () => {
+      clearTimeout(timer);
+      window.removeEventListener('keydown', onKeyDown);
+      window.removeEventListener('contextmenu', close);
+      if (clickAttached) window.removeEventListener('click', close);
+    };
+  }, []);
+
+  const { left, top } = contextMenuPosition(
+    pos.x,
+    pos.y,
+    options.length,
+    window.innerWidth,
+    window.innerHeight,
+  );
+
+  return createPortal(
+    <div
+      role="menu"
+      // Clicks inside must not reach the window's listener (or the views around the area).
+      onClick={(event) => event.stopPropagation()}
+      onContextMenu={(event) => {
+        event.preventDefault();
+        event.stopPropagation();
+      }}
+      style={{ ...MENU_PANEL_STYLE, left, top, zIndex: 10000, minWidth: 180, padding: '4px' }}
+    >
+      {options.map((option, index) => (
+        <MenuRow
+          key={index}
+          option={option}
+          fontFamily={CONTEXT_MENU_FONT}
+          onSelect={() => {
+            option.onPress();
+            onClose();
+          }}
+        />
+      ))}
+    </div>,
+    document.body,
+  );
+}
+
+interface ContextMenuAreaProps {
+  options: readonly MenuOption[];
+  children?: ReactNode;
+}
+
+/** Opens a ContextMenu at the pointer on a right-click anywhere inside its children. */
+export function ContextMenuArea({ options, children }: ContextMenuAreaProps) {
+  const [pos, setPos] = useState<{ x: number; y: number } | null>(null);
+
+  const onContextMenu = (event: MouseEvent) => {
+    event.preventDefault();
+    event.stopPropagation();
+    setPos({ x: event.clientX, y: event.clientY });
+  };
+
+  return (
+    <div style={{ display: 'contents' }} onContextMenu={onContextMenu}>
+      {children}
+      {pos !== null && <ContextMenu pos={pos} options={options} onClose={() => setPos(null)} />}
+    </div>
+  );
+}

@@ -1,0 +1,144 @@
+import { IconX } from '@tabler/icons-react';
+import { useEffect, useState, type CSSProperties, type ReactNode } from 'react';
+import { createPortal } from 'react-dom';
+
+// The dialog's steps of the UI kit's scale, in pixels.
+const RADIUS = { 4: 12 } as const;
+const SPACE = { 4: 16, 6: 24 } as const;
+const FONT_SIZE = { 3: 14, 4: 15, 6: 20 } as const;
+const BUTTON_HEIGHT = { 4: 36 } as const;
+
+const THEME = {
+  background: 'var(--mantine-color-body, #242424)',
+  border: 'var(--mantine-color-default-border, #424242)',
+  text: 'var(--mantine-color-text, #c9c9c9)',
+  secondaryText: 'var(--mantine-color-dimmed, #828282)',
+  hover: 'var(--mantine-color-default-hover, #3b3b3b)',
+} as const;
+
+interface DialogProps {
+  open: boolean;
+  onClose: () => void;
+  title: ReactNode;
+  description?: ReactNode;
+  width?: number;
+  children?: ReactNode;
+}
+
+export function Dialog({ open, onClose, title, description, width = 420, children }: DialogProps) {
+  // Nothing is drawn before the first mount, so a server-side or first render has no portal.
+  const [mounted, setMounted] = useState(false);
+  useEffect(() => setMounted(true), []);
+
+  if (!mounted || !open) return null;
+
+  return createPortal(
+    <div
+      style={{
+        position: 'fixed',
+        inset: 0,
+        zIndex: 105002,
+        display: 'flex',
+        alignItems: 'center',
+        justifyContent: 'center',
+      }}
+    >
+      <div
+        data-dialog-backdrop=""
+        onClick={onClose}
+        style={{ position: 'absolute', inset: 0, background: 'rgba(0,0,0,0.55)' }}
+      />
+      <div
+        role="dialog"
+        aria-modal="true"
+        style={{
+          position: 'relative',
+          display: 'flex',
+          flexDirection: 'column',
+          gap: SPACE[4],
+          width,
+          maxWidth: '90vw',
+          boxSizing: 'border-box',
+          padding: SPACE[6],
+          borderRadius: RADIUS[4],
+          border: `1px solid ${THEME.border}`,
+          background: THEME.background,
+          color: THEME.text,
+          boxShadow: '0 8px 32px rgba(0,0,0,0.4)',
+        }}
+      >
+        <div style={{ display: 'flex', alignItems: 'center', gap: SPACE[4] }}>
+          <div style={{ flex: 1, minWidth: 0, fontWeight: 700, fontSize: FONT_SIZE[6] }}>{title}</div>
+          <HoverButton
+            ariaLabel="Close"
+            onPress={onClose}
+            style={{ width: 28, height: 28, borderRadius: '50%', padding: 0, justifyContent: 'center' }}
+          >
+            <IconX size={16} />
+          </HoverButton>
+        </div>
+        {description != null && (
+          <div style={{ color: THEME.secondaryText, fontSize: FONT_SIZE[3] }}>{description}</div>
+        )}
+        {children}
+      </div>
+    </div>,
+    document.body,
+  );
+}
+
+interface HoverButtonProps {
+  onPress: () => void;
+  ariaLabel?: string;
+  style: CSSProperties;
+  children: ReactNode;
+}
+
+function HoverButton({ onPress, ariaLabel, style, children }: HoverButtonProps) {
+  const [hovered, setHovered] = useState(false);
+  return (
+    <button
+      type="button"
+      aria-label={ariaLabel}
+      onClick={onPress}
+      onMouseEnter={() => setHovered(true)}
+      onMouseLeave={() => setHovered(false)}
+      style={{
+        display: 'inline-flex',
+        alignItems: 'center',
+        flexShrink: 0,
+        border: 'none',
+        cursor: 'pointer',
+        color: 'inherit',
+        font: 'inherit',
+        background: hovered ? THEME.hover : 'transparent',
+        ...style,
+      }}
+    >
+      {children}
+    </button>
+  );
+}
+
+interface DialogCancelProps {
+  onPress: () => void;
+  label?: string;
+}
+
+function DialogCancel({ onPress, label = 'Cancel' }: DialogCancelProps) {
+  return (
+    <HoverButton
+      onPress={onPress}
+      style={{
+        height: BUTTON_HEIGHT[4],
+        padding: `0 ${SPACE[4]}px`,
+        borderRadius: RADIUS[4] / 2,
+        fontSize: FONT_SIZE[4],
+      }}
+    >
+      {label}
+    </HoverButton>
+  );
+}
+
+Dialog.Cancel = DialogCancel;

@@ -1,0 +1,112 @@
+import { useEffect, useState, type CSSProperties, type ReactNode } from 'react';
+import { hostBridgeGlobal } from '../host/hostBridge';
+
+// The frameless windows' own minimise, maximise and close buttons, top right.
+
+interface WindowControl {
+  label: 'Minimize' | 'Maximize' | 'Close';
+  command: string;
+  hoverBackground: string;
+  icon: ReactNode;
+}
+
+const CONTROLS: readonly WindowControl[] = [
+  {
+    label: 'Minimize',
+    command: 'plugin:window|minimize',
+    hoverBackground: 'rgba(255,255,255,0.1)',
+    icon: (
+      <svg width="10" height="10" viewBox="0 0 10 10" aria-hidden="true">
+        <rect x="0" y="4.25" width="10" height="1.5" fill="currentColor" />
+      </svg>
+    ),
+  },
+  {
+    label: 'Maximize',
+    command: 'plugin:window|toggle_maximize',
+    hoverBackground: 'rgba(255,255,255,0.1)',
+    icon: (
+      <svg width="10" height="10" viewBox="0 0 10 10" aria-hidden="true">
+        <rect x="0.75" y="0.75" width="8.5" height="8.5" fill="none" stroke="currentColor" strokeWidth="1.5" />
+      </svg>
+    ),
+  },
+  {
+    label: 'Close',
+    command: 'plugin:window|close',
+    hoverBackground: '#c42b1c',
+    icon: (
+      <svg width="10" height="10" viewBox="0 0 10 10" aria-hidden="true">
+        <path d="M1 1L9 9M9 1L1 9" fill="none" stroke="currentColor" strokeWidth="1.5" strokeLinecap="round" />
+      </svg>
+    ),
+  },
+];
+
+const BAR_STYLE: CSSProperties = {
+  position: 'fixed',
+  top: 0,
+  right: 0,
+  height: 32,
+  display: 'flex',
+  alignItems: 'stretch',
+  zIndex: 2147483647,
+};
+
+/** Shown only inside the desktop program, and not where the system draws its own controls. */
+export function shouldShowWindowControls(hasBridge: boolean, userAgent: string): boolean {
+  return hasBridge && !userAgent.includes('Mac OS');
+}
+
+function ControlButton({ control }: { control: WindowControl }) {
+  const [hovered, setHovered] = useState(false);
+  const style: CSSProperties = {
+    width: 42,
+    border: 'none',
+    padding: 0,
+    margin: 0,
+    cursor: 'default',
+    display: 'flex',
+    alignItems: 'center',
+    justifyContent: 'center',
+    color: hovered ? '#fff' : '#999',
+    background: hovered ? control.hoverBackground : 'transparent',
+    transition: 'background 0.1s, color 0.1s',
+  };
+  const onClick = () => {
+    const bridge = hostBridgeGlobal();
+    if (!bridge) return;
+    // Always the window this page runs in, so the Log Browser's buttons act on the Log Browser.
+    bridge.invoke(control.command, { label: bridge.windowLabel }).catch((error: unknown) => {
+      console.error(control.command, error);
+    });
+  };
+  return (
+    <button
+      type="button"
+      aria-label={control.label}
+      style={style}
+      onMouseEnter={() => setHovered(true)}
+      onMouseLeave={() => setHovered(false)}
+      onClick={onClick}
+    >
+      {control.icon}
+    </button>
+  );
+}
+
+export function WindowControlsBar() {
+  // Decided once after mounting, so the server-free first render draws nothing.
+  const [visible, setVisible] = useState(false);
+  useEffect(() => {
+    setVisible(shouldShowWindowControls(hostBridgeGlobal() !== undefined, navigator.userAgent));
+  }, []);
+  if (!visible) return null;
+  return (
+    <div style={BAR_STYLE}>
+      {CONTROLS.map((control) => (
+        <ControlButton key={control.label} control={control} />
+      ))}
+    </div>
+  );
+}
