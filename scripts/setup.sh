@@ -18,7 +18,7 @@ packages=(
   libsecret-1-dev libsodium-dev brotli libbrotli-dev nlohmann-json3-dev libcurl4-openssl-dev
   gperf libgtest-dev libgmock-dev googletest libbenchmark-dev libsqlite3-dev
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools xdg-utils
-  minisign imagemagick x11-utils xdotool openbox python3-gi gir1.2-glib-2.0 fonts-dejavu-core
+  minisign imagemagick x11-utils xdotool openbox python3-gi gir1.2-glib-2.0 iproute2 fonts-dejavu-core
   clang libclang-rt-14-dev
   dpkg-dev desktop-file-utils
 )

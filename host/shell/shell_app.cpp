@@ -15,6 +15,7 @@
 #include "commands/commands_table.h"
 #include "core/core_task_runner.h"
 #include "platform/platform_autostart.h"
+#include "platform/platform_downloads.h"
 #include "platform/platform_external_open.h"
 #include "updater/updater_commands.h"
 #include "updater/updater_http_curl.h"
@@ -376,6 +377,28 @@ void ShellApp::create_web_context()
                          webkit_security_origin_unref(origin);
                      }),
                      nullptr);
+
+    // Files the pages download (the identity file) go to the user's download folder under the
+    // suggested name, never over an existing file.
+    g_signal_connect(
+        m->web_context, "download-started",
+        G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, gpointer) {
+            g_signal_connect(download, "decide-destination",
+                             G_CALLBACK(+[](WebKitDownload* started, gchar* suggested, gpointer) -> gboolean {
+                                 auto dir = platform::download_dir(g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD),
+                                                                   g_get_home_dir());
+                                 auto path = platform::prepare_download_path(dir, suggested ? suggested : "");
+                                 if (!path) {
+                                     std::fprintf(stderr, "vostral: download refused: %s\n", path.error().text.c_str());
+                                     webkit_download_cancel(started);
+                                     return TRUE;
+                                 }
+                                 webkit_download_set_destination(started, path.value().c_str());
+                                 return TRUE;
+                             }),
+                             nullptr);
+        }),
+        nullptr);
 
     if (m->options.automation) {
         webkit_web_context_set_automation_allowed(m->web_context, TRUE);
