@@ -10,30 +10,11 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import nacl from 'tweetnacl';
 
 import { findClientWindows, netWmState, startManagedDisplay, startNotificationServer } from './lib/desktop.mjs';
-import { invoke, launch, mainShown, switchToLabel } from './lib/vostral.mjs';
+import { hooksReady, inPage, invoke, launch, mainShown, switchToLabel } from './lib/vostral.mjs';
 import { waitFor } from './lib/webdriver.mjs';
 
 const b64 = (bytes) => Buffer.from(bytes).toString('base64');
 const fromB64 = (text) => new Uint8Array(Buffer.from(text, 'base64'));
-
-/** Waits until the page's test hooks are installed (they load a moment after the page). */
-function hooksReady(session) {
-  return waitFor(() => session.executeScript('return !!window.__VOSTRAL_TEST__;'), {
-    timeoutMs: 15_000,
-    what: 'the page test hooks',
-  });
-}
-
-/** Runs an async page function body with `T` = the test hooks; answers ['ok', v] / ['err', text]. */
-function inPage(session, body, args = []) {
-  return session.executeAsyncScript(
-    `const done = arguments[arguments.length - 1];
-     const args = Array.prototype.slice.call(arguments, 0, -1);
-     const T = window.__VOSTRAL_TEST__;
-     (async () => { ${body} })().then((v) => done(['ok', v]), (e) => done(['err', typeof e === 'string' ? e : String(e && e.message || e)]));`,
-    args,
-  );
-}
 
 function ed25519Verify(publicKeyB64Url, text, signatureB64Url) {
   const key = createPublicKey({ key: { kty: 'OKP', crv: 'Ed25519', x: publicKeyB64Url }, format: 'jwk' });

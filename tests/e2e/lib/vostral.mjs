@@ -191,3 +191,70 @@ export async function remoteSite(pages) {
     close: () => new Promise((done) => server.close(done)),
   };
 }
+
+/** The first element matching `css` whose trimmed text is `text` (null when none). */
+export function elementWithText(session, css, text) {
+  return session.executeScript(
+    `const [css, text] = arguments;
+     return [...document.querySelectorAll(css)].find((e) => e.textContent.trim() === text) ?? null;`,
+    [css, text],
+  );
+}
+
+/** Waits for a button with that text and clicks it (a real user gesture). */
+export async function clickButton(session, text, { timeoutMs = 10_000 } = {}) {
+  const button = await waitFor(
+    async () => {
+      const found = await elementWithText(session, 'button', text);
+      if (!found) return null;
+      const disabled = await session.executeScript('return arguments[0].disabled;', [found]);
+      return disabled ? null : found;
+    },
+    { timeoutMs, what: `an enabled button "${text}"` },
+  );
+  await session.click(button);
+}
+
+/** Waits for an input matching `css`, then types `text` into it. */
+export async function typeInto(session, css, text, { timeoutMs = 10_000 } = {}) {
+  const input = await waitFor(() => session.findElements(css).then((found) => found[0] ?? null), {
+    timeoutMs,
+    what: `an input ${css}`,
+  });
+  await session.sendKeys(input, text);
+}
+
+/** Waits until the page's visible text contains `text`; answers the whole text. */
+export function waitForText(session, text, { timeoutMs = 10_000 } = {}) {
+  return waitFor(
+    async () => {
+      const body = await session.executeScript('return document.body ? document.body.innerText : "";');
+      return body.includes(text) ? body : null;
+    },
+    { timeoutMs, what: `the text "${text}"` },
+  );
+}
+
+/** Waits until the page's test hooks are installed (a program started with --automation). */
+export function hooksReady(session) {
+  return waitFor(() => session.executeScript('return !!window.__VOSTRAL_TEST__;'), {
+    timeoutMs: 15_000,
+    what: 'the page test hooks',
+  });
+}
+
+/**
+ * Runs an async function body in the page with `T` = the test hooks and `args` = the given
+ * values; answers ['ok', value] or ['err', text].
+ */
+export function inPage(session, body, args = []) {
+  return session.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     const args = Array.prototype.slice.call(arguments, 0, -1);
+     const T = window.__VOSTRAL_TEST__;
+     (async () => { ${body} })().then(
+       (v) => done(['ok', v === undefined ? null : v]),
+       (e) => done(['err', typeof e === 'string' ? e : String((e && e.message) || e)]));`,
+    args,
+  );
+}

@@ -1,12 +1,8 @@
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { useAppStore } from '../store/appStore';
+import { useTestRoot } from '../testing/testRoot';
 import { useMotion } from './useMotion';
-
-declare global {
-  var IS_REACT_ACT_ENVIRONMENT: boolean | undefined;
-}
 
 let motion: ReturnType<typeof useMotion>;
 
@@ -18,22 +14,18 @@ function Probe() {
 const ENTER = 'cubic-bezier(0.16, 1, 0.3, 1)';
 
 describe('useMotion', () => {
-  let container: HTMLDivElement;
-  let root: Root;
-
   beforeEach(() => {
-    globalThis.IS_REACT_ACT_ENVIRONMENT = true;
     act(() => useAppStore.getState().setMotionPreference('smooth'));
-    container = document.createElement('div');
-    document.body.appendChild(container);
-    root = createRoot(container);
-    act(() => root.render(<Probe />));
   });
 
   afterEach(() => {
-    act(() => root.unmount());
-    container.remove();
     act(() => useAppStore.getState().setMotionPreference('smooth'));
+  });
+
+  const view = useTestRoot();
+
+  beforeEach(() => {
+    view.render(<Probe />);
   });
 
   it('smooth keeps durations and gives the hover transition', () => {

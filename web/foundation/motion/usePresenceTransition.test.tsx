@@ -1,11 +1,7 @@
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { useTestRoot } from '../testing/testRoot';
 import { usePresenceTransition } from './usePresenceTransition';
-
-declare global {
-  var IS_REACT_ACT_ENVIRONMENT: boolean | undefined;
-}
 
 let seen: ReturnType<typeof usePresenceTransition>;
 
@@ -15,27 +11,19 @@ function Probe({ open, exitMs }: { open: boolean; exitMs: number }) {
 }
 
 describe('usePresenceTransition', () => {
-  let container: HTMLDivElement;
-  let root: Root;
-
   beforeEach(() => {
-    globalThis.IS_REACT_ACT_ENVIRONMENT = true;
     vi.useFakeTimers({
       toFake: ['setTimeout', 'clearTimeout', 'requestAnimationFrame', 'cancelAnimationFrame'],
     });
-    container = document.createElement('div');
-    document.body.appendChild(container);
-    root = createRoot(container);
   });
 
   afterEach(() => {
-    act(() => root.unmount());
-    container.remove();
     vi.useRealTimers();
   });
 
-  const render = (open: boolean, exitMs = 100) =>
-    act(() => root.render(<Probe open={open} exitMs={exitMs} />));
+  const view = useTestRoot();
+
+  const render = (open: boolean, exitMs = 100) => view.render(<Probe open={open} exitMs={exitMs} />);
   const nextFrame = () => act(() => void vi.advanceTimersToNextFrame());
   const advance = (ms: number) => act(() => void vi.advanceTimersByTime(ms));
 

@@ -1,9 +1,10 @@
-import { useEffect, useRef, useState, type MouseEvent, type ReactNode } from 'react';
+import { useState, type MouseEvent, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
 import type { MenuOption } from './MenuOption';
 import { contextMenuPosition } from './menuPosition';
 import { useExclusiveMenu } from './menuRegistry';
 import { MENU_PANEL_STYLE, MenuRow } from './MenuRow';
+import { useDismissListeners } from './useDismissListeners';
 
 const CONTEXT_MENU_FONT = 'Segoe UI, sans-serif';
 
@@ -16,33 +17,8 @@ interface ContextMenuProps {
 
 export function ContextMenu({ pos, options, onClose }: ContextMenuProps) {
   useExclusiveMenu(onClose);
-
-  const latestClose = useRef(onClose);
-  useEffect(() => {
-    latestClose.current = onClose;
-  });
-
-  useEffect(() => {
-    const close = () => latestClose.current();
-    const onKeyDown = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') close();
-    };
-    // Right-clicks inside a ContextMenuArea stop before the window; any other one closes the menu.
-    window.addEventListener('keydown', onKeyDown);
-    window.addEventListener('contextmenu', close);
-    // Attached on the next tick, so the click that opened the menu does not close it again.
-    let clickAttached = false;
-    const timer = setTimeout(() => {
-      window.addEventListener('click', close);
-      clickAttached = true;
-    }, 0);
-    return () => {
-      clearTimeout(timer);
-      window.removeEventListener('keydown', onKeyDown);
-      window.removeEventListener('contextmenu', close);
-      if (clickAttached) window.removeEventListener('click', close);
-    };
-  }, []);
+  // Right-clicks inside a ContextMenuArea stop before the window; any other one closes the menu.
+  useDismissListeners(onClose, true, { onContextMenu: true });
 
   const { left, top } = contextMenuPosition(
     pos.x,

@@ -1,42 +1,23 @@
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
+import { useTestRoot } from '../testing/testRoot';
 import { Dialog } from './Dialog';
 
-declare global {
-  var IS_REACT_ACT_ENVIRONMENT: boolean | undefined;
-}
-
 describe('Dialog', () => {
-  let container: HTMLDivElement;
-  let root: Root;
-
-  beforeEach(() => {
-    globalThis.IS_REACT_ACT_ENVIRONMENT = true;
-    container = document.createElement('div');
-    document.body.appendChild(container);
-    root = createRoot(container);
-  });
-
-  afterEach(() => {
-    act(() => root.unmount());
-    container.remove();
-  });
+  const view = useTestRoot();
 
   const panel = () => document.body.querySelector<HTMLElement>('[role="dialog"]');
 
   it('draws nothing while closed', () => {
-    act(() => root.render(<Dialog open={false} onClose={() => undefined} title="Rename" />));
+    view.render(<Dialog open={false} onClose={() => undefined} title="Rename" />);
     expect(panel()).toBeNull();
   });
 
   it('draws title, description and children in a layer on the body', () => {
-    act(() =>
-      root.render(
-        <Dialog open onClose={() => undefined} title="Rename" description="Pick a name">
-          <input id="name" />
-        </Dialog>,
-      ),
+    view.render(
+      <Dialog open onClose={() => undefined} title="Rename" description="Pick a name">
+        <input id="name" />
+      </Dialog>,
     );
     const dialog = panel()!;
     const layer = dialog.parentElement!;
@@ -52,7 +33,7 @@ describe('Dialog', () => {
 
   it('the backdrop and the close button call onClose; Escape does not', () => {
     const onClose = vi.fn();
-    act(() => root.render(<Dialog open onClose={onClose} title="Rename" width={300} />));
+    view.render(<Dialog open onClose={onClose} title="Rename" width={300} />);
     expect(panel()!.style.width).toBe('300px');
     const backdrop = panel()!.previousElementSibling as HTMLElement;
     expect(backdrop.style.background).toMatch(/rgba\(0,\s*0,\s*0,\s*0\.55\)/);
@@ -68,13 +49,11 @@ describe('Dialog', () => {
 
   it('Dialog.Cancel shows its label and calls onPress', () => {
     const onPress = vi.fn();
-    act(() =>
-      root.render(
-        <Dialog open onClose={() => undefined} title="Rename">
-          <Dialog.Cancel onPress={onPress} />
-          <Dialog.Cancel onPress={onPress} label="Not now" />
-        </Dialog>,
-      ),
+    view.render(
+      <Dialog open onClose={() => undefined} title="Rename">
+        <Dialog.Cancel onPress={onPress} />
+        <Dialog.Cancel onPress={onPress} label="Not now" />
+      </Dialog>,
     );
     const buttons = Array.from(panel()!.querySelectorAll('button')).filter(
       (button) => button.getAttribute('aria-label') !== 'Close',

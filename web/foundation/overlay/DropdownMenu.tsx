@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
+import { useCallback, useRef, useState, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
 import { MOTION_EASE, MOTION_MS } from '../motion/motionConstants';
 import { popTransitionStyle } from '../motion/popTransitionStyle';
@@ -13,6 +13,7 @@ import {
 } from './menuPosition';
 import { useExclusiveMenu } from './menuRegistry';
 import { MENU_PANEL_STYLE, MenuRow } from './MenuRow';
+import { useDismissListeners } from './useDismissListeners';
 
 export interface DropdownTriggerControls {
   open: () => void;
@@ -61,25 +62,7 @@ export function DropdownMenu({ options, trigger, currentRole, permissions }: Dro
   }, [isOpen, open, close]);
 
   useExclusiveMenu(close, isOpen);
-
-  useEffect(() => {
-    if (!isOpen) return undefined;
-    const onKeyDown = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') close();
-    };
-    window.addEventListener('keydown', onKeyDown);
-    // Attached on the next tick, so the click that opened the menu does not close it again.
-    let clickAttached = false;
-    const timer = setTimeout(() => {
-      window.addEventListener('click', close);
-      clickAttached = true;
-    }, 0);
-    return () => {
-      clearTimeout(timer);
-      window.removeEventListener('keydown', onKeyDown);
-      if (clickAttached) window.removeEventListener('click', close);
-    };
-  }, [isOpen, close]);
+  useDismissListeners(close, isOpen);
 
   const panelMs = phase === 'exiting' ? exitMs : duration(MOTION_MS.popIn);
 

@@ -1,11 +1,7 @@
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { useTestRoot } from '../testing/testRoot';
 import { registerOpenMenu, unregisterOpenMenu, useExclusiveMenu } from './menuRegistry';
-
-declare global {
-  var IS_REACT_ACT_ENVIRONMENT: boolean | undefined;
-}
 
 describe('open-menu registry', () => {
   afterEach(() => {
@@ -53,31 +49,18 @@ describe('open-menu registry', () => {
 });
 
 describe('useExclusiveMenu', () => {
-  let container: HTMLDivElement;
-  let root: Root;
+  const view = useTestRoot();
 
   function Menu({ close, active }: { close: () => void; active: boolean }) {
     useExclusiveMenu(close, active);
     return null;
   }
 
-  beforeEach(() => {
-    globalThis.IS_REACT_ACT_ENVIRONMENT = true;
-    container = document.createElement('div');
-    document.body.appendChild(container);
-    root = createRoot(container);
-  });
-
-  afterEach(() => {
-    act(() => root.unmount());
-    container.remove();
-  });
-
   it('registers while active and calls the latest close given', () => {
     const oldClose = vi.fn();
     const newClose = vi.fn();
-    act(() => root.render(<Menu close={oldClose} active />));
-    act(() => root.render(<Menu close={newClose} active />));
+    view.render(<Menu close={oldClose} active />);
+    view.render(<Menu close={newClose} active />);
     act(() => registerOpenMenu(vi.fn()));
     expect(oldClose).not.toHaveBeenCalled();
     expect(newClose).toHaveBeenCalledTimes(1);
@@ -85,23 +68,23 @@ describe('useExclusiveMenu', () => {
 
   it('unregisters when it turns inactive', () => {
     const close = vi.fn();
-    act(() => root.render(<Menu close={close} active />));
-    act(() => root.render(<Menu close={close} active={false} />));
+    view.render(<Menu close={close} active />);
+    view.render(<Menu close={close} active={false} />);
     act(() => registerOpenMenu(vi.fn()));
     expect(close).not.toHaveBeenCalled();
   });
 
   it('unregisters when the view goes away', () => {
     const close = vi.fn();
-    act(() => root.render(<Menu close={close} active />));
-    act(() => root.render(<></>));
+    view.render(<Menu close={close} active />);
+    view.render(<></>);
     act(() => registerOpenMenu(vi.fn()));
     expect(close).not.toHaveBeenCalled();
   });
 
   it('does not register while inactive', () => {
     const close = vi.fn();
-    act(() => root.render(<Menu close={close} active={false} />));
+    view.render(<Menu close={close} active={false} />);
     act(() => registerOpenMenu(vi.fn()));
     expect(close).not.toHaveBeenCalled();
   });

@@ -1,4 +1,5 @@
-import { useEffect, useRef } from 'react';
+import { useEffect } from 'react';
+import { useLatestCallback } from './useLatestCallback';
 
 type CloseMenu = () => void;
 
@@ -23,16 +24,12 @@ export function unregisterOpenMenu(close: CloseMenu): void {
 
 /** While `active`, makes this view's menu the page's one open menu. */
 export function useExclusiveMenu(close: () => void, active: boolean = true): void {
-  const latestClose = useRef(close);
-  useEffect(() => {
-    latestClose.current = close;
-  });
+  // Stable, so a new `close` on every render does not re-register (and close) anything.
+  const stableClose = useLatestCallback(close);
 
   useEffect(() => {
     if (!active) return undefined;
-    // A stable wrapper, so a new `close` on every render does not re-register (and close) anything.
-    const wrapper = () => latestClose.current();
-    registerOpenMenu(wrapper);
-    return () => unregisterOpenMenu(wrapper);
-  }, [active]);
+    registerOpenMenu(stableClose);
+    return () => unregisterOpenMenu(stableClose);
+  }, [active, stableClose]);
 }

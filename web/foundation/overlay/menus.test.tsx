@@ -1,14 +1,10 @@
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useAppStore } from '../store/appStore';
+import { useTestRoot } from '../testing/testRoot';
 import { ContextMenu, ContextMenuArea } from './ContextMenu';
 import { DropdownMenu } from './DropdownMenu';
 import type { MenuOption } from './MenuOption';
-
-declare global {
-  var IS_REACT_ACT_ENVIRONMENT: boolean | undefined;
-}
 
 function menus(): HTMLElement[] {
   return Array.from(document.body.querySelectorAll<HTMLElement>('[role="menu"]'));
@@ -72,41 +68,32 @@ function Dropdown({ options }: { options: MenuOption[] }) {
 }
 
 describe('menus', () => {
-  let container: HTMLDivElement;
-  let root: Root;
-
   beforeEach(() => {
-    globalThis.IS_REACT_ACT_ENVIRONMENT = true;
     useAppStore.getState().setMotionPreference('snappy');
-    container = document.createElement('div');
-    document.body.appendChild(container);
-    root = createRoot(container);
   });
 
   afterEach(() => {
-    act(() => root.unmount());
-    container.remove();
     vi.restoreAllMocks();
     useAppStore.getState().setMotionPreference('smooth');
   });
 
+  const view = useTestRoot();
+
   function trigger(): HTMLButtonElement {
-    return container.querySelector<HTMLButtonElement>('#trigger')!;
+    return view.container.querySelector<HTMLButtonElement>('#trigger')!;
   }
 
   describe('ContextMenuArea', () => {
     beforeEach(() => {
-      act(() =>
-        root.render(
-          <ContextMenuArea options={contextOptions}>
-            <span id="target">message</span>
-          </ContextMenuArea>,
-        ),
+      view.render(
+        <ContextMenuArea options={contextOptions}>
+          <span id="target">message</span>
+        </ContextMenuArea>,
       );
     });
 
     it('does not affect layout', () => {
-      expect((container.firstElementChild as HTMLElement).style.display).toBe('contents');
+      expect((view.container.firstElementChild as HTMLElement).style.display).toBe('contents');
     });
 
     it('opens a menu at the pointer and suppresses the browser menu', () => {
@@ -117,7 +104,7 @@ describe('menus', () => {
         clientY: 50,
       });
       act(() => {
-        container.querySelector('#target')!.dispatchEvent(event);
+        view.container.querySelector('#target')!.dispatchEvent(event);
       });
       expect(event.defaultPrevented).toBe(true);
       const menu = menuWith('Copy')!;
@@ -128,7 +115,7 @@ describe('menus', () => {
     });
 
     it('a click right after opening does not close it; the next click outside does', async () => {
-      rightClick(container.querySelector('#target')!);
+      rightClick(view.container.querySelector('#target')!);
       click(document.body);
       expect(menuWith('Copy')).toBeDefined();
       await nextTick();
@@ -137,34 +124,32 @@ describe('menus', () => {
     });
 
     it('a click inside the menu does not close it by itself', async () => {
-      rightClick(container.querySelector('#target')!);
+      rightClick(view.container.querySelector('#target')!);
       await nextTick();
       click(menuWith('Copy')!);
       expect(menuWith('Copy')).toBeDefined();
     });
 
     it('Escape closes it', () => {
-      rightClick(container.querySelector('#target')!);
+      rightClick(view.container.querySelector('#target')!);
       pressEscape();
       expect(menuWith('Copy')).toBeUndefined();
     });
 
     it('a right-click outside any area closes it', () => {
-      rightClick(container.querySelector('#target')!);
+      rightClick(view.container.querySelector('#target')!);
       rightClick(document.body);
       expect(menuWith('Copy')).toBeUndefined();
     });
 
     it('a row click runs the option and closes the menu', async () => {
       const onPress = vi.fn();
-      act(() =>
-        root.render(
-          <ContextMenuArea options={[{ label: 'Pin', onPress }]}>
-            <span id="target">message</span>
-          </ContextMenuArea>,
-        ),
+      view.render(
+        <ContextMenuArea options={[{ label: 'Pin', onPress }]}>
+          <span id="target">message</span>
+        </ContextMenuArea>,
       );
-      rightClick(container.querySelector('#target')!);
+      rightClick(view.container.querySelector('#target')!);
       await nextTick();
       click(rowOf('Pin'));
       expect(onPress).toHaveBeenCalledTimes(1);
@@ -173,18 +158,14 @@ describe('menus', () => {
   });
 
   it('a context menu near the right edge is moved left', () => {
-    act(() =>
-      root.render(
-        <ContextMenu pos={{ x: window.innerWidth - 10, y: 10 }} options={contextOptions} onClose={() => undefined} />,
-      ),
+    view.render(
+      <ContextMenu pos={{ x: window.innerWidth - 10, y: 10 }} options={contextOptions} onClose={() => undefined} />,
     );
     expect(menuWith('Copy')!.style.left).toBe(`${window.innerWidth - 184}px`);
   });
 
   it('destructive rows are red', () => {
-    act(() =>
-      root.render(<ContextMenu pos={{ x: 10, y: 10 }} options={contextOptions} onClose={() => undefined} />),
-    );
+    view.render(<ContextMenu pos={{ x: 10, y: 10 }} options={contextOptions} onClose={() => undefined} />);
     expect(rowOf('Delete').style.color).toContain('--red10');
     expect(rowOf('Copy').style.color).toContain('--color');
   });
@@ -195,8 +176,19 @@ describe('menus', () => {
       { label: 'Settings', onPress: () => undefined, minRole: 'admin' },
     ];
 
+    function renderBesideContextArea() {
+      view.render(
+        <>
+          <ContextMenuArea options={contextOptions}>
+            <span id="target">message</span>
+          </ContextMenuArea>
+          <Dropdown options={options} />
+        </>,
+      );
+    }
+
     it('the click that opens it does not close it; the next click outside does', async () => {
-      act(() => root.render(<Dropdown options={options} />));
+      view.render(<Dropdown options={options} />);
       click(trigger());
       expect(trigger().textContent).toBe('open');
       // Still the same moment as the opening click: the window listener is not attached yet.
@@ -210,7 +202,7 @@ describe('menus', () => {
     });
 
     it('toggle closes an open menu', async () => {
-      act(() => root.render(<Dropdown options={options} />));
+      view.render(<Dropdown options={options} />);
       click(trigger());
       await nextTick();
       click(trigger());
@@ -218,14 +210,14 @@ describe('menus', () => {
     });
 
     it('Escape closes it', () => {
-      act(() => root.render(<Dropdown options={options} />));
+      view.render(<Dropdown options={options} />);
       click(trigger());
       pressEscape();
       expect(trigger().textContent).toBe('closed');
     });
 
     it('shows only the options the viewer may see', () => {
-      act(() => root.render(<Dropdown options={options} />));
+      view.render(<Dropdown options={options} />);
       click(trigger());
       expect(menuWith('Invite')!.textContent).toBe('Invite');
     });
@@ -236,7 +228,7 @@ describe('menus', () => {
         left: 30,
         bottom: window.innerHeight - 40,
       } as DOMRect);
-      act(() => root.render(<Dropdown options={five} />));
+      view.render(<Dropdown options={five} />);
       click(trigger());
       const menu = menuWith('a')!;
       expect(menu.style.top).toBe(`${window.innerHeight - 188}px`);
@@ -245,17 +237,8 @@ describe('menus', () => {
     });
 
     it('opening it while a context menu is open closes the context menu', () => {
-      act(() =>
-        root.render(
-          <>
-            <ContextMenuArea options={contextOptions}>
-              <span id="target">message</span>
-            </ContextMenuArea>
-            <Dropdown options={options} />
-          </>,
-        ),
-      );
-      rightClick(container.querySelector('#target')!);
+      renderBesideContextArea();
+      rightClick(view.container.querySelector('#target')!);
       expect(menuWith('Copy')).toBeDefined();
       click(trigger());
       expect(menuWith('Copy')).toBeUndefined();
@@ -263,24 +246,15 @@ describe('menus', () => {
     });
 
     it('opening a context menu closes an open drop-down', () => {
-      act(() =>
-        root.render(
-          <>
-            <ContextMenuArea options={contextOptions}>
-              <span id="target">message</span>
-            </ContextMenuArea>
-            <Dropdown options={options} />
-          </>,
-        ),
-      );
+      renderBesideContextArea();
       click(trigger());
-      rightClick(container.querySelector('#target')!);
+      rightClick(view.container.querySelector('#target')!);
       expect(trigger().textContent).toBe('closed');
       expect(menuWith('Copy')).toBeDefined();
     });
 
     it('with motion "snappy" it is removed at once on close', () => {
-      act(() => root.render(<Dropdown options={options} />));
+      view.render(<Dropdown options={options} />);
       click(trigger());
       expect(menuWith('Invite')).toBeDefined();
       pressEscape();
@@ -291,7 +265,7 @@ describe('menus', () => {
       vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
       try {
         act(() => useAppStore.getState().setMotionPreference('smooth'));
-        act(() => root.render(<Dropdown options={options} />));
+        view.render(<Dropdown options={options} />);
         click(trigger());
         pressEscape();
         const leaving = menuWith('Invite')!;
@@ -308,7 +282,7 @@ describe('menus', () => {
 
     it('a row click runs the option and closes the menu', () => {
       const onPress = vi.fn();
-      act(() => root.render(<Dropdown options={[{ label: 'Leave', onPress }]} />));
+      view.render(<Dropdown options={[{ label: 'Leave', onPress }]} />);
       click(trigger());
       click(rowOf('Leave'));
       expect(onPress).toHaveBeenCalledTimes(1);

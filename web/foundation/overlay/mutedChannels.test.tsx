@@ -1,17 +1,13 @@
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { hydrateCache } from '../store/cache';
+import { useTestRoot } from '../testing/testRoot';
 import { useHideMutedChannels, useMutedChannels } from './mutedChannels';
 
 vi.mock('../store/cache', async (importOriginal) => {
   const actual = await importOriginal<typeof import('../store/cache')>();
   return { ...actual, hydrateCache: vi.fn(actual.hydrateCache) };
 });
-
-declare global {
-  var IS_REACT_ACT_ENVIRONMENT: boolean | undefined;
-}
 
 const SERVER_A = 'https://a.example';
 const SERVER_B = 'https://b.example';
@@ -34,25 +30,18 @@ function deferred() {
 }
 
 describe('muted channels', () => {
-  let container: HTMLDivElement;
-  let root: Root;
-
   beforeEach(() => {
-    globalThis.IS_REACT_ACT_ENVIRONMENT = true;
     localStorage.clear();
-    container = document.createElement('div');
-    document.body.appendChild(container);
-    root = createRoot(container);
   });
 
   afterEach(() => {
-    act(() => root.unmount());
-    container.remove();
     vi.mocked(hydrateCache).mockClear();
   });
 
+  const view = useTestRoot();
+
   async function render(serverUrl: string | null) {
-    await act(async () => root.render(<Probe serverUrl={serverUrl} />));
+    await act(async () => view.root.render(<Probe serverUrl={serverUrl} />));
   }
 
   it('starts from the stored list', async () => {
@@ -85,8 +74,7 @@ describe('muted channels', () => {
     await render(SERVER_B);
     expect(latest.isMuted('c1')).toBe(false);
     expect(localStorage.getItem(`muted_channels_${SERVER_B}`)).toBeNull();
-    act(() => root.unmount());
-    root = createRoot(container);
+    view.remount();
     await render(SERVER_A);
     expect(latest.isMuted('c1')).toBe(true);
   });

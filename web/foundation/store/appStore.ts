@@ -288,6 +288,15 @@ const MODERATION_FIELDS = [
   'timeoutUntil',
 ] as const satisfies readonly (keyof MemberModerationState)[];
 
+/** The per-server request lists with `request` last in its server's list, replacing one of the same id. */
+function withRequestAdded<T extends { id: string }>(
+  lists: Record<string, T[]>,
+  serverUrl: string,
+  request: T,
+): Record<string, T[]> {
+  return { ...lists, [serverUrl]: [...(lists[serverUrl] ?? []).filter((r) => r.id !== request.id), request] };
+}
+
 /** Replaces one reaction list per the add/remove rules; undefined when nothing changes. */
 function applyReaction(
   reactions: Reaction[],
@@ -674,15 +683,7 @@ export function createAppStore() {
           incomingFriendRequests: { ...s.incomingFriendRequests, [serverUrl]: list },
         })),
       addIncomingFriendRequest: (serverUrl, request) =>
-        set((s) => ({
-          incomingFriendRequests: {
-            ...s.incomingFriendRequests,
-            [serverUrl]: [
-              ...(s.incomingFriendRequests[serverUrl] ?? []).filter((r) => r.id !== request.id),
-              request,
-            ],
-          },
-        })),
+        set((s) => ({ incomingFriendRequests: withRequestAdded(s.incomingFriendRequests, serverUrl, request) })),
       removeIncomingFriendRequest: (serverUrl, id) =>
         set((s) => {
           const list = s.incomingFriendRequests[serverUrl];
@@ -700,15 +701,7 @@ export function createAppStore() {
           outgoingFriendRequests: { ...s.outgoingFriendRequests, [serverUrl]: list },
         })),
       addOutgoingFriendRequest: (serverUrl, request) =>
-        set((s) => ({
-          outgoingFriendRequests: {
-            ...s.outgoingFriendRequests,
-            [serverUrl]: [
-              ...(s.outgoingFriendRequests[serverUrl] ?? []).filter((r) => r.id !== request.id),
-              request,
-            ],
-          },
-        })),
+        set((s) => ({ outgoingFriendRequests: withRequestAdded(s.outgoingFriendRequests, serverUrl, request) })),
       dmCache: {},
       setDirectMessages: (friendKey, list) =>
         set((s) => {
