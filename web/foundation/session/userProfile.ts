@@ -1,0 +1,90 @@
+// Profiles of other users as a server describes them. Nickname and role belong to one server, so
+// both the page's cache and the persisted copy are tied to the server they came from.
+
+import { hydrateCache, writeCache } from '../store/cache';
+import { path } from '../urlPath';
+import { authedFetch } from './apiClient';
+
+export interface UserProfile {
+  username: string;
+  nickname?: string | null;
+  pfp?: string | null;
+  role?: string;
+  status?: string;
+}
+
+/** Persisted profiles older than this are fetched again. */
+export const PROFILE_MAX_AGE_MS = 604_800_000;
+
+interface PersistedProfile {
+  user: UserProfile;
+  cachedAt: number;
+  serverUrl: string;
+}
+
+/** Public key, then server URL, to profile; lives as long as the page. */
+const pageProfiles = new Map<string, Map<string, UserProfile>>();
+
+function persistedKey(publicKey: string): string {
+  return `user:${publicKey}`;
+}
+
+function remember(serverUrl: string, publicKey: string, profile: UserProfile): void {
+  let byServer = pageProfiles.get(publicKey);
+  if (!byServer) {
+    byServer = new Map();
+    pageProfiles.set(publicKey, byServer);
+  }
+  byServer.set(serverUrl, profile);
+}
+
+function isRecord(value: unknown): value is Record<string, unknown> {
+  return typeof value === 'object' && value !== null;
+}
+
+/** The persisted profile when it came from this server and is young enough; else null. */
+function persistedProfile(text: string | null, serverUrl: string, now: number): UserProfile | null {
+  if (!text) return null;
+  let entry: unknown;
+  try {
+    entry = JSON.parse(text);
+  } catch {
+    return null;
+  }
+  if (!isRecord(entry)) return null;
+  const { user, cachedAt, serverUrl: storedFor } = entry as Partial<PersistedProfile>;
+  if (storedFor !== serverUrl || typeof cachedAt !== 'number' || !isRecord(user)) return null;
+  return now - cachedAt <= PROFILE_MAX_AGE_MS ? user : null;
+}
+
+/** The user's profile on that server, from memory, storage or the server; null when unavailable. */
+export async function fetchUserProfile(serverUrl: string, publicKey: string): Promise<UserProfile | null> {
+  try {
+    const held = pageProfiles.get(publicKey)?.get(serverUrl);
+    if (held) return held;
+
+    const stored = persistedProfile(await hydrateCache(persistedKey(publicKey)), serverUrl, Date.now());
+    if (stored) {
+      remember(serverUrl, publicKey, stored);
+      return stored;
+    }
+
+    const response = await authedFetch(serverUrl, path`/users/${publicKey}`, { method: 'GET' });
+    if (!response.ok) return null;
+    const user: unknown = await response.json();
+    if (!isRecord(user)) return null;
+    const profile = user as unknown as UserProfile;
+    remember(serverUrl, publicKey, profile);
+    const entry: PersistedProfile = { user: profile, cachedAt: Date.now(), serverUrl };
+    writeCache(persistedKey(publicKey), JSON.stringify(entry));
+    return profile;
+  } catch {
+    return null;
+  }
+}
+
+/** Forgets the user's profile on every server, in memory and in storage. */
+export function invalidateUserProfile(publicKey: string): void {
+  pageProfiles.delete(publicKey);
+  writeCache(persistedKey(publicKey), '');
+}
