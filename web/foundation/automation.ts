@@ -1,18 +1,32 @@
 // Test hooks for a program started with --automation: the WebDriver session reaches the page's
 // own code through them (a user of the program never has them).
+import { exposedForAutomation } from './automationRegistry';
 import * as identityCrypto from './identity/identityCrypto';
+import * as identityStorage from './identity/identityStorage';
+import * as apiClient from './session/apiClient';
+import * as endpoints from './session/endpoints';
+import * as socketRegistry from './session/socketRegistry';
+import * as userProfile from './session/userProfile';
 import { notifyInBackground } from './sound/notifyInBackground';
 import { playSound } from './sound/sounds';
 import { useAppStore } from './store/appStore';
 import { useDialogStore } from './store/dialogStore';
 
-export interface AutomationHooks {
-  identityCrypto: typeof identityCrypto;
-  notifyInBackground: typeof notifyInBackground;
-  playSound: typeof playSound;
-  useAppStore: typeof useAppStore;
-  useDialogStore: typeof useDialogStore;
+function automationHooks() {
+  return {
+    identityCrypto,
+    identityStorage,
+    session: { ...apiClient, ...endpoints, ...socketRegistry, ...userProfile },
+    notifyInBackground,
+    playSound,
+    useAppStore,
+    useDialogStore,
+    /** The identity context of the gate (identity and its actions), once the gate has passed. */
+    identity: () => exposedForAutomation('identity'),
+  };
 }
+
+export type AutomationHooks = ReturnType<typeof automationHooks>;
 
 declare global {
   interface Window {
@@ -21,5 +35,5 @@ declare global {
 }
 
 export function installAutomationHooks(): void {
-  window.__VOSTRAL_TEST__ = { identityCrypto, notifyInBackground, playSound, useAppStore, useDialogStore };
+  window.__VOSTRAL_TEST__ = automationHooks();
 }

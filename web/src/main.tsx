@@ -2,6 +2,7 @@ import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { App } from '../foundation/App';
 import { hostBridgeGlobal } from '../foundation/host/hostBridge';
+import { IdentityGate } from '../foundation/identity/IdentityGate';
 import { PageShell } from '../foundation/shell/PageShell';
 
 const container = document.getElementById('root');
@@ -17,7 +18,9 @@ if (hostBridgeGlobal()?.automation === true) {
 createRoot(container).render(
   <StrictMode>
     <PageShell>
-      <App />
+      <IdentityGate>
+        <App />
+      </IdentityGate>
     </PageShell>
   </StrictMode>,
 );
