@@ -61,6 +61,7 @@ step "sanitizer build" env VOSTRAL_SANITIZE=1 bash scripts/build.sh
 step "C++ unit tests under sanitizers" bash scripts/headless.sh ctest --test-dir build-asan --output-on-failure --no-tests=error -j"$jobs"
 step "fuzzers (short run)" env VOSTRAL_FUZZ_SECONDS="${VOSTRAL_FUZZ_SECONDS:-20}" bash scripts/fuzz.sh
 step "web client tests" env -C "$root/web" npm test
+step "test chat server checks" bash -c 'cd tests && npm run --silent typecheck:server && npm run --silent test:server'
 step "updater test build" bash scripts/build-update-test.sh
 export VOSTRAL_UPDATE_TEST_BINARY="$root/build-update-test/host/shell/vostral"
 export VOSTRAL_UPDATE_TEST_CA="$root/build-update-test/test-ca.pem"

@@ -1,0 +1,106 @@
+// Scripted answers: a test tells the server how to answer the next matching request(s) instead
+// of (or before) handling them for real, to reach the client's failure, race and retry paths.
+
+import { HttpError, isObject } from './router.ts';
+
+export type DropMode = 'before' | 'after-commit';
+
+export interface ScriptRule {
+  id: number;
+  /** Upper-case method, or "*" for any method except OPTIONS. */
+  method: string;
+  /** Exact path; "*" matches any run of characters; a "?" makes it match path and query. */
+  path: string;
+  /** Answer with this status and body instead of the real handler; null runs the real handler. */
+  status: number | null;
+  body: unknown;
+  headers: Record<string, string>;
+  delayMs: number;
+  /**
+   * "before": destroy the connection without doing anything; "after-commit": run the real
+   * handler (its effects happen) and then destroy the connection without answering.
+   */
+  drop: DropMode | null;
+  /** Remaining uses; null for a rule that stays until cleared. */
+  remaining: number | null;
+  used: number;
+}
+
+export function parseRule(input: unknown, id: number): ScriptRule {
+  if (!isObject(input)) throw new HttpError(400, 'a rule must be a JSON object');
+  const { method, path, status, body, headers, delayMs, drop, times } = input;
+  if (typeof method !== 'string' || method === '') throw new HttpError(400, 'method is required');
+  if (typeof path !== 'string' || !path.startsWith('/')) throw new HttpError(400, 'path must start with "/"');
+  if (status !== undefined && status !== null && !(Number.isInteger(status) && (status as number) >= 100 && (status as number) <= 599))
+    throw new HttpError(400, 'status must be an HTTP status code');
+  if (headers !== undefined && !(isObject(headers) && Object.values(headers).every((v) => typeof v === 'string')))
+    throw new HttpError(400, 'headers must map names to strings');
+  if (delayMs !== undefined && !(typeof delayMs === 'number' && delayMs >= 0 && delayMs <= 600_000))
+    throw new HttpError(400, 'delayMs must be between 0 and 600000');
+  if (drop !== undefined && drop !== null && drop !== 'before' && drop !== 'after-commit')
+    throw new HttpError(400, 'drop must be "before" or "after-commit"');
+  if (times !== undefined && times !== null && !(Number.isInteger(times) && (times as number) >= 1))
+    throw new HttpError(400, 'times must be a positive integer or null');
+  const hasStatus = typeof status === 'number';
+  if (!hasStatus && drop == null && delayMs === undefined)
+    throw new HttpError(400, 'a rule needs a status, a drop or a delayMs');
+  if (hasStatus && drop != null) throw new HttpError(400, 'a dropped request gets no answer, so no status either');
+  return {
+    id,
+    method: method.toUpperCase(),
+    path,
+    status: hasStatus ? (status as number) : null,
+    body,
+    headers: (headers as Record<string, string> | undefined) ?? {},
+    delayMs: (delayMs as number | undefined) ?? 0,
+    drop: (drop as DropMode | null | undefined) ?? null,
+    remaining: times === null ? null : ((times as number | undefined) ?? 1),
+    used: 0,
+  };
+}
+
+function pathMatches(pattern: string, text: string): boolean {
+  if (!pattern.includes('*')) return pattern === text;
+  const source = pattern
+    .split('*')
+    .map((piece) => piece.replace(/[.+?^${}()|[\]\\]/g, '\\$&'))
+    .join('.*');
+  return new RegExp(`^${source}$`).test(text);
+}
+
+export class ScriptBook {
+  private rules: ScriptRule[] = [];
+  private nextId = 1;
+
+  add(input: unknown): ScriptRule {
+    const rule = parseRule(input, this.nextId++);
+    this.rules.push(rule);
+    return rule;
+  }
+
+  clear(): void {
+    this.rules = [];
+  }
+
+  list(): ScriptRule[] {
+    return this.rules;
+  }
+
+  /** The first rule that matches, with one use consumed; rules are tried in the order added. */
+  take(method: string, path: string, search: string): ScriptRule | null {
+    const upper = method.toUpperCase();
+    for (const rule of this.rules) {
+      const methodOk = rule.method === upper || (rule.method === '*' && upper !== 'OPTIONS');
+      if (!methodOk) continue;
+      const target = rule.path.includes('?') ? path + search : path;
+      if (!pathMatches(rule.path, target)) continue;
+      rule.used += 1;
+      if (rule.remaining !== null) {
+        rule.remaining -= 1;
+        if (rule.remaining <= 0) this.rules = this.rules.filter((r) => r !== rule);
+      }
+      return rule;
+    }
+    return null;
+  }
+}
