@@ -156,8 +156,18 @@ export async function startChatServer({
     seed: (data) => control('POST', '/seed', data),
     state: () => control('GET', '/state'),
     reset: () => control('POST', '/reset'),
-    approveJoin: (publicKey) => control('POST', '/join-requests/approve', { publicKey }),
+    /** approveJoin(publicKey) tells the other members (MEMBER_JOINED); approveJoin(publicKey, { announce: false }) does not. */
+    approveJoin: (publicKey, { announce } = {}) => control('POST', '/join-requests/approve', { publicKey, announce }),
     denyJoin: (publicKey) => control('POST', '/join-requests/deny', { publicKey }),
+    /** Ends a membership and sends "KICKED" to that user's sockets (closes nothing); resolves to {delivered}. */
+    kick: (publicKey) => control('POST', '/members/kick', { publicKey }),
+    /** Bans a key (ending any membership) and sends "BANNED" to its sockets; resolves to {delivered}. */
+    ban: (publicKey, reason = null) => control('POST', '/members/ban', { publicKey, reason }),
+    /**
+     * Every message accepted by POST /messages, in order, as {id, roomId, senderId, content, tempId,
+     * timestamp}. The server never merges duplicates, so a message sent twice is listed twice.
+     */
+    messages: async () => (await control('GET', '/messages-log')).messages,
     /** joinRateLimit({ max, windowMs }) or joinRateLimit(null) to switch it off; max 0 refuses all. */
     joinRateLimit: (limit) => control('POST', '/join-rate-limit', limit === null ? { max: null } : limit),
     setClock: (clock) => control('POST', '/clock', clock),

@@ -13,6 +13,7 @@ import { registerControlRoutes } from './control.ts';
 import { seedDemo } from './demo.ts';
 import { registerFriendRoutes } from './friends.ts';
 import { registerJoinRoutes } from './join.ts';
+import { registerMessageRoutes } from './messages.ts';
 import { registerProfileRoutes } from './profile.ts';
 import { registerPushRoutes } from './push.ts';
 import { registerRelayRoutes } from './relay.ts';
@@ -195,6 +196,7 @@ export class ChatServer {
     registerRelayRoutes(this.router);
     registerPushRoutes(this.router);
     registerServerDataRoutes(this.router);
+    registerMessageRoutes(this.router);
     registerControlRoutes(this.controlRouter, this);
 
     this.http = createServer((req, res) => void this.handle(req, res));
@@ -307,8 +309,15 @@ export class ChatServer {
     if (method === 'OPTIONS') return send(204, undefined);
 
     const reply = await dispatch(this.router, ctx, req, url, parsed, true);
-    if (rule?.drop === 'after-commit') return drop('after-commit');
-    send(reply.status ?? 200, reply.body, reply.headers);
+    if (rule?.drop === 'after-commit') drop('after-commit');
+    else send(reply.status ?? 200, reply.body, reply.headers);
+    if (reply.after) {
+      try {
+        await reply.after();
+      } catch (error) {
+        process.stderr.write(`chat server: after-answer step failed: ${error instanceof Error ? (error.stack ?? error.message) : String(error)}\n`);
+      }
+    }
   }
 
   private async handleControl(req: IncomingMessage, res: ServerResponse): Promise<void> {

@@ -4,7 +4,8 @@
 import type { ChatServer } from './app.ts';
 import { issueToken, revokeTokens } from './auth.ts';
 import { admitMember, denyJoinRequest } from './join.ts';
-import { HttpError, isObject, objectBody, ok, type Router } from './router.ts';
+import { banMember, kickMember } from './moderation.ts';
+import { HttpError, isObject, objectBody, ok, optionalString, type Router } from './router.ts';
 import { applySeed, rateLimit } from './seed.ts';
 import { isSigningKey } from './signatures.ts';
 
@@ -121,14 +122,28 @@ export function registerControlRoutes(router: Router, chat: ChatServer): void {
     return ok();
   });
   add('POST', '/join-requests/approve', (rc) => {
-    const publicKey = requiredKey(objectBody(rc).publicKey);
+    const body = objectBody(rc);
+    const publicKey = requiredKey(body.publicKey);
+    // {announce: false} approves without telling the other members (MEMBER_JOINED).
+    const announce = body.announce === undefined ? true : requiredBoolean(body.announce, 'announce');
     if (!ctx.state.pending.has(publicKey)) throw new HttpError(404, 'no pending join request for that key');
-    return ok({ member: ctx.state.memberView(admitMember(ctx, publicKey)) });
+    return ok({ member: ctx.state.memberView(admitMember(ctx, publicKey, 'member', announce)) });
   });
   add('POST', '/join-requests/deny', (rc) => {
     const publicKey = requiredKey(objectBody(rc).publicKey);
     return ok({ hadRequest: denyJoinRequest(ctx, publicKey) });
   });
+  add('POST', '/members/kick', (rc) => ok(kickMember(ctx, requiredKey(objectBody(rc).publicKey))));
+  add('POST', '/members/ban', (rc) => {
+    const body = objectBody(rc);
+    return ok(banMember(ctx, requiredKey(body.publicKey), optionalString(body, 'reason') ?? null));
+  });
+
+  // --- channel messages ---
+  // Every message accepted by POST /messages, in order (seeded messages are not listed). Nothing
+  // is merged: a message the client posted twice is listed twice.
+  add('GET', '/messages-log', () => ok({ messages: ctx.state.messageLog }));
+
   add('POST', '/join-rate-limit', (rc) => {
     const body = objectBody(rc);
     // {max: null} switches limiting off; {max: 0} refuses every join.

@@ -19,15 +19,29 @@ function overRateLimit(server: ServerContext, key: string): boolean {
   return recent.length > limit.max;
 }
 
-/** Makes a pending user a member and tells everyone (also used by the control port). */
-export function admitMember(server: ServerContext, publicKey: string, role: 'owner' | 'admin' | 'member' = 'member') {
+/**
+ * Makes a user an active member (an open join, an owner claim, or an approval through the control
+ * port) and, unless `announce` is false, sends MEMBER_JOINED to the other members' sockets. The
+ * newcomer's own sockets get nothing: an approved client learns of it by polling POST /join.
+ */
+export function admitMember(
+  server: ServerContext,
+  publicKey: string,
+  role: 'owner' | 'admin' | 'member' = 'member',
+  announce = true,
+) {
   const member = server.state.addMember(publicKey, role, server.clock.iso());
   server.state.denied.delete(publicKey);
-  const view = server.state.memberView(member);
-  server.sockets.broadcast({
-    type: 'MEMBER_JOINED',
-    member: { publicKey: view.publicKey, username: view.username, pfp: view.pfp, role: view.role, joinedAt: view.joinedAt },
-  });
+  if (announce) {
+    const view = server.state.memberView(member);
+    server.sockets.broadcastToMembers(
+      {
+        type: 'MEMBER_JOINED',
+        member: { publicKey: view.publicKey, username: view.username, pfp: view.pfp, role: view.role, joinedAt: view.joinedAt },
+      },
+      publicKey,
+    );
+  }
   return member;
 }
 

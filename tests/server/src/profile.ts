@@ -33,7 +33,8 @@ export function registerProfileRoutes(router: Router): void {
 
     const updated = state.upsertUser(rc.caller, changes);
     const nickname = state.members.get(rc.caller)?.nickname;
-    sockets.broadcast({ type: 'PROFILE_UPDATED', publicKey: rc.caller, ...(nickname ? { nickname } : {}) });
+    // The members hear it (the caller too: its other devices and its own views reload the profile).
+    sockets.broadcastToMembers({ type: 'PROFILE_UPDATED', publicKey: rc.caller, ...(nickname ? { nickname } : {}) });
     return ok(updated);
   });
 

@@ -20,6 +20,11 @@ export interface Reply {
   status?: number;
   body?: unknown;
   headers?: Record<string, string>;
+  /**
+   * Runs once the answer is written (or, for a request dropped after commit, once the connection
+   * is cut): for effects the client must see after the answer, such as a broadcast.
+   */
+  after?: () => void | Promise<void>;
 }
 
 export interface RequestContext {

@@ -4,6 +4,7 @@
 // lists of people and relations are added to it.
 
 import type { ServerContext } from './context.ts';
+import { messageKind, optionalMessageId, seededReactions } from './messages.ts';
 import { HttpError, isObject, type JsonObject } from './router.ts';
 import { isEncryptionKey, isSigningKey } from './signatures.ts';
 import {
@@ -132,6 +133,19 @@ function applySettings(state: ServerState, input: JsonObject): void {
   num('maxPfpChars');
   num('maxDmChars');
   num('dmHistoryPageSize');
+  num('maxMessageChars');
+  num('chatHistoryPageSize');
+  num('chatHistoryAroundSize');
+  num('echoGapMs');
+  for (const field of ['chatHistoryInclusive', 'echoBeforeAnswer'] as const) {
+    const value = bool(input[field], `settings.${field}`);
+    if (value !== undefined) s[field] = value;
+  }
+  if (input.messageTimestamps !== undefined) {
+    if (input.messageTimestamps !== 'client' && input.messageTimestamps !== 'server')
+      fail('settings.messageTimestamps', 'must be "client" or "server"');
+    s.messageTimestamps = input.messageTimestamps as 'client' | 'server';
+  }
   if (input.joinRateLimit !== undefined) s.joinRateLimit = rateLimit(input.joinRateLimit, 'settings.joinRateLimit');
   const presenceEvents = bool(input.presenceEvents, 'settings.presenceEvents');
   if (presenceEvents !== undefined) s.presenceEvents = presenceEvents;
@@ -148,13 +162,14 @@ export function rateLimit(value: unknown, where: string): Settings['joinRateLimi
 export interface SeedResult {
   friendRequestIds: number[];
   directMessageIds: number[];
+  messageIds: number[];
 }
 
 export function applySeed(server: ServerContext, input: unknown): SeedResult {
   if (!isObject(input)) return fail('body', 'must be a JSON object');
   const state = server.state;
   const now = server.clock.iso();
-  const result: SeedResult = { friendRequestIds: [], directMessageIds: [] };
+  const result: SeedResult = { friendRequestIds: [], directMessageIds: [], messageIds: [] };
 
   if (input.name !== undefined) state.name = text(input.name, 'name');
   state.gifEnabled = bool(input.gifEnabled, 'gifEnabled') ?? state.gifEnabled;
@@ -287,6 +302,37 @@ export function applySeed(server: ServerContext, input: unknown): SeedResult {
       signature: text(entry.signature, `${where}.signature`),
     });
     result.directMessageIds.push(id);
+  });
+
+  // Channel messages, stored as given and unverified (no signature, no temporary id, no
+  // announcement); the channel need not exist. Timestamps default to now.
+  list(input, 'messages').forEach((entry, i) => {
+    const where = `messages[${i}]`;
+    if (!isObject(entry)) return fail(where, 'must be an object');
+    const roomId = entry.roomId ?? entry.channelId;
+    if (typeof roomId !== 'string' && typeof roomId !== 'number') fail(`${where}.roomId`, 'must be a channel id');
+    const senderId = text(entry.senderId, `${where}.senderId`);
+    const timestamp = optText(entry.timestamp, `${where}.timestamp`) ?? now;
+    if (!Number.isFinite(Date.parse(timestamp))) fail(`${where}.timestamp`, 'must be an ISO 8601 time');
+    const { type, gif } = messageKind(entry, `seed ${where}.`);
+    const id = state.nextId('message');
+    state.addMessage({
+      id,
+      roomId: String(roomId),
+      senderId,
+      senderName: optText(entry.senderName, `${where}.senderName`) ?? state.users.get(senderId)?.username ?? '',
+      content: text(entry.content, `${where}.content`),
+      timestamp,
+      type,
+      gif,
+      replyToId: optionalMessageId(entry.replyToId, `seed ${where}.replyToId`),
+      reactions: seededReactions(entry.reactions, `${where}.reactions`),
+      deletedAt: optText(entry.deletedAt, `${where}.deletedAt`) ?? null,
+      editedAt: optText(entry.editedAt, `${where}.editedAt`) ?? null,
+      tempId: null,
+      signature: null,
+    });
+    result.messageIds.push(id);
   });
 
   for (const [reader, peers] of Object.entries(record(input, 'dmUnread'))) {

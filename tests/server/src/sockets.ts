@@ -222,6 +222,12 @@ export class SocketHub {
     return count;
   }
 
+  /** Sends to every socket of the server's current members, except those of `exceptKey`. */
+  broadcastToMembers(message: unknown, exceptKey?: string): number {
+    const members = this.ctx.state.members;
+    return this.broadcast(message, (c) => members.has(c.publicKey) && c.publicKey !== exceptKey);
+  }
+
   isConnected(publicKey: string): boolean {
     for (const conn of this.connections) if (conn.publicKey === publicKey) return true;
     return false;

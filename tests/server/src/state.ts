@@ -121,6 +121,51 @@ export interface DirectMessage {
   signature: string;
 }
 
+export interface Reaction {
+  emoji: string;
+  count: number;
+  users: string[];
+}
+
+/** The GIF of a "gif" channel message, as the client sends and reads it. */
+export interface GifFields {
+  gifUrl: string;
+  gifFullUrl: string;
+  gifWidth: number;
+  gifHeight: number;
+  gifAltText: string;
+}
+
+/** A channel message as the server keeps it; `messageView` (messages.ts) makes the answer. */
+export interface StoredMessage {
+  id: number;
+  roomId: string;
+  senderId: string;
+  senderName: string;
+  content: string;
+  timestamp: string;
+  type: 'text' | 'gif';
+  gif: GifFields | null;
+  replyToId: number | null;
+  reactions: Reaction[];
+  deletedAt: string | null;
+  editedAt: string | null;
+  /** The sender's temporary id (null for seeded messages). */
+  tempId: number | null;
+  /** The signature as posted (null for seeded messages, which are not verified). */
+  signature: string | null;
+}
+
+/** One accepted POST /messages, kept in order for tests (GET /messages-log on the control port). */
+export interface MessageLogEntry {
+  id: number;
+  roomId: string;
+  senderId: string;
+  content: string;
+  tempId: number | null;
+  timestamp: string;
+}
+
 export interface PushSubscription {
   publicKey: string;
   endpoint: string;
@@ -173,6 +218,20 @@ export interface Settings {
   maxPfpChars: number;
   maxDmChars: number;
   dmHistoryPageSize: number;
+  /** Longest channel message accepted (UTF-16 code units). */
+  maxMessageChars: number;
+  /** Rows of a newest, "since" or "before" page of GET /chat-history. */
+  chatHistoryPageSize: number;
+  /** Rows on each side of the message in an "around" page. */
+  chatHistoryAroundSize: number;
+  /** "since" and "before" include a message whose time equals the cursor (to test boundary duplicates). */
+  chatHistoryInclusive: boolean;
+  /** "client": a message keeps the timestamp it was signed with; "server": the server clock's time. */
+  messageTimestamps: 'client' | 'server';
+  /** Send NEW_MESSAGE before the POST /messages answer instead of after it. */
+  echoBeforeAnswer: boolean;
+  /** Pause between the POST /messages answer and the NEW_MESSAGE broadcast (either order). */
+  echoGapMs: number;
   joinRateLimit: RateLimit | null;
   /** Send PRESENCE_SNAPSHOT on open and STATUS_CHANGED when a user comes and goes. */
   presenceEvents: boolean;
@@ -185,13 +244,20 @@ export function defaultSettings(): Settings {
     maxPfpChars: 8 * 1024 * 1024,
     maxDmChars: 64 * 1024,
     dmHistoryPageSize: 50,
+    maxMessageChars: 4000,
+    chatHistoryPageSize: 100,
+    chatHistoryAroundSize: 50,
+    chatHistoryInclusive: false,
+    messageTimestamps: 'client',
+    echoBeforeAnswer: false,
+    echoGapMs: 0,
     joinRateLimit: null,
     presenceEvents: true,
   };
 }
 
 /** Kinds of record that get increasing numeric ids. */
-export type IdKind = 'friendRequest' | 'directMessage';
+export type IdKind = 'friendRequest' | 'directMessage' | 'message';
 
 export class ServerState {
   name: string;
@@ -232,7 +298,12 @@ export class ServerState {
   dmUnread = new Map<string, Map<string, number>>();
   pushSubscriptions: PushSubscription[] = [];
 
-  private nextIds: Record<IdKind, number> = { friendRequest: 1, directMessage: 1 };
+  /** Channel messages in the order they were stored. */
+  messages: StoredMessage[] = [];
+  messagesById = new Map<number, StoredMessage>();
+  messageLog: MessageLogEntry[] = [];
+
+  private nextIds: Record<IdKind, number> = { friendRequest: 1, directMessage: 1, message: 1 };
 
   constructor(name: string, ownerToken: string | null) {
     this.name = name;
@@ -361,6 +432,26 @@ export class ServerState {
     peers.set(peer, Math.max(0, (peers.get(peer) ?? 0) + by));
   }
 
+  // --- channel messages ---------------------------------------------------------------------
+
+  addMessage(message: StoredMessage): StoredMessage {
+    this.messages.push(message);
+    this.messagesById.set(message.id, message);
+    return message;
+  }
+
+  /** Whether a member may write in channels now (not chat-banned, no running timeout). */
+  maySendMessages(publicKey: string, nowMs: number): boolean {
+    const member = this.members.get(publicKey);
+    if (!member || member.chatBanned) return false;
+    if (member.timedOut) {
+      const until = member.timeoutUntil === null ? NaN : Date.parse(member.timeoutUntil);
+      // A timeout without a readable end lasts until it is lifted.
+      if (!Number.isFinite(until) || until > nowMs) return false;
+    }
+    return true;
+  }
+
   // --- dump ---------------------------------------------------------------------------------
 
   dump() {
@@ -395,6 +486,8 @@ export class ServerState {
       directMessages: this.directMessages,
       dmUnread: nested(this.dmUnread),
       pushSubscriptions: this.pushSubscriptions,
+      messages: this.messages,
+      messageLog: this.messageLog,
     };
   }
 }
