@@ -1,0 +1,42 @@
+import type { Channel } from '../store/types';
+import { ChatHeaderBar } from './ChatHeaderBar';
+import { ConnectionQuality } from './ConnectionQualityView';
+
+export interface ChannelHeaderProps {
+  /** Null while no channel is selected. */
+  channel: Channel | null | undefined;
+  serverUrl: string;
+  showMemberPane: boolean;
+  onToggleMemberPane: () => void;
+  onOpenSidebar?: () => void;
+}
+
+export function ChannelHeader({ channel, serverUrl, showMemberPane, onToggleMemberPane, onOpenSidebar }: ChannelHeaderProps) {
+  const title = channel ? (
+    <>
+      <span style={{ fontWeight: 600, whiteSpace: 'nowrap', flexShrink: 0 }}>{`# ${channel.name}`}</span>
+      <span
+        style={{
+          color: 'var(--colorSecondary, #a0a0a0)',
+          fontSize: 13,
+          whiteSpace: 'nowrap',
+          overflow: 'hidden',
+          textOverflow: 'ellipsis',
+          minWidth: 0,
+        }}
+      >
+        {channel.description || 'No description'}
+      </span>
+    </>
+  ) : null;
+
+  return (
+    <ChatHeaderBar
+      title={title}
+      showMemberPane={showMemberPane}
+      onToggleMemberPane={onToggleMemberPane}
+      onOpenSidebar={onOpenSidebar}
+      right={<ConnectionQuality serverUrl={serverUrl} />}
+    />
+  );
+}
