@@ -292,7 +292,11 @@ describe('on a desktop with a window manager', () => {
       what: 'the Log Browser window to close',
     });
     await mainShown(session);
-    assert.deepEqual(await findClientWindows(desktop.display, '^Vostral$'), [mainId]);
+    // The window manager may take a moment to settle focus after the other window went away.
+    await waitFor(async () => {
+      const visible = await findClientWindows(desktop.display, '^Vostral$');
+      return visible.length === 1 && visible[0] === mainId;
+    }, { timeoutMs: 10_000, what: 'the main window to stay mapped' });
   });
 
   it('maximises and restores the main window', async () => {
