@@ -1,6 +1,7 @@
 // Test hooks for a program started with --automation: the WebDriver session reaches the page's
 // own code through them (a user of the program never has them).
 import { exposedForAutomation } from './automationRegistry';
+import { friendActions } from './friends/useFriendActions';
 import * as identityCrypto from './identity/identityCrypto';
 import * as identityStorage from './identity/identityStorage';
 import * as apiClient from './session/apiClient';
@@ -23,6 +24,9 @@ function automationHooks() {
     useDialogStore,
     /** The identity context of the gate (identity and its actions), once the gate has passed. */
     identity: () => exposedForAutomation('identity'),
+    /** The chat window's navigation (select a server or channel, history), once it is shown. */
+    root: () => exposedForAutomation('root'),
+    friendActions,
   };
 }
 

@@ -1,8 +1,7 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
-import { App } from '../foundation/App';
 import { hostBridgeGlobal } from '../foundation/host/hostBridge';
-import { IdentityGate } from '../foundation/identity/IdentityGate';
+import { RouteSwitch } from '../foundation/root/RouteSwitch';
 import { PageShell } from '../foundation/shell/PageShell';
 
 const container = document.getElementById('root');
@@ -18,9 +17,7 @@ if (hostBridgeGlobal()?.automation === true) {
 createRoot(container).render(
   <StrictMode>
     <PageShell>
-      <IdentityGate>
-        <App />
-      </IdentityGate>
+      <RouteSwitch />
     </PageShell>
   </StrictMode>,
 );

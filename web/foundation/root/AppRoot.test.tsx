@@ -1,0 +1,202 @@
+import { MantineProvider } from '@mantine/core';
+import { act } from 'react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { exposedForAutomation } from '../automationRegistry';
+import type { IdentityContextValue } from '../identity/IdentityGate';
+import { resetApiClientForTests } from '../session/apiClient';
+import { FakeSocket } from '../session/fakeSocket';
+import { installClient } from '../session/sessionTestKit';
+import { resetSocketRegistryForTests, setServerSocketFactory } from '../session/socketRegistry';
+import { setWindowWidth } from '../servers/railTestKit';
+import { useAppStore } from '../store/appStore';
+import type { Identity, ServerEntry } from '../store/types';
+import { useTestRoot } from '../testing/testRoot';
+import { AppRoot, type RootAutomation } from './AppRoot';
+import { fakeServer, flush, resetStore } from './rootTestKit';
+
+const api = vi.hoisted(() => ({ authedFetch: vi.fn() }));
+vi.mock('../session/apiClient', async (original) => ({
+  ...(await original<typeof import('../session/apiClient')>()),
+  authedFetch: api.authedFetch,
+}));
+
+const identityMock = vi.hoisted(() => ({ value: null as unknown }));
+vi.mock('../identity/IdentityGate', () => ({ useIdentity: () => identityMock.value }));
+
+const A = 'https://a.example';
+const B = 'https://b.example';
+const ALPHA: ServerEntry = { id: 'ida', name: 'Alpha', url: A };
+const BETA: ServerEntry = { id: 'idb', name: 'Beta', url: B };
+
+const channels = [
+  { id: 'c1', name: 'general', type: 'text', groupId: 'g1', position: 0 },
+  { id: 'c2', name: 'random', type: 'text', groupId: 'g1', position: 1 },
+  { id: 'v1', name: 'Lounge', type: 'voice', groupId: 'g1', position: 2 },
+];
+
+function identityValue(servers: ServerEntry[]) {
+  const identity: Identity = {
+    publicKey: 'ME',
+    username: 'me',
+    pfp: null,
+    encryptionPublicKey: 'ENC',
+    servers,
+    sessionTokens: {},
+    favGifs: [],
+  };
+  return {
+    identity,
+    servers,
+    addServer: vi.fn(),
+    updateServer: vi.fn(),
+    deleteServer: vi.fn(),
+    reorderServers: vi.fn(),
+    changeProfile: vi.fn(),
+  } as unknown as IdentityContextValue & Record<'addServer' | 'updateServer' | 'deleteServer', ReturnType<typeof vi.fn>>;
+}
+
+let identity = identityValue([ALPHA, BETA]);
+let server = fakeServer({});
+
+function region(name: string): HTMLElement | null {
+  return document.querySelector<HTMLElement>(`[data-region="${name}"]`);
+}
+
+function activeSocket(url: string): FakeSocket {
+  const host = new URL(url).host;
+  const socket = FakeSocket.created.filter((s) => s.url.includes(host)).at(-1);
+  if (!socket) throw new Error(`no socket for ${url}`);
+  return socket;
+}
+
+beforeEach(() => {
+  resetStore();
+  localStorage.clear();
+  resetSocketRegistryForTests();
+  resetApiClientForTests();
+  FakeSocket.reset();
+  setServerSocketFactory(FakeSocket.factory);
+  installClient({ [A]: 'tok', [B]: 'tok' });
+  setWindowWidth(1024);
+  identity = identityValue([ALPHA, BETA]);
+  identityMock.value = identity;
+  server = fakeServer({
+    'GET /channels': channels,
+    'GET /channel-groups': [{ id: 'g1', name: 'Text', position: 0 }],
+    'GET /me/permissions': { permissions: ['manage_server'], role: 'admin' },
+    'GET /me/read-state': {},
+    'GET /members': [{ publicKey: 'ME', username: 'me', role: 'admin' }],
+  });
+  api.authedFetch.mockImplementation(server.authedFetch);
+  vi.stubGlobal('fetch', server.plainFetch);
+  window.__VOSTRAL__ = { invoke: async () => null, windowLabel: 'main', automation: true };
+});
+
+afterEach(() => {
+  resetSocketRegistryForTests();
+  vi.unstubAllGlobals();
+  delete window.__VOSTRAL__;
+});
+
+describe('AppRoot', () => {
+  const view = useTestRoot();
+
+  async function show() {
+    view.render(
+      <MantineProvider>
+        <AppRoot />
+      </MantineProvider>,
+    );
+    await act(() => flush(30));
+    for (const socket of FakeSocket.created) if (socket.readyState === 0) act(() => socket.accept());
+  }
+
+  it('shows the direct-message layout without an active server', async () => {
+    await show();
+    expect(region('direct-messages-sidebar')).not.toBeNull();
+    expect(region('dm-header')).not.toBeNull();
+    expect(region('direct-message-view')).not.toBeNull();
+    expect(region('server-sidebar')).toBeNull();
+    expect(region('member-list')).toBeNull();
+    expect(document.querySelector('nav[aria-label="Servers"]')).not.toBeNull();
+  });
+
+  it('lays out the active server with its first channel and the member pane', async () => {
+    useAppStore.getState().setActiveServerUrl(A);
+    await show();
+    expect(region('server-sidebar')?.style.width).toBe('250px');
+    expect(region('chat-view')?.dataset.channelId).toBe('c1');
+    expect(document.querySelector('header')?.textContent).toContain('# general');
+    expect(region('member-list')).not.toBeNull();
+    expect(useAppStore.getState().members[A]?.[0]?.username).toBe('me');
+
+    const toggle = document.querySelector<HTMLButtonElement>('button[aria-label="Member list"]')!;
+    act(() => toggle.click());
+    expect(region('member-list')).toBeNull();
+  });
+
+  it('applies live channel events of the active server', async () => {
+    useAppStore.getState().setActiveServerUrl(A);
+    await show();
+    act(() =>
+      activeSocket(A).deliver({ type: 'CHANNEL_CREATED', channel: { id: 'c9', name: 'new', type: 'text', groupId: 'g1', position: 9 } }),
+    );
+    expect(useAppStore.getState().cache[A]?.channels.map((c) => c.id)).toEqual(['c1', 'c2', 'v1', 'c9']);
+
+    act(() => activeSocket(A).deliver({ type: 'CHANNEL_DELETED', channelId: 'c1' }));
+    expect(region('chat-view')?.dataset.channelId).toBe('c2');
+  });
+
+  it('applies KICKED on the active server once and shows the direct-message view', async () => {
+    useAppStore.getState().setActiveServerUrl(A);
+    await show();
+    act(() => activeSocket(A).deliver({ type: 'KICKED' }));
+    expect(identity.updateServer).toHaveBeenCalledExactlyOnceWith('ida', { kicked: true, pending: false });
+    expect(identity.deleteServer).not.toHaveBeenCalled();
+    expect(useAppStore.getState().activeServerUrl).toBeNull();
+    expect(region('direct-message-view')).not.toBeNull();
+  });
+
+  it('applies BANNED of a server that is not on screen', async () => {
+    useAppStore.getState().setActiveServerUrl(A);
+    await show();
+    act(() => activeSocket(B).deliver({ type: 'BANNED' }));
+    expect(identity.deleteServer).toHaveBeenCalledExactlyOnceWith(B);
+    expect(useAppStore.getState().activeServerUrl).toBe(A);
+  });
+
+  it('offers the server menu and keeps the settings target', async () => {
+    await show();
+    const icon = document.querySelector<HTMLButtonElement>('button[aria-label="Alpha"]')!;
+    act(() => {
+      icon.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, clientX: 10, clientY: 10 }));
+    });
+    const items = [...document.querySelectorAll('[role="menuitem"]')];
+    expect(items.map((item) => item.textContent)).toEqual(['Mark as Read', 'Copy URL', 'Server Settings', 'Leave Server']);
+    act(() => (items[2] as HTMLElement).click());
+    expect(region('server-settings-dialog')?.dataset.serverUrl).toBe(A);
+  });
+
+  it('offers the automated tests channel and server selection and the history steps', async () => {
+    await show();
+    const root = exposedForAutomation('root') as RootAutomation;
+    act(() => root.selectServer(A));
+    await act(() => flush(30));
+    expect(root.activeChannelId).toBe('c1');
+    act(() => root.selectChannel('c2'));
+    expect(root.activeChannelId).toBe('c2');
+    expect(region('chat-view')?.dataset.channelId).toBe('c2');
+    act(() => root.goBack());
+    expect(root.activeChannelId).toBe('c1');
+    act(() => root.goForward());
+    expect(root.activeChannelId).toBe('c2');
+  });
+
+  it('shows the voice channel view for a voice channel', async () => {
+    useAppStore.getState().setActiveServerUrl(A);
+    await show();
+    act(() => (exposedForAutomation('root') as RootAutomation).selectChannel('v1'));
+    expect(region('voice-channel-view')?.dataset.channelId).toBe('v1');
+    expect(region('chat-view')).toBeNull();
+  });
+});

@@ -1,0 +1,197 @@
+// The chat window: keeps the active server's data and events flowing into the store, follows the
+// selected channel, counts unread messages, keeps the visit history, runs the shortcuts, and lays
+// out the window. Regions whose views live elsewhere are marked by `data-region`.
+
+import { useCallback, useEffect, useMemo, useRef, useState, type CSSProperties } from 'react';
+import { exposeForAutomation } from '../automationRegistry';
+import { FriendsSync } from '../friends/FriendsSync';
+import { useIdentity } from '../identity/IdentityGate';
+import { OutboxFlusher } from '../localDb/OutboxFlusher';
+import { useHideMutedChannels, useMutedChannels } from '../overlay/mutedChannels';
+import { ChannelHeader } from '../servers/ChannelHeader';
+import { ServerRail } from '../servers/ServerRail';
+import { useAppStore } from '../store/appStore';
+import type { Channel, ChannelGroup, ServerEntry } from '../store/types';
+import { MembershipWatchers } from './MembershipWatchers';
+import { orderedVisibleChannels } from './orderedVisibleChannels';
+import { useActiveChannel } from './useActiveChannel';
+import { useActiveServerData, useJoinedServerPermissions } from './useActiveServerData';
+import { useKeyBindingActions } from './useKeyBindingActions';
+import { useLiveEvents } from './useLiveEvents';
+import { useNavigationHistory } from './useNavigationHistory';
+import { useReadState } from './useReadState';
+import { useServerContextOptions } from './useServerContextOptions';
+import { useServerMembers } from './useServerMembers';
+
+export const SERVER_SIDEBAR_WIDTH = 250;
+
+const NO_CHANNELS: readonly Channel[] = [];
+const NO_GROUPS: readonly ChannelGroup[] = [];
+const NO_IDS: readonly string[] = [];
+
+/** The operations the automated tests of a program started with --automation drive. */
+export interface RootAutomation {
+  selectChannel(channelId: string): void;
+  selectServer(url: string | null): void;
+  readonly activeChannelId: string | null;
+  goBack(): void;
+  goForward(): void;
+}
+
+const columnStyle: CSSProperties = {
+  display: 'flex',
+  flexDirection: 'column',
+  height: '100vh',
+  width: '100%',
+  overflow: 'hidden',
+  userSelect: 'none',
+  WebkitUserSelect: 'none',
+};
+
+export function AppRoot() {
+  const { identity, servers, addServer, updateServer, deleteServer } = useIdentity();
+  const myPublicKey = identity.publicKey;
+
+  const activeServerUrl = useAppStore((s) => s.activeServerUrl) || null;
+  const setActiveServerUrl = useAppStore((s) => s.setActiveServerUrl);
+  const setActiveServer = useAppStore((s) => s.setActiveServer);
+  const channels = useAppStore((s) => (activeServerUrl ? s.cache[activeServerUrl]?.channels : undefined)) ?? NO_CHANNELS;
+  const channelGroups =
+    useAppStore((s) => (activeServerUrl ? s.cache[activeServerUrl]?.channelGroups : undefined)) ?? NO_GROUPS;
+  const collapsedGroupIds =
+    useAppStore((s) => (activeServerUrl ? s.collapsedGroupIds[activeServerUrl] : undefined)) ?? NO_IDS;
+  const readState = useAppStore((s) => (activeServerUrl ? s.readState[activeServerUrl] : undefined));
+
+  const activeEntry = useMemo(
+    () => servers.find((server) => server.url === activeServerUrl) ?? null,
+    [servers, activeServerUrl],
+  );
+
+  const { channelsLoaded } = useActiveServerData(activeServerUrl, myPublicKey);
+  useJoinedServerPermissions(servers);
+  useServerMembers(activeServerUrl, myPublicKey);
+  useLiveEvents(activeServerUrl, myPublicKey);
+
+  const { activeChannel, activeChannelId, handleChannelSelect, selectChannelOn } = useActiveChannel(
+    activeServerUrl,
+    channels,
+  );
+  useReadState(activeServerUrl, activeChannelId, myPublicKey);
+
+  const history = useNavigationHistory({
+    activeServerUrl,
+    activeChannelId,
+    channelsLoaded,
+    activeChannelCount: channels.length,
+    servers,
+    selectServer: setActiveServerUrl,
+    selectChannelOn,
+  });
+
+  const { isMuted } = useMutedChannels(activeServerUrl);
+  const { hideMuted } = useHideMutedChannels(activeServerUrl);
+  const visibleChannels = useMemo(
+    () => orderedVisibleChannels(channels, channelGroups, collapsedGroupIds, hideMuted, isMuted, activeChannelId),
+    [channels, channelGroups, collapsedGroupIds, hideMuted, isMuted, activeChannelId],
+  );
+  useKeyBindingActions({
+    visibleChannels,
+    activeChannelId,
+    readState,
+    isMuted,
+    selectChannel: handleChannelSelect,
+    goBack: history.goBack,
+    goForward: history.goForward,
+    toggleLastServer: history.toggleLastServer,
+  });
+
+  const { contextOptions, settingsTarget } = useServerContextOptions();
+  const [showMemberPane, setShowMemberPane] = useState(true);
+  const toggleMemberPane = useCallback(() => setShowMemberPane((shown) => !shown), []);
+
+  const onSelectServer = useCallback((entry: ServerEntry) => setActiveServer(entry), [setActiveServer]);
+  const onSelectDirectMessages = useCallback(() => setActiveServerUrl(null), [setActiveServerUrl]);
+
+  // One stable object whose members always reach the current state.
+  const automation = useRef({ channels, handleChannelSelect, activeChannelId, history, setActiveServerUrl });
+  automation.current = { channels, handleChannelSelect, activeChannelId, history, setActiveServerUrl };
+  useEffect(() => {
+    const api: RootAutomation = {
+      selectChannel(channelId) {
+        const channel = automation.current.channels.find((c) => c.id === channelId);
+        if (channel) automation.current.handleChannelSelect(channel);
+      },
+      selectServer: (url) => automation.current.setActiveServerUrl(url),
+      get activeChannelId() {
+        return automation.current.activeChannelId;
+      },
+      goBack: () => automation.current.history.goBack(),
+      goForward: () => automation.current.history.goForward(),
+    };
+    exposeForAutomation('root', api);
+  }, []);
+
+  const selected = activeChannel.id !== undefined ? activeChannel : null;
+
+  return (
+    <div data-region="app-root" style={columnStyle}>
+      <div data-region="main-title-bar" />
+      <div data-region="top-banners" />
+      <FriendsSync servers={servers} />
+      <div data-region="dm-watchers" hidden />
+      <div data-region="push-registration-watcher" hidden />
+      <OutboxFlusher identity={identity} />
+      <MembershipWatchers servers={servers} updateServer={updateServer} deleteServer={deleteServer} />
+      <div style={{ display: 'flex', flex: 1, minHeight: 0 }}>
+        <ServerRail
+          servers={servers}
+          activeServerId={activeEntry?.id ?? null}
+          dmActive={activeEntry === null}
+          identity={identity}
+          onSelectServer={onSelectServer}
+          onAddServer={addServer}
+          onSelectDirectMessages={onSelectDirectMessages}
+          contextOptions={contextOptions}
+        />
+        {activeEntry ? (
+          <div
+            data-region="server-sidebar"
+            data-server-url={activeEntry.url}
+            style={{ width: SERVER_SIDEBAR_WIDTH, minWidth: SERVER_SIDEBAR_WIDTH, flexShrink: 0 }}
+          />
+        ) : (
+          <div data-region="direct-messages-sidebar" />
+        )}
+        <div style={{ display: 'flex', flexDirection: 'column', flex: 1, minWidth: 0 }}>
+          {activeEntry ? (
+            <ChannelHeader
+              channel={selected}
+              serverUrl={activeEntry.url}
+              showMemberPane={showMemberPane}
+              onToggleMemberPane={toggleMemberPane}
+            />
+          ) : (
+            <div data-region="dm-header" />
+          )}
+          <div style={{ display: 'flex', flex: 1, minHeight: 0 }}>
+            {activeEntry ? (
+              selected ? (
+                <div
+                  data-region={selected.type === 'voice' ? 'voice-channel-view' : 'chat-view'}
+                  data-channel-id={selected.id}
+                  style={{ flex: 1, minWidth: 0 }}
+                />
+              ) : null
+            ) : (
+              <div data-region="direct-message-view" style={{ flex: 1, minWidth: 0 }} />
+            )}
+            {activeEntry && showMemberPane && <div data-region="member-list" />}
+          </div>
+        </div>
+      </div>
+      <div data-region="bottom-panel" />
+      <div data-region="app-dialogs" />
+      {settingsTarget !== null && <div data-region="server-settings-dialog" data-server-url={settingsTarget} />}
+    </div>
+  );
+}

@@ -1,0 +1,87 @@
+// The persisted copies of a server's channels and members, so that the last known lists show at
+// once on the next start; and the member record as the member list keeps it. Both cache keys
+// carry the identity, so another identity on the same machine never sees them.
+
+import type { Channel, ChannelGroup, ServerMember } from '../store/types';
+
+export function channelsCacheKey(myPublicKey: string, serverUrl: string): string {
+  return `channels-cache:${myPublicKey}:${serverUrl}`;
+}
+
+export function membersCacheKey(myPublicKey: string, serverUrl: string): string {
+  return `members-cache:${myPublicKey}:${serverUrl}`;
+}
+
+export interface CachedChannels {
+  channels: Channel[];
+  channelGroups: ChannelGroup[];
+}
+
+function parse(text: string | null): unknown {
+  if (text === null || text === '') return undefined;
+  try {
+    return JSON.parse(text);
+  } catch {
+    return undefined;
+  }
+}
+
+/** The cached lists; an unreadable text or a field that is not a list reads as empty. */
+export function parseChannelsCache(text: string | null): CachedChannels {
+  const value = parse(text);
+  if (typeof value !== 'object' || value === null) return { channels: [], channelGroups: [] };
+  const { channels, channelGroups } = value as Record<string, unknown>;
+  return {
+    channels: Array.isArray(channels) ? (channels as Channel[]) : [],
+    channelGroups: Array.isArray(channelGroups) ? (channelGroups as ChannelGroup[]) : [],
+  };
+}
+
+export function parseMembersCache(text: string | null): ServerMember[] {
+  const value = parse(text);
+  return Array.isArray(value) ? (value as ServerMember[]) : [];
+}
+
+type Loose = Record<string, unknown>;
+
+function isRecord(value: unknown): value is Loose {
+  return typeof value === 'object' && value !== null && !Array.isArray(value);
+}
+
+function textOr<T>(value: unknown, fallback: T): string | T {
+  return typeof value === 'string' ? value : fallback;
+}
+
+/** One row of GET "/members" as the member list keeps it. */
+export function memberFromAnswer(row: Loose): ServerMember {
+  const joinedAt = row.joinedAt;
+  const avatar = typeof row.pfp === 'string' && row.pfp !== '' ? row.pfp : textOr(row.avatarUrl, undefined);
+  return {
+    username: textOr(row.username, 'Unknown'),
+    publicKey: textOr(row.publicKey, ''),
+    status: 'online',
+    avatarUrl: avatar,
+    role: textOr(row.role, 'member'),
+    joinedAt: typeof joinedAt === 'string' || typeof joinedAt === 'number' ? joinedAt : null,
+    nickname: textOr(row.nickname, null),
+    customRoles: Array.isArray(row.customRoles)
+      ? row.customRoles.filter(isRecord).map((role) => ({
+          id: String(role.id ?? ''),
+          name: String(role.name ?? ''),
+          color: String(role.color ?? ''),
+        }))
+      : [],
+    voiceBanned: row.voiceBanned === true,
+    chatBanned: row.chatBanned === true,
+    timedOut: row.timedOut === true,
+    timeoutUntil: textOr(row.timeoutUntil, null),
+    serverMuted: row.serverMuted === true,
+    serverDeafened: row.serverDeafened === true,
+  };
+}
+
+/** The member list of a GET "/members" answer; null when the answer is not a list. */
+export function membersFromAnswer(answer: unknown): ServerMember[] | null {
+  if (!Array.isArray(answer)) return null;
+  return answer.filter(isRecord).map(memberFromAnswer);
+}
