@@ -4,6 +4,9 @@ import { exposedForAutomation } from './automationRegistry';
 import { friendActions } from './friends/useFriendActions';
 import * as identityCrypto from './identity/identityCrypto';
 import * as identityStorage from './identity/identityStorage';
+import * as localDb from './localDb/localDb';
+import * as outbox from './localDb/outbox';
+import * as sendRoad from './localDb/sendChannelMessage';
 import * as apiClient from './session/apiClient';
 import * as endpoints from './session/endpoints';
 import * as socketRegistry from './session/socketRegistry';
@@ -27,6 +30,8 @@ function automationHooks() {
     /** The chat window's navigation (select a server or channel, history), once it is shown. */
     root: () => exposedForAutomation('root'),
     friendActions,
+    /** The message cache, the outbox and the send road (the composer comes later). */
+    messages: { ...localDb, ...outbox, ...sendRoad },
   };
 }
 
