@@ -3,6 +3,7 @@
 #   - packaged asset serving: lookup plus decompression (MB/s)
 #   - start-up: process start to the splash's first paint and to the main window shown
 #   - command bridge: round trip of a trivial command from the page (median and p99)
+#   - chat shell: start-up with 20 servers and 10,000 cached messages; flush of 500 queued messages
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -13,3 +14,5 @@ build/bench/vostral_bench_assets --benchmark_min_time=0.5
 echo "[bench] start-up and bridge (headless session)"
 export VOSTRAL_BINARY="$root/build/host/shell/vostral"
 bash scripts/headless.sh node bench/bench_shell.mjs
+echo "[bench] chat shell: start-up with 20 servers and 10,000 cached messages, outbox flush (headless session)"
+bash scripts/headless.sh node bench/bench_chat.mjs

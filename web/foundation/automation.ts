@@ -16,8 +16,31 @@ import { playSound } from './sound/sounds';
 import { useAppStore } from './store/appStore';
 import { useDialogStore } from './store/dialogStore';
 
+/** Epoch milliseconds of moments the benchmarks time (first frame with the channel list loaded). */
+const marks: Record<string, number> = {};
+
+function markChannelsShown(): void {
+  const now = () => performance.timeOrigin + performance.now();
+  const loaded = (state: ReturnType<typeof useAppStore.getState>) => {
+    const url = state.activeServerUrl;
+    return url !== null && (state.cache[url]?.channels.length ?? 0) > 0;
+  };
+  if (loaded(useAppStore.getState())) {
+    marks['channels-shown'] = now();
+    return;
+  }
+  const stop = useAppStore.subscribe((state) => {
+    if (!loaded(state)) return;
+    stop();
+    requestAnimationFrame(() => {
+      marks['channels-shown'] = now();
+    });
+  });
+}
+
 function automationHooks() {
   return {
+    marks,
     identityCrypto,
     identityStorage,
     session: { ...apiClient, ...endpoints, ...socketRegistry, ...userProfile },
@@ -45,4 +68,5 @@ declare global {
 
 export function installAutomationHooks(): void {
   window.__VOSTRAL_TEST__ = automationHooks();
+  markChannelsShown();
 }
