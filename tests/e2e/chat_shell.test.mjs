@@ -5,31 +5,11 @@ import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
 import { startChatServer } from './lib/chatServer.mjs';
-import { clearCredential, freshProfile, makeKeys, secretText } from './lib/identityFixtures.mjs';
+import { clearCredential, makeKeys } from './lib/identityFixtures.mjs';
 import { Peer } from './lib/peer.mjs';
-import { clickButton, hooksReady, inPage, invoke, launch, mainShown, typeInto, waitForText } from './lib/vostral.mjs';
+import { clearInput, startWithIdentity, stopApp } from './lib/profiles.mjs';
+import { clickButton, inPage, typeInto, waitForText } from './lib/vostral.mjs';
 import { waitFor } from './lib/webdriver.mjs';
-
-/** Starts the program with an identity made here and no saved servers. */
-async function startWithIdentity(keys, { profile = freshProfile(), servers = [] } = {}) {
-  clearCredential('identity');
-  let app = await launch({ env: profile.env });
-  await mainShown(app.session);
-  await invoke(app.session, 'keychain_set', { account: 'identity', password: secretText(keys) });
-  await invoke(app.session, 'identity_meta_set', {
-    meta: JSON.stringify({ username: 'Robin', pfp: null, servers, favGifs: [] }),
-  });
-  await app.driver.stop();
-  await app.program.stop();
-  app = await launch({ env: profile.env });
-  await mainShown(app.session);
-  await hooksReady(app.session);
-  await waitFor(() => app.session.executeScript('return !!window.__VOSTRAL_TEST__.identity();'), {
-    timeoutMs: 20_000,
-    what: 'the identity',
-  });
-  return { ...app, profile };
-}
 
 /** The saved servers as the identity holds them. */
 function savedServers(session) {
@@ -70,8 +50,7 @@ describe('joining servers', () => {
   });
 
   after(async () => {
-    await app?.driver.stop().catch(() => {});
-    await app?.program.stop();
+    if (app) await stopApp(app);
     for (const server of Object.values(servers)) await server.stop();
     clearCredential('identity');
   });
@@ -113,11 +92,7 @@ describe('joining servers', () => {
     await typeInto(session, 'input[placeholder="Owner token..."]', 'wrong-token');
     await clickButton(session, 'Claim Ownership');
     await waitForText(session, 'Invalid owner token');
-    await session.executeScript(
-      `const input = document.querySelector('input[placeholder="Owner token..."]');
-       const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
-       setter.call(input, ''); input.dispatchEvent(new Event('input', { bubbles: true }));`,
-    );
+    await clearInput(session, 'input[placeholder="Owner token..."]');
     await typeInto(session, 'input[placeholder="Owner token..."]', ' claim-me-123 ');
     await clickButton(session, 'Claim Ownership');
     await waitFor(async () => (await savedServers(session)).some((s) => s.url === servers.fresh.url), {
@@ -217,8 +192,7 @@ describe('friends across two servers', () => {
   after(async () => {
     bea.close();
     cal.close();
-    await app?.driver.stop().catch(() => {});
-    await app?.program.stop();
+    if (app) await stopApp(app);
     for (const server of Object.values(servers)) await server.stop();
     clearCredential('identity');
   });

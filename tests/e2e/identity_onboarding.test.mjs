@@ -16,6 +16,7 @@ import {
   secretText,
   verifiesAs,
 } from './lib/identityFixtures.mjs';
+import { clearInput } from './lib/profiles.mjs';
 import { clickButton, hooksReady, invoke, launch, mainShown, typeInto, waitForText } from './lib/vostral.mjs';
 import { waitFor } from './lib/webdriver.mjs';
 
@@ -172,11 +173,7 @@ describe('identity onboarding', () => {
     await typeInto(session, 'input[placeholder="Passphrase..."]', 'wrong');
     await clickButton(session, 'Unlock');
     await waitForText(session, 'Wrong passphrase or corrupted identity file');
-    await session.executeScript(
-      `const input = document.querySelector('input[placeholder="Passphrase..."]');
-       const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
-       setter.call(input, ''); input.dispatchEvent(new Event('input', { bubbles: true }));`,
-    );
+    await clearInput(session, 'input[placeholder="Passphrase..."]');
     await typeInto(session, 'input[placeholder="Passphrase..."]', 'pw pw');
     await clickButton(session, 'Unlock');
 

@@ -8,44 +8,22 @@ import { after, afterEach, describe, it } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 
 import { startChatServer } from './lib/chatServer.mjs';
-import { clearCredential, freshProfile, makeKeys, secretText } from './lib/identityFixtures.mjs';
-import { hooksReady, inPage, invoke, launch, mainShown } from './lib/vostral.mjs';
+import { clearCredential, makeKeys } from './lib/identityFixtures.mjs';
+import { seedIdentity, startProgram, stopApp } from './lib/profiles.mjs';
+import { hooksReady, inPage } from './lib/vostral.mjs';
 import { waitFor } from './lib/webdriver.mjs';
 
 const running = new Set();
 
-async function startProgram(profile) {
-  const app = await launch({ env: profile.env });
+async function startTracked(profile) {
+  const app = await startProgram(profile);
   running.add(app);
-  await mainShown(app.session);
-  await hooksReady(app.session);
-  await waitFor(() => app.session.executeScript('return !!window.__VOSTRAL_TEST__.identity();'), {
-    timeoutMs: 20_000,
-    what: 'the identity',
-  });
   return app;
 }
 
-async function stopProgram(app) {
+async function stopTracked(app) {
   running.delete(app);
-  await app.driver.stop().catch(() => {});
-  await app.program.stop();
-}
-
-/** A profile whose identity is a member of `server` with that server saved and active. */
-async function preparedProfile(keys, server) {
-  clearCredential('identity');
-  const profile = freshProfile();
-  const app = await launch({ env: profile.env });
-  running.add(app);
-  await mainShown(app.session);
-  await invoke(app.session, 'keychain_set', { account: 'identity', password: secretText(keys) });
-  await invoke(app.session, 'identity_meta_set', {
-    meta: JSON.stringify({ username: 'Quinn', pfp: null, servers: [{ id: 'main', name: 'Main', url: server.url }], favGifs: [] }),
-  });
-  await app.session.executeScript(`localStorage.setItem('active-server-url', arguments[0]);`, [server.url]);
-  await stopProgram(app);
-  return profile;
+  await stopApp(app);
 }
 
 /** The first text channel of the active server, once the store has loaded it. */
@@ -92,7 +70,7 @@ function outboxRows(session, url) {
 }
 
 afterEach(async () => {
-  for (const app of [...running]) await stopProgram(app);
+  for (const app of [...running]) await stopTracked(app);
 });
 
 after(() => clearCredential('identity'));
@@ -103,8 +81,12 @@ describe('outbox', () => {
     let server = await startChatServer({ demo: true });
     const port = server.port;
     await server.seed({ members: [{ publicKey: keys.publicKey, username: 'Quinn' }] });
-    const profile = await preparedProfile(keys, server);
-    let app = await startProgram(profile);
+    const profile = await seedIdentity(keys, {
+      username: 'Quinn',
+      servers: [{ id: 'main', name: 'Main', url: server.url }],
+      activeServerUrl: server.url,
+    });
+    let app = await startTracked(profile);
     const channelId = await firstTextChannel(app.session, server.url);
 
     await server.kill();
@@ -119,12 +101,12 @@ describe('outbox', () => {
       [server.url, channelId],
     );
     assert.equal(stored.at(-1).status, 'failed');
-    await stopProgram(app);
+    await stopTracked(app);
 
     server = await startChatServer({ demo: true, port });
     try {
       await server.seed({ members: [{ publicKey: keys.publicKey, username: 'Quinn' }] });
-      app = await startProgram(profile);
+      app = await startTracked(profile);
       const delivered = await waitFor(async () => {
         const list = await server.messages();
         return list.length > 0 ? list : null;
@@ -169,8 +151,12 @@ describe('outbox', () => {
       const server = await startChatServer({ demo: true });
       try {
         await server.seed({ members: [{ publicKey: keys.publicKey, username: 'Quinn' }] });
-        const profile = await preparedProfile(keys, server);
-        const app = await startProgram(profile);
+        const profile = await seedIdentity(keys, {
+          username: 'Quinn',
+          servers: [{ id: 'main', name: 'Main', url: server.url }],
+          activeServerUrl: server.url,
+        });
+        const app = await startTracked(profile);
         const { session } = app;
         const channelId = await firstTextChannel(session, server.url);
         await listenForEchoes(session, server.url);

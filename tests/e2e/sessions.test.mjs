@@ -7,33 +7,12 @@ import { execFileSync } from 'node:child_process';
 import { after, before, describe, it } from 'node:test';
 
 import { startChatServer } from './lib/chatServer.mjs';
-import { clearCredential, freshProfile, makeKeys, secretText } from './lib/identityFixtures.mjs';
-import { hooksReady, inPage, invoke, launch, mainShown } from './lib/vostral.mjs';
+import { clearCredential, makeKeys } from './lib/identityFixtures.mjs';
+import { startWithIdentity, stopApp } from './lib/profiles.mjs';
+import { inPage, invoke } from './lib/vostral.mjs';
 import { waitFor } from './lib/webdriver.mjs';
 
 const httpTo = (entries, method, path) => entries.filter((e) => e.kind === 'http' && e.method === method && e.path === path);
-
-/** Starts the program with an identity made here (keys in the credential store). */
-async function startWithIdentity(keys, servers) {
-  clearCredential('identity');
-  const profile = freshProfile();
-  let app = await launch({ env: profile.env });
-  await mainShown(app.session);
-  await invoke(app.session, 'keychain_set', { account: 'identity', password: secretText(keys) });
-  await invoke(app.session, 'identity_meta_set', {
-    meta: JSON.stringify({ username: 'Sam', pfp: null, servers, favGifs: [] }),
-  });
-  await app.driver.stop();
-  await app.program.stop();
-  app = await launch({ env: profile.env });
-  await mainShown(app.session);
-  await hooksReady(app.session);
-  await waitFor(() => app.session.executeScript('return !!(window.__VOSTRAL_TEST__.identity());'), {
-    timeoutMs: 20_000,
-    what: 'the identity to be loaded',
-  });
-  return app;
-}
 
 describe('sessions against the test chat server', () => {
   const keys = makeKeys();
@@ -42,12 +21,13 @@ describe('sessions against the test chat server', () => {
 
   before(async () => {
     chat = await startChatServer({ ownerToken: 'owner-secret' });
-    app = await startWithIdentity(keys, [{ id: 'home', name: 'Home', url: chat.url }]);
+    // No saved server: the chat window itself would log in and open a socket at start, and these
+    // tests are about the first login and the socket they make themselves.
+    app = await startWithIdentity(keys, { username: 'Sam' });
   });
 
   after(async () => {
-    await app?.driver.stop().catch(() => {});
-    await app?.program.stop();
+    if (app) await stopApp(app);
     await chat?.stop();
     clearCredential('identity');
   });
@@ -232,12 +212,11 @@ describe('plain http and ws to a private address', () => {
   before(async () => {
     address = createNamespace(namespace, '10.213.7');
     chat = await startChatServer({ netns: namespace, host: address, controlHost: address });
-    app = await startWithIdentity(keys, [{ id: 'lan', name: 'LAN', url: chat.url }]);
+    app = await startWithIdentity(keys, { username: 'Sam' });
   });
 
   after(async () => {
-    await app?.driver.stop().catch(() => {});
-    await app?.program.stop();
+    if (app) await stopApp(app);
     await chat?.stop();
     removeNamespace(namespace);
     clearCredential('identity');

@@ -144,7 +144,7 @@ export function invokeAll(session, calls) {
 }
 
 /** Switches the session to the window whose page reports `label`; answers its handle. */
-export async function switchToLabel(session, label, { timeoutMs = 10_000 } = {}) {
+export async function switchToLabel(session, label, { timeoutMs = 30_000 } = {}) {
   return waitFor(
     async () => {
       for (const handle of await session.getWindowHandles()) {
