@@ -135,7 +135,9 @@ export function AppRoot() {
 
   return (
     <div data-region="app-root" style={columnStyle}>
-      <div data-region="main-title-bar" />
+      {/* The title bar's contents come later; its strip already keeps the chat clear of the
+          window controls and lets the frameless window be moved. */}
+      <div data-region="main-title-bar" data-vostral-drag-region="" style={{ height: 32, flexShrink: 0 }} />
       <div data-region="top-banners" />
       <FriendsSync servers={servers} />
       <div data-region="dm-watchers" hidden />
