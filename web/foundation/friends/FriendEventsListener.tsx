@@ -1,10 +1,8 @@
 // Applies one server's live friend events to the store. The socket stays subscribed for as long
 // as the listener is mounted, whichever server the user is looking at.
 
-import { useEffect, useState } from 'react';
-import { ensureSessionToken } from '../session/apiClient';
 import type { ServerSocketMessage } from '../session/socketMessages';
-import { useServerSocket } from '../session/useServerSocket';
+import { useAuthenticatedServerSocket } from '../session/useAuthenticatedServerSocket';
 import { notifyInBackground } from '../sound/notifyInBackground';
 import { useAppStore } from '../store/appStore';
 import { keepKnownKey } from './friendMerge';
@@ -66,21 +64,6 @@ export function applyFriendEvent(serverUrl: string, message: ServerSocketMessage
 
 /** Listens for friend events of one server; draws nothing. */
 export function FriendEventsListener({ serverUrl }: { serverUrl: string }) {
-  // The URL whose session token attempt has finished; the socket is opened only after it, so
-  // the first connection does not go out without a token.
-  const [readyUrl, setReadyUrl] = useState<string | null>(null);
-
-  useEffect(() => {
-    let current = true;
-    const settle = () => {
-      if (current) setReadyUrl(serverUrl);
-    };
-    ensureSessionToken(serverUrl).then(settle, settle);
-    return () => {
-      current = false;
-    };
-  }, [serverUrl]);
-
-  useServerSocket(readyUrl === serverUrl ? serverUrl : null, (message) => applyFriendEvent(serverUrl, message));
+  useAuthenticatedServerSocket(serverUrl, (message) => applyFriendEvent(serverUrl, message));
   return null;
 }

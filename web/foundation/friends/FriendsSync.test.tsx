@@ -1,16 +1,17 @@
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { resetApiClientForTests } from '../session/apiClient';
 import { fetchFriendRequests, fetchFriends, type FriendAnswer, type FriendRequestsAnswer } from '../session/endpoints';
 import { FakeSocket } from '../session/fakeSocket';
-import { installClient } from '../session/sessionTestKit';
-import { resetSocketRegistryForTests, setServerSocketFactory } from '../session/socketRegistry';
+import { installClient, installFakeSockets } from '../session/sessionTestKit';
+import { resetSocketRegistryForTests } from '../session/socketRegistry';
 import { playSound } from '../sound/sounds';
 import { useAppStore } from '../store/appStore';
-import type { Friend, OutgoingFriendRequest, ServerEntry } from '../store/types';
+import type { OutgoingFriendRequest, ServerEntry } from '../store/types';
+import { FakeNotification, installFakeNotification, setVisibility } from '../testing/fakeNotification';
 import { useTestRoot } from '../testing/testRoot';
 import { FriendEventsListener } from './FriendEventsListener';
 import { FriendsSync } from './FriendsSync';
+import { A, B, P, server, storedFriend } from './friendsTestKit';
 
 vi.mock('../session/endpoints', () => ({
   fetchFriends: vi.fn(),
@@ -22,47 +23,8 @@ vi.mock('../sound/sounds', async (importOriginal) => {
   return { ...actual, playSound: vi.fn(), isMentionSoundEnabled: () => true };
 });
 
-const A = 'https://a.example';
-const B = 'https://b.example';
-const P = 'https://pending.example';
-
-class FakeNotification {
-  static permission: NotificationPermission = 'granted';
-  static shown: FakeNotification[] = [];
-  onclick: (() => void) | null = null;
-  close = vi.fn();
-  constructor(
-    public title: string,
-    public options: NotificationOptions,
-  ) {
-    FakeNotification.shown.push(this);
-  }
-}
-
-function setVisibility(state: DocumentVisibilityState) {
-  Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => state });
-}
-
-function server(url: string, pending = false): ServerEntry {
-  return { id: url, name: url, url, ...(pending ? { pending: true } : {}) };
-}
-
 function friendRow(partial: Partial<FriendAnswer> = {}): FriendAnswer {
   return { publicKey: 'alice', username: 'Alice', pfp: null, encryptionPublicKey: 'ek1', since: '2024-01-01T00:00:00Z', ...partial };
-}
-
-function storedFriend(partial: Partial<Friend> = {}): Friend {
-  return {
-    publicKey: 'alice',
-    username: 'Alice',
-    pfp: null,
-    encryptionPublicKey: 'ek1',
-    relayServerUrl: A,
-    since: '2023-01-01T00:00:00Z',
-    safetyNumberVerified: false,
-    crossServerKeyMismatch: false,
-    ...partial,
-  };
 }
 
 function outgoing(partial: Partial<OutgoingFriendRequest> = {}): OutgoingFriendRequest {
@@ -107,14 +69,8 @@ const state = () => useAppStore.getState();
 beforeEach(() => {
   localStorage.clear();
   useAppStore.setState({ friends: [], incomingFriendRequests: {}, outgoingFriendRequests: {} });
-  resetSocketRegistryForTests();
-  resetApiClientForTests();
-  FakeSocket.reset();
-  setServerSocketFactory(FakeSocket.factory);
-  installClient({ [A]: 'tok', [B]: 'tok', [P]: 'tok' });
-  FakeNotification.permission = 'granted';
-  FakeNotification.shown = [];
-  vi.stubGlobal('Notification', FakeNotification);
+  installFakeSockets({ [A]: 'tok', [B]: 'tok', [P]: 'tok' });
+  installFakeNotification();
   setVisibility('visible');
   vi.mocked(fetchFriends).mockResolvedValue([]);
   vi.mocked(fetchFriendRequests).mockResolvedValue(noRequests);

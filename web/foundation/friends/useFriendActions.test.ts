@@ -8,7 +8,8 @@ import {
   unfriendUser,
 } from '../session/endpoints';
 import { useAppStore } from '../store/appStore';
-import type { Friend, IncomingFriendRequest, ServerEntry } from '../store/types';
+import type { IncomingFriendRequest, ServerEntry } from '../store/types';
+import { A, B, P, server, storedFriend } from './friendsTestKit';
 import { friendActions } from './useFriendActions';
 
 vi.mock('../session/endpoints', () => ({
@@ -19,28 +20,6 @@ vi.mock('../session/endpoints', () => ({
   blockUser: vi.fn(),
   unblockUser: vi.fn(),
 }));
-
-const A = 'https://a.example';
-const B = 'https://b.example';
-const P = 'https://pending.example';
-
-function server(url: string, pending = false): ServerEntry {
-  return { id: url, name: url, url, ...(pending ? { pending: true } : {}) };
-}
-
-function friend(partial: Partial<Friend> = {}): Friend {
-  return {
-    publicKey: 'alice',
-    username: 'Alice',
-    pfp: null,
-    encryptionPublicKey: 'ek1',
-    relayServerUrl: A,
-    since: '2024-01-01T00:00:00Z',
-    safetyNumberVerified: false,
-    crossServerKeyMismatch: false,
-    ...partial,
-  };
-}
 
 function incoming(partial: Partial<IncomingFriendRequest> = {}): IncomingFriendRequest {
   return {
@@ -118,7 +97,7 @@ describe('block', () => {
   ];
 
   it.each(cases)('$name', async ({ servers, unreachable, error, friendStays, asked }) => {
-    useAppStore.getState().addFriend(friend());
+    useAppStore.getState().addFriend(storedFriend());
     vi.mocked(blockUser).mockImplementation(async (url) => {
       if (unreachable.includes(url)) throw new Error('Failed to fetch');
     });
@@ -176,7 +155,7 @@ describe('accept', () => {
   });
 
   it('keeps a known key the answer contradicts and flags it', async () => {
-    useAppStore.getState().addFriend(friend({ encryptionPublicKey: 'ek1' }));
+    useAppStore.getState().addFriend(storedFriend({ encryptionPublicKey: 'ek1' }));
     vi.mocked(acceptFriendRequest).mockResolvedValue({
       requesterUsername: 'Alice',
       requesterPfp: null,
@@ -223,7 +202,7 @@ describe('the other operations', () => {
   });
 
   it('removeFriendship removes the friend', async () => {
-    useAppStore.getState().addFriend(friend());
+    useAppStore.getState().addFriend(storedFriend());
     vi.mocked(unfriendUser).mockResolvedValue();
     await friendActions.removeFriendship(A, 'alice');
     expect(unfriendUser).toHaveBeenCalledWith(A, 'alice');
@@ -231,14 +210,14 @@ describe('the other operations', () => {
   });
 
   it('a failed unfriend keeps the friend', async () => {
-    useAppStore.getState().addFriend(friend());
+    useAppStore.getState().addFriend(storedFriend());
     vi.mocked(unfriendUser).mockRejectedValue(new Error('Unfriend failed'));
     await expect(friendActions.removeFriendship(A, 'alice')).rejects.toThrow('Unfriend failed');
     expect(friends()).toHaveLength(1);
   });
 
   it('unblock only asks the server', async () => {
-    useAppStore.getState().addFriend(friend());
+    useAppStore.getState().addFriend(storedFriend());
     vi.mocked(unblockUser).mockResolvedValue();
     await friendActions.unblock(A, 'alice');
     expect(unblockUser).toHaveBeenCalledWith(A, 'alice');

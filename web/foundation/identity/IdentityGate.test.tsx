@@ -1,11 +1,25 @@
-import { buttonLabelled, eventually, host, inputWithPlaceholder, settle, typeInto } from './identityTestHost';
+import {
+  buttonLabelled,
+  ENCRYPTION,
+  ENCRYPTION_B64,
+  entry,
+  eventually,
+  host,
+  inputWithPlaceholder,
+  metaOf,
+  secretOf,
+  SERVER_A,
+  settle,
+  SIGNING,
+  SIGNING_B64,
+  typeInto,
+} from './identityTestHost';
 import { MantineProvider } from '@mantine/core';
 import { act, type ReactNode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ApiClientConfig } from '../session/apiClient';
 import type { Identity } from '../store/types';
 import { useTestRoot } from '../testing/testRoot';
-import { bytesToBase64 } from './base64';
 import { IdentityGate, SessionProvider, useIdentity, type IdentityContextValue } from './IdentityGate';
 import { BROWSER_IDENTITY_KEY } from './identityStorage';
 
@@ -20,27 +34,11 @@ vi.mock('../store/identityScope', () => ({
   },
 }));
 
-const SIGNING = Uint8Array.from({ length: 48 }, (_, i) => i + 1);
-const ENCRYPTION = Uint8Array.from({ length: 32 }, (_, i) => 200 - i);
-const SIGNING_B64 = bytesToBase64(SIGNING);
-const ENCRYPTION_B64 = bytesToBase64(ENCRYPTION);
-const SERVER_A = { id: 'a', name: 'Alpha', url: 'https://a.example' };
 const SERVER_P = { id: 'p', name: 'Pending', url: 'https://p.example', pending: true };
 
 function storeEntry(overrides: Record<string, unknown> = {}) {
-  host.entry = JSON.stringify({
-    privateKeyB64: SIGNING_B64,
-    publicKey: 'pk-1',
-    encryptionPublicKey: 'enc-pub',
-    encryptionPrivateKeyB64: ENCRYPTION_B64,
-    sessionTokens: {},
-    ...overrides,
-  });
-  host.meta = JSON.stringify({ username: 'alice', pfp: null, servers: [SERVER_A], favGifs: [] });
-}
-
-function entry(): Record<string, unknown> {
-  return JSON.parse(host.entry!) as Record<string, unknown>;
+  host.entry = secretOf({ sessionTokens: {}, ...overrides });
+  host.meta = metaOf();
 }
 
 let context: IdentityContextValue | null = null;

@@ -2,9 +2,13 @@ import {
   buttonLabelled,
   eventually,
   host,
+  ENCRYPTION_B64,
   inputWithPlaceholder,
+  metaOf,
   pickFiles,
+  secretOf,
   settle,
+  SIGNING_B64,
   typeInto,
 } from './identityTestHost';
 import { MantineProvider } from '@mantine/core';
@@ -12,14 +16,10 @@ import { act } from 'react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Identity } from '../store/types';
 import { useTestRoot } from '../testing/testRoot';
-import { bytesToBase64 } from './base64';
 import { createIdentity, serializeIdentityFile, type IdentityFile } from './identityCrypto';
 import { IdentitySetupScreen } from './IdentitySetupScreen';
 
 vi.mock('../session/apiClient', () => ({ authedFetch: vi.fn() }));
-
-const SIGNING = Uint8Array.from({ length: 48 }, (_, i) => i + 1);
-const ENCRYPTION = Uint8Array.from({ length: 32 }, (_, i) => 200 - i);
 
 let importable: IdentityFile;
 beforeAll(async () => {
@@ -110,18 +110,12 @@ describe('IdentitySetupScreen', () => {
     });
 
     it('hands both keys to the host and the identity without them to the gate', async () => {
-      host.entry = JSON.stringify({
-        privateKeyB64: bytesToBase64(SIGNING),
-        publicKey: 'pk-1',
-        encryptionPublicKey: 'enc-pub',
-        encryptionPrivateKeyB64: bytesToBase64(ENCRYPTION),
-        sessionTokens: {},
-      });
-      host.meta = JSON.stringify({ username: 'alice', pfp: null, servers: [], favGifs: [] });
+      host.entry = secretOf({ sessionTokens: {} });
+      host.meta = metaOf({ servers: [] });
       show();
       await click('Recover from this device');
-      expect(host.signingKey).toBe(bytesToBase64(SIGNING));
-      expect(host.encryptionKey).toBe(bytesToBase64(ENCRYPTION));
+      expect(host.signingKey).toBe(SIGNING_B64);
+      expect(host.encryptionKey).toBe(ENCRYPTION_B64);
       const identity = onIdentityReady.mock.calls[0]![0];
       expect(identity).toMatchObject({ publicKey: 'pk-1', username: 'alice' });
       expect(identity.privateKeyBytes).toBeUndefined();

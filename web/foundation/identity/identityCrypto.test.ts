@@ -11,6 +11,7 @@ import {
 import nacl from 'tweetnacl';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Identity, ServerEntry } from '../store/types';
+import { mulberry32Words } from '../testing/seededRandom';
 import { base64ToBytes, base64UrlToBytes, bytesToBase64 } from './base64';
 import {
   computeSafetyNumber,
@@ -62,15 +63,8 @@ function nodeSeal(passphrase: string, saltB64: string, ivB64: string, plaintext:
 
 /** Deterministic bytes for randomised checks that must be repeatable. */
 function seededRandom(seed: number): (length: number) => Uint8Array {
-  let state = seed >>> 0;
-  const next = () => {
-    state = (state + 0x6d2b79f5) >>> 0;
-    let t = state;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) & 0xff;
-  };
-  return (length) => Uint8Array.from({ length }, next);
+  const word = mulberry32Words(seed);
+  return (length) => Uint8Array.from({ length }, () => word() & 0xff);
 }
 
 const servers: ServerEntry[] = [

@@ -1,8 +1,18 @@
-import { host, settle } from './identityTestHost';
+import {
+  ENCRYPTION,
+  ENCRYPTION_B64,
+  entry,
+  host,
+  metaOf,
+  secretOf,
+  SERVER_A,
+  settle,
+  SIGNING,
+  SIGNING_B64,
+} from './identityTestHost';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { isDesktopHost } from '../host/hostBridge';
 import type { Identity } from '../store/types';
-import { bytesToBase64 } from './base64';
 import { loadKeysFromCredentialStore } from './credentialKeys';
 import {
   BROWSER_IDENTITY_KEY,
@@ -24,31 +34,7 @@ import {
 const authedFetch = vi.hoisted(() => vi.fn());
 vi.mock('../session/apiClient', () => ({ authedFetch }));
 
-const SIGNING = Uint8Array.from({ length: 48 }, (_, i) => i + 1);
-const ENCRYPTION = Uint8Array.from({ length: 32 }, (_, i) => 200 - i);
-const SIGNING_B64 = bytesToBase64(SIGNING);
-const ENCRYPTION_B64 = bytesToBase64(ENCRYPTION);
-const SERVER_A = { id: 'a', name: 'Alpha', url: 'https://a.example' };
 const SERVER_B = { id: 'b', name: 'Beta', url: 'https://b.example', pending: true };
-
-function secretOf(overrides: Record<string, unknown> = {}): string {
-  return JSON.stringify({
-    privateKeyB64: SIGNING_B64,
-    publicKey: 'pk-1',
-    encryptionPublicKey: 'enc-pub',
-    encryptionPrivateKeyB64: ENCRYPTION_B64,
-    sessionTokens: { 'https://a.example': 'tok-a' },
-    ...overrides,
-  });
-}
-
-function metaOf(overrides: Record<string, unknown> = {}): string {
-  return JSON.stringify({ username: 'alice', pfp: null, servers: [SERVER_A], favGifs: [], ...overrides });
-}
-
-function entry(): Record<string, unknown> {
-  return JSON.parse(host.entry!) as Record<string, unknown>;
-}
 
 function publicIdentity(overrides: Partial<Identity> = {}): Identity {
   return {

@@ -4,6 +4,7 @@
 // The host bridge decides once, when it loads, whether it runs inside the desktop program, so
 // test files import this module before anything that imports the bridge.
 import { act } from 'react';
+import { bytesToBase64 } from './base64';
 
 export interface HostCall {
   command: string;
@@ -84,6 +85,37 @@ window.__VOSTRAL__ = { invoke: host.invoke, windowLabel: 'main' };
 // The bridge loads its command module on the first command; loading it here keeps that first
 // command from taking longer than the few turns `settle` waits.
 await import('../host/hostCore');
+
+// The saved identity the tests start from: its two secrets, the credential entry that holds them
+// and the metadata file beside it.
+
+export const SIGNING = Uint8Array.from({ length: 48 }, (_, i) => i + 1);
+export const ENCRYPTION = Uint8Array.from({ length: 32 }, (_, i) => 200 - i);
+export const SIGNING_B64 = bytesToBase64(SIGNING);
+export const ENCRYPTION_B64 = bytesToBase64(ENCRYPTION);
+export const SERVER_A = { id: 'a', name: 'Alpha', url: 'https://a.example' };
+
+/** Password text of the credential entry; a field set to undefined is left out. */
+export function secretOf(overrides: Record<string, unknown> = {}): string {
+  return JSON.stringify({
+    privateKeyB64: SIGNING_B64,
+    publicKey: 'pk-1',
+    encryptionPublicKey: 'enc-pub',
+    encryptionPrivateKeyB64: ENCRYPTION_B64,
+    sessionTokens: { 'https://a.example': 'tok-a' },
+    ...overrides,
+  });
+}
+
+/** Text of identity-meta.json. */
+export function metaOf(overrides: Record<string, unknown> = {}): string {
+  return JSON.stringify({ username: 'alice', pfp: null, servers: [SERVER_A], favGifs: [], ...overrides });
+}
+
+/** The credential entry as the host holds it now. */
+export function entry(): Record<string, unknown> {
+  return JSON.parse(host.entry!) as Record<string, unknown>;
+}
 
 /** Lets pending promise chains (host commands, the credential queue) run to their end. */
 export async function settle(rounds = 10): Promise<void> {

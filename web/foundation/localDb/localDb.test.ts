@@ -76,25 +76,25 @@ const bareRow: CachedMessageRow = {
 describe('row mapping', () => {
   const reactions = [{ emoji: '👍', count: 1, users: ['bob'] }];
   const replyTo = { id: 3, senderName: 'Bob', content: 'first' };
+  const everyOptionalField = {
+    deletedAt: 'd',
+    editedAt: 'e',
+    reactions,
+    type: 'gif',
+    gifUrl: 'u',
+    gifFullUrl: 'f',
+    gifWidth: 10,
+    gifHeight: 20,
+    gifAltText: 'cat',
+    replyToId: 3,
+    replyTo,
+  } satisfies Partial<ChatMessage>;
 
   it.each<[string, ChatMessage, Partial<CachedMessageRow>]>([
     ['a bare message writes NULL for every absent field', message(), {}],
     [
       'every optional field',
-      message({
-        deletedAt: 'd',
-        editedAt: 'e',
-        reactions,
-        type: 'gif',
-        gifUrl: 'u',
-        gifFullUrl: 'f',
-        gifWidth: 10,
-        gifHeight: 20,
-        gifAltText: 'cat',
-        replyToId: 3,
-        replyTo,
-        status: 'pending',
-      }),
+      message({ ...everyOptionalField, status: 'pending' }),
       {
         deleted_at: 'd',
         edited_at: 'e',
@@ -123,23 +123,7 @@ describe('row mapping', () => {
 
   it.each<[string, ChatMessage]>([
     ['bare', message()],
-    [
-      'full',
-      message({
-        deletedAt: 'd',
-        editedAt: 'e',
-        reactions,
-        type: 'gif',
-        gifUrl: 'u',
-        gifFullUrl: 'f',
-        gifWidth: 10,
-        gifHeight: 20,
-        gifAltText: 'cat',
-        replyToId: 3,
-        replyTo,
-        status: 'failed',
-      }),
-    ],
+    ['full', message({ ...everyOptionalField, status: 'failed' })],
     ['alt text only', message({ gifAltText: 'cat' })],
   ])('%s survives the round trip', (_name, input) => {
     expect(rowToMessage({ ...messageToRow(SERVER, CHANNEL, input) })).toStrictEqual(input);

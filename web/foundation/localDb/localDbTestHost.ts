@@ -2,6 +2,7 @@
 // once, when it loads, whether it runs inside the desktop program, so test files import this
 // module before anything that imports the bridge.
 
+import { afterEach, beforeEach, vi } from 'vitest';
 import { FakeLocalDbHost } from './fakeLocalDbHost';
 import type { Identity } from '../store/types';
 
@@ -32,4 +33,39 @@ export function testIdentity(overrides: Partial<Identity> = {}): Identity {
     favGifs: [],
     ...overrides,
   };
+}
+
+/** The fixed clock of the send and outbox tests. */
+export const NOW = Date.parse('2024-05-01T10:00:00.000Z');
+
+/**
+ * Gives each test of the send and outbox tests an empty database, outbox, message cache and
+ * client holding a token for SERVER, with the clock fixed at NOW.
+ */
+export function useSendingTestState(): void {
+  beforeEach(async () => {
+    // Loaded here rather than above: they load the host bridge, which must come after the fake
+    // host is installed, and a test file may mock some of them.
+    const [{ resetLocalDbForTests }, { resetOutboxForTests }, { resetApiClientForTests }, { installClient }, { useAppStore }] =
+      await Promise.all([
+        import('./localDb'),
+        import('./outbox'),
+        import('../session/apiClient'),
+        import('../session/sessionTestKit'),
+        import('../store/appStore'),
+      ]);
+    host.reset();
+    resetLocalDbForTests();
+    resetOutboxForTests();
+    resetApiClientForTests();
+    installClient({ [SERVER]: 'tok' });
+    useAppStore.setState({ messageCache: {} });
+    vi.useFakeTimers({ toFake: ['Date'] });
+    vi.setSystemTime(NOW);
+  });
+
+  afterEach(() => {
+    vi.useRealTimers();
+    vi.unstubAllGlobals();
+  });
 }

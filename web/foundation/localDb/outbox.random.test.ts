@@ -11,6 +11,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { NewMessageEvent } from '../session/socketMessages';
 import type { ChatMessage, Identity } from '../store/types';
+import { mulberry32 } from '../testing/seededRandom';
 import { FakeLocalDbHost } from './fakeLocalDbHost';
 
 const db = new FakeLocalDbHost();
@@ -28,16 +29,8 @@ const identity: Identity = {
   favGifs: [],
 };
 
-/** mulberry32: small, fast and the same on every machine. */
 function randomSource(seed: number) {
-  let state = seed >>> 0;
-  const next = () => {
-    state = (state + 0x6d2b79f5) >>> 0;
-    let t = state;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
+  const next = mulberry32(seed);
   return {
     next,
     int: (n: number) => Math.floor(next() * n),

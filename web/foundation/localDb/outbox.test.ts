@@ -1,6 +1,5 @@
-import { CHANNEL, host, ME, SERVER, settle, testIdentity } from './localDbTestHost';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { resetApiClientForTests } from '../session/apiClient';
+import { CHANNEL, host, ME, NOW, SERVER, settle, testIdentity, useSendingTestState } from './localDbTestHost';
+import { describe, expect, it, vi } from 'vitest';
 import { bodyOf, installClient, jsonResponse, stubFetch, type RecordedRequest } from '../session/sessionTestKit';
 import { useAppStore } from '../store/appStore';
 import { channelKey, type ChatMessage } from '../store/types';
@@ -12,7 +11,6 @@ import {
   listOutbox,
   outboxEntryNotBefore,
   releaseInFlight,
-  resetLocalDbForTests,
   SELECT_OUTBOX_SQL,
   upsertCachedMessages,
   type OutboxEntry,
@@ -23,29 +21,13 @@ import {
   nextTemporaryId,
   OutboxSendError,
   parseRetryAfter,
-  resetOutboxForTests,
   sendOutboxEntry,
 } from './outbox';
 
-const NOW = Date.parse('2024-05-01T10:00:00.000Z');
 const LIST = channelKey(SERVER, CHANNEL);
 const identity = testIdentity();
 
-beforeEach(() => {
-  host.reset();
-  resetLocalDbForTests();
-  resetOutboxForTests();
-  resetApiClientForTests();
-  installClient({ [SERVER]: 'tok' });
-  useAppStore.setState({ messageCache: {} });
-  vi.useFakeTimers({ toFake: ['Date'] });
-  vi.setSystemTime(NOW);
-});
-
-afterEach(() => {
-  vi.useRealTimers();
-  vi.unstubAllGlobals();
-});
+useSendingTestState();
 
 function deferred<T = void>() {
   let resolve!: (value: T) => void;

@@ -1,7 +1,6 @@
-import { CHANNEL, host, ME, SERVER, settle, testIdentity } from './localDbTestHost';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { resetApiClientForTests } from '../session/apiClient';
-import { bodyOf, installClient, jsonResponse, stubFetch, type RecordedRequest } from '../session/sessionTestKit';
+import { CHANNEL, ME, NOW, SERVER, settle, testIdentity, useSendingTestState } from './localDbTestHost';
+import { beforeEach, describe, expect, it } from 'vitest';
+import { bodyOf, jsonResponse, stubFetch, type RecordedRequest } from '../session/sessionTestKit';
 import type { NewMessageEvent } from '../session/socketMessages';
 import { useAppStore } from '../store/appStore';
 import { channelKey, type ChatMessage } from '../store/types';
@@ -12,10 +11,9 @@ import {
   isInFlight,
   listOutbox,
   outboxEntryNotBefore,
-  resetLocalDbForTests,
 } from './localDb';
 import { mergeServerMessages } from './messageMerge';
-import { flushOutbox, resetOutboxForTests } from './outbox';
+import { flushOutbox } from './outbox';
 import {
   applyIncomingChannelMessage,
   confirmReconciled,
@@ -23,7 +21,6 @@ import {
   sendChannelMessage,
 } from './sendChannelMessage';
 
-const NOW = Date.parse('2024-05-01T10:00:00.000Z');
 const LIST = channelKey(SERVER, CHANNEL);
 const identity = testIdentity();
 
@@ -36,15 +33,9 @@ interface HeldPost {
 let held: HeldPost[] = [];
 let requests: RecordedRequest[] = [];
 
+useSendingTestState();
+
 beforeEach(() => {
-  host.reset();
-  resetLocalDbForTests();
-  resetOutboxForTests();
-  resetApiClientForTests();
-  installClient({ [SERVER]: 'tok' });
-  useAppStore.setState({ messageCache: {} });
-  vi.useFakeTimers({ toFake: ['Date'] });
-  vi.setSystemTime(NOW);
   held = [];
   requests = stubFetch(
     (request) =>
@@ -56,11 +47,6 @@ beforeEach(() => {
         });
       }),
   );
-});
-
-afterEach(() => {
-  vi.useRealTimers();
-  vi.unstubAllGlobals();
 });
 
 let nextServerId = 500;

@@ -3,10 +3,9 @@ import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { exposedForAutomation } from '../automationRegistry';
 import type { IdentityContextValue } from '../identity/IdentityGate';
-import { resetApiClientForTests } from '../session/apiClient';
 import { FakeSocket } from '../session/fakeSocket';
-import { installClient } from '../session/sessionTestKit';
-import { resetSocketRegistryForTests, setServerSocketFactory } from '../session/socketRegistry';
+import { installFakeSockets } from '../session/sessionTestKit';
+import { resetSocketRegistryForTests } from '../session/socketRegistry';
 import { setWindowWidth } from '../servers/railTestKit';
 import { useAppStore } from '../store/appStore';
 import type { Identity, ServerEntry } from '../store/types';
@@ -62,21 +61,10 @@ function region(name: string): HTMLElement | null {
   return document.querySelector<HTMLElement>(`[data-region="${name}"]`);
 }
 
-function activeSocket(url: string): FakeSocket {
-  const host = new URL(url).host;
-  const socket = FakeSocket.created.filter((s) => s.url.includes(host)).at(-1);
-  if (!socket) throw new Error(`no socket for ${url}`);
-  return socket;
-}
-
 beforeEach(() => {
   resetStore();
   localStorage.clear();
-  resetSocketRegistryForTests();
-  resetApiClientForTests();
-  FakeSocket.reset();
-  setServerSocketFactory(FakeSocket.factory);
-  installClient({ [A]: 'tok', [B]: 'tok' });
+  installFakeSockets({ [A]: 'tok', [B]: 'tok' });
   setWindowWidth(1024);
   identity = identityValue([ALPHA, BETA]);
   identityMock.value = identity;
@@ -139,18 +127,18 @@ describe('AppRoot', () => {
     useAppStore.getState().setActiveServerUrl(A);
     await show();
     act(() =>
-      activeSocket(A).deliver({ type: 'CHANNEL_CREATED', channel: { id: 'c9', name: 'new', type: 'text', groupId: 'g1', position: 9 } }),
+      FakeSocket.latestFor(A).deliver({ type: 'CHANNEL_CREATED', channel: { id: 'c9', name: 'new', type: 'text', groupId: 'g1', position: 9 } }),
     );
     expect(useAppStore.getState().cache[A]?.channels.map((c) => c.id)).toEqual(['c1', 'c2', 'v1', 'c9']);
 
-    act(() => activeSocket(A).deliver({ type: 'CHANNEL_DELETED', channelId: 'c1' }));
+    act(() => FakeSocket.latestFor(A).deliver({ type: 'CHANNEL_DELETED', channelId: 'c1' }));
     expect(region('chat-view')?.dataset.channelId).toBe('c2');
   });
 
   it('applies KICKED on the active server once and shows the direct-message view', async () => {
     useAppStore.getState().setActiveServerUrl(A);
     await show();
-    act(() => activeSocket(A).deliver({ type: 'KICKED' }));
+    act(() => FakeSocket.latestFor(A).deliver({ type: 'KICKED' }));
     expect(identity.updateServer).toHaveBeenCalledExactlyOnceWith('ida', { kicked: true, pending: false });
     expect(identity.deleteServer).not.toHaveBeenCalled();
     expect(useAppStore.getState().activeServerUrl).toBeNull();
@@ -160,7 +148,7 @@ describe('AppRoot', () => {
   it('applies BANNED of a server that is not on screen', async () => {
     useAppStore.getState().setActiveServerUrl(A);
     await show();
-    act(() => activeSocket(B).deliver({ type: 'BANNED' }));
+    act(() => FakeSocket.latestFor(B).deliver({ type: 'BANNED' }));
     expect(identity.deleteServer).toHaveBeenCalledExactlyOnceWith(B);
     expect(useAppStore.getState().activeServerUrl).toBe(A);
   });

@@ -1,9 +1,8 @@
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { resetApiClientForTests } from '../session/apiClient';
 import { FakeSocket } from '../session/fakeSocket';
-import { installClient } from '../session/sessionTestKit';
-import { resetSocketRegistryForTests, setServerSocketFactory } from '../session/socketRegistry';
+import { installFakeSockets } from '../session/sessionTestKit';
+import { resetSocketRegistryForTests } from '../session/socketRegistry';
 import { useAppStore } from '../store/appStore';
 import type { ServerEntry } from '../store/types';
 import { useTestRoot } from '../testing/testRoot';
@@ -20,20 +19,9 @@ const servers: ServerEntry[] = [
   { id: 'idp', name: 'P', url: P, pending: true },
 ];
 
-function socketFor(serverUrl: string): FakeSocket {
-  const host = new URL(serverUrl).host;
-  const socket = FakeSocket.created.filter((s) => s.url.includes(host)).at(-1);
-  if (!socket) throw new Error(`no socket for ${serverUrl}`);
-  return socket;
-}
-
 beforeEach(() => {
   resetStore();
-  resetSocketRegistryForTests();
-  resetApiClientForTests();
-  FakeSocket.reset();
-  setServerSocketFactory(FakeSocket.factory);
-  installClient({ [A]: 'tok', [B]: 'tok', [P]: 'tok' });
+  installFakeSockets({ [A]: 'tok', [B]: 'tok', [P]: 'tok' });
 });
 
 afterEach(() => {
@@ -48,7 +36,7 @@ describe('MembershipWatchers', () => {
     const deleteServer = vi.fn();
     view.render(<MembershipWatchers servers={servers} updateServer={updateServer} deleteServer={deleteServer} />);
     await act(() => flush());
-    for (const url of [A, B]) act(() => socketFor(url).accept());
+    for (const url of [A, B]) act(() => FakeSocket.latestFor(url).accept());
     return { updateServer, deleteServer };
   }
 
@@ -60,7 +48,7 @@ describe('MembershipWatchers', () => {
   it('marks a server that is not on screen as removed on KICKED, keeping the active server', async () => {
     useAppStore.getState().setActiveServerUrl(A);
     const { updateServer, deleteServer } = await mount();
-    act(() => socketFor(B).deliver({ type: 'KICKED' }));
+    act(() => FakeSocket.latestFor(B).deliver({ type: 'KICKED' }));
     expect(updateServer).toHaveBeenCalledExactlyOnceWith('idb', { kicked: true, pending: false });
     expect(deleteServer).not.toHaveBeenCalled();
     expect(useAppStore.getState().activeServerUrl).toBe(A);
@@ -69,7 +57,7 @@ describe('MembershipWatchers', () => {
   it('deletes a server that is not on screen on BANNED, keeping the active server', async () => {
     useAppStore.getState().setActiveServerUrl(A);
     const { updateServer, deleteServer } = await mount();
-    act(() => socketFor(B).deliver({ type: 'BANNED' }));
+    act(() => FakeSocket.latestFor(B).deliver({ type: 'BANNED' }));
     expect(deleteServer).toHaveBeenCalledExactlyOnceWith(B);
     expect(updateServer).not.toHaveBeenCalled();
     expect(useAppStore.getState().activeServerUrl).toBe(A);
@@ -78,14 +66,14 @@ describe('MembershipWatchers', () => {
   it('clears the selection when the active server removes the user', async () => {
     useAppStore.getState().setActiveServerUrl(A);
     const { updateServer } = await mount();
-    act(() => socketFor(A).deliver({ type: 'KICKED' }));
+    act(() => FakeSocket.latestFor(A).deliver({ type: 'KICKED' }));
     expect(useAppStore.getState().activeServerUrl).toBeNull();
     expect(updateServer).toHaveBeenCalledExactlyOnceWith('ida', { kicked: true, pending: false });
   });
 
   it('ignores every other event', async () => {
     const { updateServer, deleteServer } = await mount();
-    act(() => socketFor(B).deliver({ type: 'CHANNEL_DELETED', channelId: 'x' }));
+    act(() => FakeSocket.latestFor(B).deliver({ type: 'CHANNEL_DELETED', channelId: 'x' }));
     expect(updateServer).not.toHaveBeenCalled();
     expect(deleteServer).not.toHaveBeenCalled();
   });

@@ -2,10 +2,8 @@
 // so every joined server gets its own listener; the active server's dispatch leaves these two
 // events alone, and each is applied once.
 
-import { useEffect, useState } from 'react';
-import { ensureSessionToken } from '../session/apiClient';
 import type { ServerSocketMessage } from '../session/socketMessages';
-import { useServerSocket } from '../session/useServerSocket';
+import { useAuthenticatedServerSocket } from '../session/useAuthenticatedServerSocket';
 import { useAppStore } from '../store/appStore';
 import type { ServerEntry } from '../store/types';
 import { membershipActions } from './liveEvents';
@@ -49,20 +47,7 @@ export function applyMembershipEvent(
 
 function MembershipListener(props: MembershipListenerProps) {
   const { serverUrl } = props;
-  // As with the friend listeners: the socket opens only once the session token attempt is over.
-  const [readyUrl, setReadyUrl] = useState<string | null>(null);
-  useEffect(() => {
-    let current = true;
-    const settle = () => {
-      if (current) setReadyUrl(serverUrl);
-    };
-    ensureSessionToken(serverUrl).then(settle, settle);
-    return () => {
-      current = false;
-    };
-  }, [serverUrl]);
-
-  useServerSocket(readyUrl === serverUrl ? serverUrl : null, (message) => applyMembershipEvent(serverUrl, message, props));
+  useAuthenticatedServerSocket(serverUrl, (message) => applyMembershipEvent(serverUrl, message, props));
   return null;
 }
 

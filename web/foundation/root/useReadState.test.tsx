@@ -1,9 +1,8 @@
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { resetApiClientForTests } from '../session/apiClient';
 import { FakeSocket } from '../session/fakeSocket';
-import { installClient } from '../session/sessionTestKit';
-import { resetSocketRegistryForTests, setServerSocketFactory } from '../session/socketRegistry';
+import { installFakeSockets } from '../session/sessionTestKit';
+import { resetSocketRegistryForTests } from '../session/socketRegistry';
 import { useAppStore } from '../store/appStore';
 import { useTestRoot } from '../testing/testRoot';
 import { fakeServer, flush, resetStore } from './rootTestKit';
@@ -33,11 +32,7 @@ function Reader({ serverUrl, channelId }: { serverUrl: string | null; channelId:
 beforeEach(() => {
   resetStore();
   localStorage.clear();
-  resetSocketRegistryForTests();
-  resetApiClientForTests();
-  FakeSocket.reset();
-  setServerSocketFactory(FakeSocket.factory);
-  installClient({ [A]: 'tok' });
+  installFakeSockets({ [A]: 'tok' });
   sounds.playSound.mockClear();
   server = fakeServer({
     'GET /me/read-state': { c1: { unread: true, mentionCount: 2 }, c2: { unread: true, mentionCount: 0 } },

@@ -24,6 +24,14 @@ export class FakeSocket {
     FakeSocket.created = [];
   }
 
+  /** The newest socket opened to the server, the one a test plays the server side of. */
+  static latestFor(serverUrl: string): FakeSocket {
+    const host = new URL(serverUrl).host;
+    const socket = FakeSocket.created.filter((s) => s.url.includes(host)).at(-1);
+    if (!socket) throw new Error(`no socket for ${serverUrl}`);
+    return socket;
+  }
+
   static latest(): FakeSocket {
     const socket = FakeSocket.created.at(-1);
     if (!socket) throw new Error('no socket was created');

@@ -1,8 +1,10 @@
 // Helpers shared by the session tests: an installed client configuration with an in-memory
-// token store, and a fake fetch that answers like a chat server.
+// token store, a fake fetch that answers like a chat server, and fake server sockets.
 
 import { vi } from 'vitest';
-import { configureClient, type ApiClientConfig } from './apiClient';
+import { configureClient, resetApiClientForTests, type ApiClientConfig } from './apiClient';
+import { FakeSocket } from './fakeSocket';
+import { resetSocketRegistryForTests, setServerSocketFactory } from './socketRegistry';
 
 export interface RecordedRequest {
   url: string;
@@ -55,4 +57,16 @@ export function installClient(tokens: Record<string, string> = {}) {
   } satisfies ApiClientConfig;
   configureClient(config);
   return { config, store };
+}
+
+/**
+ * Starts from an empty socket registry and client whose sockets are `FakeSocket`s, with the
+ * given session tokens installed.
+ */
+export function installFakeSockets(tokens: Record<string, string> = {}) {
+  resetSocketRegistryForTests();
+  resetApiClientForTests();
+  FakeSocket.reset();
+  setServerSocketFactory(FakeSocket.factory);
+  return installClient(tokens);
 }

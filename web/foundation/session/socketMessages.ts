@@ -1,6 +1,6 @@
 // Every message that travels over a chat server's socket: one JSON object whose `type` names it.
 
-import type { Channel, ChannelGroup, ChatMessage, PresenceStatus, Role } from '../store/types';
+import type { Channel, ChannelGroup, ChatMessage, DirectMessage, PresenceStatus, Role } from '../store/types';
 
 /** The heartbeat exactly as it is written to the socket. */
 export const HEARTBEAT = '{"type":"HEARTBEAT"}';
@@ -74,15 +74,9 @@ export interface TypingEvent {
   username: string;
 }
 
-export interface DirectMessageEvent {
+/** A direct message as the relay delivers it: `content` is still the encrypted envelope. */
+export interface DirectMessageEvent extends DirectMessage {
   type: 'DIRECT_MESSAGE';
-  id: string | number;
-  senderId: string;
-  recipientId: string;
-  /** The encrypted envelope. */
-  content: string;
-  timestamp: string;
-  signature: string;
 }
 
 export interface FriendRequestReceivedEvent {

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi, type MockInstance } from 'vitest';
-import { resetApiClientForTests } from './apiClient';
+import { mulberry32 } from '../testing/seededRandom';
 import { FakeSocket } from './fakeSocket';
-import { installClient, stubFetch, type RecordedRequest } from './sessionTestKit';
+import { installClient, installFakeSockets, stubFetch, type RecordedRequest } from './sessionTestKit';
 import { HEARTBEAT } from './socketMessages';
 import {
   addReconnectListener,
@@ -12,7 +12,6 @@ import {
   probeServerSockets,
   resetSocketRegistryForTests,
   sendOnServerSocket,
-  setServerSocketFactory,
   subscribeServerSocket,
   type ServerSocketRef,
   type WakeUpTarget,
@@ -70,11 +69,7 @@ let consoleError: MockInstance;
 
 beforeEach(() => {
   vi.useFakeTimers();
-  resetSocketRegistryForTests();
-  resetApiClientForTests();
-  FakeSocket.reset();
-  setServerSocketFactory(FakeSocket.factory);
-  installClient({ [S]: 'tok' });
+  installFakeSockets({ [S]: 'tok' });
   loginFails = false;
   requests = stubFetch(serveLogin);
   vi.spyOn(Math, 'random').mockReturnValue(0);
@@ -648,17 +643,6 @@ describe('timing overrides', () => {
 });
 
 describe('registry against its rules, random runs', () => {
-  /** A small seeded generator, so a failing run can be replayed. */
-  function mulberry32(seed: number): () => number {
-    let a = seed;
-    return () => {
-      a = (a + 0x6d2b79f5) | 0;
-      let t = Math.imul(a ^ (a >>> 15), 1 | a);
-      t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
-      return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-    };
-  }
-
   interface Subscriber {
     handler: ReturnType<typeof vi.fn>;
     ref: ServerSocketRef;

@@ -1,11 +1,10 @@
 import { act, useRef } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useTestRoot } from '../testing/testRoot';
-import { resetApiClientForTests } from './apiClient';
 import { FakeSocket } from './fakeSocket';
-import { installClient } from './sessionTestKit';
+import { installFakeSockets } from './sessionTestKit';
 import type { ServerSocketMessage } from './socketMessages';
-import { currentServerSocket, resetSocketRegistryForTests, setServerSocketFactory, type ServerSocketRef } from './socketRegistry';
+import { currentServerSocket, resetSocketRegistryForTests, type ServerSocketRef } from './socketRegistry';
 import { useServerSocket, useSocketReconnect } from './useServerSocket';
 
 const A = 'https://a.example.com';
@@ -13,11 +12,7 @@ const B = 'https://b.example.com';
 
 beforeEach(() => {
   vi.useFakeTimers();
-  resetSocketRegistryForTests();
-  resetApiClientForTests();
-  FakeSocket.reset();
-  setServerSocketFactory(FakeSocket.factory);
-  installClient({ [A]: 'tok', [B]: 'tok' });
+  installFakeSockets({ [A]: 'tok', [B]: 'tok' });
   vi.spyOn(Math, 'random').mockReturnValue(0);
 });
 

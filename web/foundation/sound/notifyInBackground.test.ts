@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { FakeNotification, installFakeNotification, setVisibility } from '../testing/fakeNotification';
 import { notifyInBackground } from './notifyInBackground';
 import { playSound } from './sounds';
 
@@ -7,31 +8,12 @@ vi.mock('./sounds', async (importOriginal) => {
   return { ...actual, playSound: vi.fn() };
 });
 
-class FakeNotification {
-  static permission: NotificationPermission = 'granted';
-  static shown: FakeNotification[] = [];
-  onclick: (() => void) | null = null;
-  close = vi.fn();
-  constructor(
-    public title: string,
-    public options: NotificationOptions,
-  ) {
-    FakeNotification.shown.push(this);
-  }
-}
-
-function setVisibility(state: DocumentVisibilityState) {
-  Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => state });
-}
-
 const KEY_43 = 'Ab3_-xYz0123456789abcdefghijklmnopqrstuvwxy';
 
 describe('notifyInBackground', () => {
   beforeEach(() => {
     localStorage.clear();
-    FakeNotification.permission = 'granted';
-    FakeNotification.shown = [];
-    vi.stubGlobal('Notification', FakeNotification);
+    installFakeNotification();
     setVisibility('hidden');
   });
 

@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { mulberry32 } from '../testing/seededRandom';
 import {
   createAppStore,
   loadCachedDirectMessages,
@@ -792,17 +793,6 @@ describe('plain settings', () => {
 });
 
 describe('messageCache against a from-scratch model (seeded)', () => {
-  /** Small deterministic PRNG so a failure replays exactly. */
-  function mulberry32(seed: number) {
-    let a = seed;
-    return () => {
-      a = (a + 0x6d2b79f5) | 0;
-      let t = Math.imul(a ^ (a >>> 15), 1 | a);
-      t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
-      return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-    };
-  }
-
   type ModelMessage = { id: number; content: string; reactions: [string, string[]][] };
   type ModelEntry = { messages: ModelMessage[]; away: number | undefined; viewing: boolean | undefined };
 
