@@ -16,6 +16,7 @@ import {
   secretText,
   verifiesAs,
 } from './lib/identityFixtures.mjs';
+import { startChatServer } from './lib/chatServer.mjs';
 import { clearInput } from './lib/profiles.mjs';
 import { clickButton, hooksReady, invoke, launch, mainShown, typeInto, waitForText } from './lib/vostral.mjs';
 import { waitFor } from './lib/webdriver.mjs';
@@ -269,6 +270,66 @@ describe('stored identities from earlier versions', () => {
     await waitFor(() => storedMeta(profile)?.caretColor === '#ff00aa', { what: 'the saved metadata' });
     assert.equal('sessionTokens' in storedMeta(profile), false);
     assert.deepEqual((await storedSecret(app.session)).sessionTokens, { 'http://127.0.0.1:9': 'old-token' });
+  });
+
+  it('gives an identity without an encryption key one at start and tells its servers', async () => {
+    clearCredential('identity');
+    const profile = freshProfile();
+    const keys = makeKeys();
+    const chat = await startChatServer({ demo: true });
+    const waiting = await startChatServer({ demo: true });
+    try {
+      await chat.seed({ members: [{ publicKey: keys.publicKey, username: 'Eli' }] });
+      let app = await start(profile);
+      await invoke(app.session, 'keychain_set', {
+        account: 'identity',
+        password: secretText(keys, { withEncryption: false }),
+      });
+      await invoke(app.session, 'identity_meta_set', {
+        meta: JSON.stringify({
+          username: 'Eli',
+          pfp: null,
+          servers: [
+            { id: 'joined', name: 'Joined', url: chat.url },
+            { id: 'waiting', name: 'Waiting', url: waiting.url, pending: true },
+          ],
+          favGifs: [],
+        }),
+      });
+      await stop(app);
+
+      app = await start(profile);
+      const secret = await waitFor(
+        async () => {
+          const stored = await storedSecret(app.session);
+          return stored?.encryptionPublicKey ? stored : null;
+        },
+        { timeoutMs: 20_000, what: 'the new encryption key in the credential entry' },
+      );
+      assert.deepEqual(Object.keys(secret), SECRET_FIELDS);
+      const identity = await identityInHost(app.session);
+      assert.equal(identity.encryptionPublicKey, secret.encryptionPublicKey);
+      // The host holds the new secret: it opens what is sealed to the new public key.
+      const [, envelope] = await invoke(app.session, 'encrypt_dm', {
+        recipientPublicKeyB64: secret.encryptionPublicKey,
+        plaintext: 'new key',
+      });
+      assert.deepEqual(
+        await invoke(app.session, 'decrypt_dm', { senderPublicKeyB64: secret.encryptionPublicKey, envelopeB64: envelope }),
+        ['ok', 'new key'],
+      );
+      // The joined server is told; the server still waiting for approval is not.
+      const patch = await waitFor(
+        async () => (await chat.log()).find((e) => e.kind === 'http' && e.method === 'PATCH' && e.path === '/profile'),
+        { timeoutMs: 15_000, what: 'the profile update at the joined server' },
+      );
+      assert.equal(patch.body.encryptionPublicKey, secret.encryptionPublicKey);
+      assert.equal(patch.publicKey, keys.publicKey);
+      assert.equal((await waiting.log()).some((e) => e.kind === 'http' && e.path === '/profile'), false);
+    } finally {
+      await chat.stop();
+      await waiting.stop();
+    }
   });
 
   it('moves an identity from the browser storage key into the credential store', async () => {

@@ -158,8 +158,19 @@ export async function switchToLabel(session, label, { timeoutMs = 30_000 } = {})
   );
 }
 
-/** Switches to the main window and waits for the splash hand-over to show it. */
+/**
+ * Switches to the main window and waits for the splash hand-over to show it. Right after start
+ * the splash is still open; a script sent to it while it closes can leave the driver waiting for
+ * an answer that never comes, so the splash is waited out (its handle goes away) when it is the
+ * only other window.
+ */
 export async function mainShown(session) {
+  await waitFor(async () => (await session.getWindowHandles()).length === 1, {
+    timeoutMs: 30_000,
+    what: 'the splash window to close',
+  }).catch(() => {
+    // More windows than main (a Log Browser): the label search below tells them apart.
+  });
   await switchToLabel(session, 'main');
   await waitFor(() => session.executeScript("return document.visibilityState === 'visible';"), {
     timeoutMs: 20_000,
