@@ -269,7 +269,10 @@ describe('stored identities from earlier versions', () => {
     await app.session.executeScript(`window.__VOSTRAL_TEST__.identity().changeCaretColor('#ff00aa');`);
     await waitFor(() => storedMeta(profile)?.caretColor === '#ff00aa', { what: 'the saved metadata' });
     assert.equal('sessionTokens' in storedMeta(profile), false);
-    assert.deepEqual((await storedSecret(app.session)).sessionTokens, { 'http://127.0.0.1:9': 'old-token' });
+    // The credential entry is brought up to date after the metadata file, in the same queue.
+    await waitFor(async () => (await storedSecret(app.session)).sessionTokens?.['http://127.0.0.1:9'] === 'old-token', {
+      what: 'the token in the credential entry',
+    });
   });
 
   it('gives an identity without an encryption key one at start and tells its servers', async () => {
