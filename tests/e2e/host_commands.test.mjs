@@ -9,10 +9,9 @@ import { after, before, describe, it } from 'node:test';
 
 import nacl from 'tweetnacl';
 
+import { b64, fromB64 } from './lib/identityFixtures.mjs';
 import { invoke, invokeAll, launch, mainShown } from './lib/vostral.mjs';
 
-const b64 = (bytes) => Buffer.from(bytes).toString('base64');
-const fromB64 = (text) => new Uint8Array(Buffer.from(text, 'base64'));
 const dataDir = () => join(process.env.XDG_DATA_HOME ?? join(process.env.HOME, '.local/share'), 'k-tarn.vostral');
 
 describe('identity commands', () => {

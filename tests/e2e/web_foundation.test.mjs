@@ -3,23 +3,17 @@
 // host's commands and against Node's crypto, and what a desktop with a window manager does with
 // the window controls and background notifications.
 import assert from 'node:assert/strict';
-import { createDecipheriv, createPublicKey, pbkdf2Sync, verify } from 'node:crypto';
+import { createDecipheriv, pbkdf2Sync } from 'node:crypto';
 import { after, before, describe, it } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 
 import nacl from 'tweetnacl';
 
+import { b64, fromB64, verifiesAs } from './lib/identityFixtures.mjs';
 import { findClientWindows, netWmState, startManagedDisplay, startNotificationServer } from './lib/desktop.mjs';
 import { hooksReady, inPage, invoke, launch, mainShown, switchToLabel } from './lib/vostral.mjs';
 import { waitFor } from './lib/webdriver.mjs';
 
-const b64 = (bytes) => Buffer.from(bytes).toString('base64');
-const fromB64 = (text) => new Uint8Array(Buffer.from(text, 'base64'));
-
-function ed25519Verify(publicKeyB64Url, text, signatureB64Url) {
-  const key = createPublicKey({ key: { kty: 'OKP', crv: 'Ed25519', x: publicKeyB64Url }, format: 'jwk' });
-  return verify(null, Buffer.from(text, 'utf8'), key, Buffer.from(signatureB64Url, 'base64url'));
-}
 
 describe('page shell', () => {
   let app;
@@ -174,7 +168,7 @@ describe('identity keys: page and host agree', () => {
     for (const [name, text] of Object.entries(signed)) {
       const signature = made.texts[name];
       assert.match(signature, /^[A-Za-z0-9_-]{86}$/);
-      assert.equal(ed25519Verify(made.publicKey, text, signature), true, name);
+      assert.equal(verifiesAs(made.publicKey, text, signature), true, name);
       assert.deepEqual(await invoke(session, 'sign_payload', { payload: text }), ['ok', signature], name);
     }
 

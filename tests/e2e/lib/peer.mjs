@@ -13,6 +13,18 @@ function signText(pkcs8, text) {
   return sign(null, Buffer.from(text, 'utf8'), key).toString('base64url');
 }
 
+/** { status, body }: the body parsed as JSON, its text when it is not JSON, null when empty. */
+async function answerOf(response) {
+  const text = await response.text();
+  let body = null;
+  try {
+    body = text ? JSON.parse(text) : null;
+  } catch {
+    body = text;
+  }
+  return { status: response.status, body };
+}
+
 export class Peer {
   constructor(username, keys = makeKeys()) {
     this.username = username;
@@ -23,18 +35,13 @@ export class Peer {
     this.events = [];
   }
 
-  async post(url, path, body, token) {
-    const headers = { 'Content-Type': 'application/json' };
-    if (token) headers.Authorization = `Bearer ${token}`;
-    const response = await fetch(url + path, { method: 'POST', headers, body: JSON.stringify(body ?? {}) });
-    const text = await response.text();
-    let json = null;
-    try {
-      json = text ? JSON.parse(text) : null;
-    } catch {
-      json = text;
-    }
-    return { status: response.status, body: json };
+  async post(url, path, body) {
+    const response = await fetch(url + path, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify(body ?? {}),
+    });
+    return answerOf(response);
   }
 
   async login(url) {
@@ -68,14 +75,7 @@ export class Peer {
       headers: { Authorization: `Bearer ${token}`, 'Content-Type': 'application/json' },
       body: body === undefined ? undefined : JSON.stringify(body),
     });
-    const text = await response.text();
-    let json = null;
-    try {
-      json = text ? JSON.parse(text) : null;
-    } catch {
-      json = text;
-    }
-    return { status: response.status, body: json };
+    return answerOf(response);
   }
 
   /** Opens the peer's socket to a server; events land in `this.events` as { url, message }. */
