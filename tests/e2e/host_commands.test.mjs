@@ -5,27 +5,17 @@ import assert from 'node:assert/strict';
 import { generateKeyPairSync, verify } from 'node:crypto';
 import { existsSync, readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 
 import nacl from 'tweetnacl';
 
 import { b64, fromB64 } from './lib/identityFixtures.mjs';
-import { invoke, invokeAll, launch, mainShown } from './lib/vostral.mjs';
+import { invoke, invokeAll, programForSuite } from './lib/vostral.mjs';
 
 const dataDir = () => join(process.env.XDG_DATA_HOME ?? join(process.env.HOME, '.local/share'), 'k-tarn.vostral');
 
 describe('identity commands', () => {
-  let app;
-
-  before(async () => {
-    app = await launch();
-    await mainShown(app.session);
-  });
-
-  after(async () => {
-    await app?.driver.stop();
-    await app?.program.stop();
-  });
+  const app = programForSuite();
 
   it('keeps credentials in the system store', async () => {
     const account = `account-${Date.now()}`;

@@ -11,22 +11,11 @@ import nacl from 'tweetnacl';
 
 import { b64, fromB64, verifiesAs } from './lib/identityFixtures.mjs';
 import { findClientWindows, netWmState, startManagedDisplay, startNotificationServer } from './lib/desktop.mjs';
-import { hooksReady, inPage, invoke, launch, mainShown, switchToLabel } from './lib/vostral.mjs';
+import { hooksReady, inPage, invoke, launch, mainShown, programForSuite, switchToLabel } from './lib/vostral.mjs';
 import { waitFor } from './lib/webdriver.mjs';
 
-
 describe('page shell', () => {
-  let app;
-
-  before(async () => {
-    app = await launch();
-    await mainShown(app.session);
-  });
-
-  after(async () => {
-    await app?.driver.stop();
-    await app?.program.stop();
-  });
+  const app = programForSuite();
 
   it('sets the stored theme on the document before anything renders', async () => {
     const { session } = app;
@@ -105,18 +94,7 @@ describe('page shell', () => {
 });
 
 describe('identity keys: page and host agree', () => {
-  let app;
-
-  before(async () => {
-    app = await launch();
-    await mainShown(app.session);
-    await hooksReady(app.session);
-  });
-
-  after(async () => {
-    await app?.driver.stop();
-    await app?.program.stop();
-  });
+  const app = programForSuite({ hooks: true });
 
   it('makes an identity file that Node opens, and signatures equal to the host signatures', async () => {
     const { session } = app;

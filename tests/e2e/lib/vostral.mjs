@@ -7,6 +7,7 @@ import { spawn } from 'node:child_process';
 import { existsSync, readFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { dirname, resolve } from 'node:path';
+import { after, before } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { setTimeout as sleep } from 'node:timers/promises';
 
@@ -268,4 +269,23 @@ export function inPage(session, body, args = []) {
        (e) => done(['err', typeof e === 'string' ? e : String((e && e.message) || e)]));`,
     args,
   );
+}
+
+/**
+ * The program started (with automation) for a whole suite: launched and shown before its first
+ * test, stopped after its last. Answers an object that holds { program, driver, session } once
+ * the suite runs; `hooks` also waits for the page's test hooks.
+ */
+export function programForSuite({ hooks = false } = {}) {
+  const app = {};
+  before(async () => {
+    Object.assign(app, await launch());
+    await mainShown(app.session);
+    if (hooks) await hooksReady(app.session);
+  });
+  after(async () => {
+    await app.driver?.stop();
+    await app.program?.stop();
+  });
+  return app;
 }
