@@ -13,6 +13,7 @@ import { registerControlRoutes } from './control.ts';
 import { seedDemo } from './demo.ts';
 import { registerFriendRoutes } from './friends.ts';
 import { registerJoinRoutes } from './join.ts';
+import { registerMediaRoutes } from './media.ts';
 import { registerMessageRoutes } from './messages.ts';
 import { registerProfileRoutes } from './profile.ts';
 import { registerPushRoutes } from './push.ts';
@@ -197,6 +198,7 @@ export class ChatServer {
     registerPushRoutes(this.router);
     registerServerDataRoutes(this.router);
     registerMessageRoutes(this.router);
+    registerMediaRoutes(this.router);
     registerControlRoutes(this.controlRouter, this);
 
     this.http = createServer((req, res) => void this.handle(req, res));

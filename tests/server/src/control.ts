@@ -4,6 +4,7 @@
 import type { ChatServer } from './app.ts';
 import { issueToken, revokeTokens } from './auth.ts';
 import { admitMember, denyJoinRequest } from './join.ts';
+import { registerMediaControlRoutes } from './media.ts';
 import { banMember, kickMember } from './moderation.ts';
 import { HttpError, isObject, objectBody, ok, optionalString, type Router } from './router.ts';
 import { applySeed, rateLimit } from './seed.ts';
@@ -158,4 +159,7 @@ export function registerControlRoutes(router: Router, chat: ChatServer): void {
     else throw new HttpError(400, 'give offsetMs (number) or now (ISO time)');
     return ok({ now: ctx.clock.iso(), offsetMs: ctx.clock.offsetMs });
   });
+
+  // --- media: upload store and link-preview stand-ins ---
+  registerMediaControlRoutes(router);
 }

@@ -1,6 +1,8 @@
 // Everything the test chat server remembers. One instance per server; POST /reset on the control
 // port replaces it with a fresh one. Plain records and maps only, so that GET /state can dump it.
 
+import { MediaStore } from './media.ts';
+
 export type BaseRole = 'owner' | 'admin' | 'member';
 export type JoinPolicy = 'open' | 'approval';
 
@@ -303,6 +305,9 @@ export class ServerState {
   messagesById = new Map<number, StoredMessage>();
   messageLog: MessageLogEntry[] = [];
 
+  /** Upload-store files and the link-preview stand-ins' switches. */
+  media = new MediaStore();
+
   private nextIds: Record<IdKind, number> = { friendRequest: 1, directMessage: 1, message: 1 };
 
   constructor(name: string, ownerToken: string | null) {
@@ -488,6 +493,7 @@ export class ServerState {
       pushSubscriptions: this.pushSubscriptions,
       messages: this.messages,
       messageLog: this.messageLog,
+      media: this.media.dump(),
     };
   }
 }
