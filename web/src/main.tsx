@@ -1,6 +1,6 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
-import { hostBridgeGlobal } from '../foundation/host/hostBridge';
+import { hostBridgeGlobal } from '../foundation/host/hostGlobal';
 import { RouteSwitch } from '../foundation/root/RouteSwitch';
 import { PageShell } from '../foundation/shell/PageShell';
 

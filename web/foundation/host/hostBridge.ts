@@ -1,21 +1,6 @@
-// The page's only road to the native host. The shell injects `window.__VOSTRAL__` into local
-// top-frame pages; every host and framework command goes through its `invoke`.
-
-export interface HostBridgeGlobal {
-  invoke(command: string, args?: unknown): Promise<unknown>;
-  readonly windowLabel: string;
-  readonly automation?: boolean;
-}
-
-declare global {
-  interface Window {
-    __VOSTRAL__?: HostBridgeGlobal;
-  }
-}
-
-export function hostBridgeGlobal(): HostBridgeGlobal | undefined {
-  return typeof window === 'undefined' ? undefined : window.__VOSTRAL__;
-}
+// Host commands for the rest of the client: whether the page runs inside the desktop program,
+// running a command, the window's label and the text of a host error.
+import { hostBridgeGlobal } from './hostGlobal';
 
 /** Fixed once when the script loads: true inside the desktop program's windows. */
 export const isDesktopHost: boolean = hostBridgeGlobal() !== undefined;

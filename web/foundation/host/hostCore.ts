@@ -1,5 +1,5 @@
 // Loaded on the first host command and kept: hands the command and its arguments to the bridge.
-import { hostBridgeGlobal } from './hostBridge';
+import { hostBridgeGlobal } from './hostGlobal';
 
 export async function invoke(command: string, args: Record<string, unknown>): Promise<unknown> {
   const bridge = hostBridgeGlobal();

@@ -13,14 +13,16 @@ import {
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { isDesktopHost } from '../host/hostBridge';
 import type { Identity } from '../store/types';
-import { loadKeysFromCredentialStore } from './credentialKeys';
+import {
+  loadEncryptionKeyFromKeychain,
+  loadKeysFromCredentialStore,
+  loadSigningKeyFromKeychain,
+} from './credentialKeys';
 import {
   BROWSER_IDENTITY_KEY,
   broadcastProfilePatch,
   ensureEncryptionKeyInKeychain,
-  loadEncryptionKeyFromKeychain,
   loadIdentityFromKeychain,
-  loadSigningKeyFromKeychain,
   loadStartupIdentity,
   mergeIdentity,
   parseIdentity,

@@ -6,10 +6,16 @@ import { errorText, invokeHost } from '../host/hostBridge';
 import { authedFetch } from '../session/apiClient';
 import type { GifItem, Identity, ServerEntry } from '../store/types';
 import { base64ToBytes, bytesToBase64 } from './base64';
+import {
+  enqueueCredentialTask,
+  readCredentialEntry,
+  SECRET_FIELD_SET,
+  SECRET_FIELDS,
+  writeCredentialEntry,
+  writeCredentialEntryText,
+} from './credentialKeys';
 import { generateEncryptionKeyPair } from './identityCrypto';
-
-/** Account name of the credential entry that holds the identity's secret half. */
-const ACCOUNT = 'identity';
+import { hasText, isObject, parseObject, type JsonObject } from './jsonObject';
 
 /** Local-storage key of the web-browser build; the desktop only moves it out once. */
 export const BROWSER_IDENTITY_KEY = 'vostral-identity';
@@ -28,15 +34,6 @@ export interface SerializedIdentity {
   encryptionPrivateKeyB64?: string;
 }
 
-/** The password of the credential entry "identity"; fields in exactly this order. */
-export interface IdentitySecret {
-  privateKeyB64?: string;
-  publicKey?: string;
-  encryptionPublicKey?: string;
-  encryptionPrivateKeyB64?: string;
-  sessionTokens?: Record<string, string>;
-}
-
 /** The whole text of identity-meta.json. Files of earlier versions may also carry `sessionTokens`. */
 export interface IdentityMeta {
   username: string;
@@ -44,40 +41,6 @@ export interface IdentityMeta {
   servers: ServerEntry[];
   favGifs: GifItem[];
   caretColor?: string;
-}
-
-const SECRET_FIELDS = [
-  'privateKeyB64',
-  'publicKey',
-  'encryptionPublicKey',
-  'encryptionPrivateKeyB64',
-  'sessionTokens',
-] as const satisfies readonly (keyof IdentitySecret)[];
-
-const SECRET_FIELD_SET: ReadonlySet<string> = new Set(SECRET_FIELDS);
-
-type JsonObject = Record<string, unknown>;
-
-function isObject(value: unknown): value is JsonObject {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
-
-function parseObject(text: string, what: string): JsonObject {
-  const value: unknown = JSON.parse(text);
-  if (!isObject(value)) throw new Error(`The ${what} is not a JSON object`);
-  return value;
-}
-
-/** The secret fields of an object in their fixed order, then anything else it carries. */
-function secretFirst(source: JsonObject): JsonObject {
-  const ordered: JsonObject = {};
-  for (const field of SECRET_FIELDS) {
-    if (source[field] !== undefined) ordered[field] = source[field];
-  }
-  for (const [field, value] of Object.entries(source)) {
-    if (!SECRET_FIELD_SET.has(field) && value !== undefined) ordered[field] = value;
-  }
-  return ordered;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -170,38 +133,11 @@ export function identityMetaOf(identity: Identity): IdentityMeta {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The credential queue
-//
-// Each writer of the credential entry reads it, changes a part and writes it whole. Two such
-// writers running side by side would each write back what they read, and the later one would
-// erase what the earlier one added (a new encryption key, a fresh token). Every access to the
-// entry and the metadata file therefore runs through this one queue, strictly one after another.
-
-let credentialQueue: Promise<unknown> = Promise.resolve();
-
-export function enqueueCredentialTask<T>(task: () => Promise<T>): Promise<T> {
-  const run = credentialQueue.then(task, task);
-  credentialQueue = run.catch(() => undefined);
-  return run;
-}
-
-/** The entry's text; null when there is none. A rejection of the host passes on unchanged. */
-async function readEntryText(): Promise<string | null> {
-  const text = await invokeHost<string | null>('keychain_get', { account: ACCOUNT });
-  // An empty credential holds no identity either.
-  return typeof text === 'string' && text !== '' ? text : null;
-}
-
-async function writeEntry(entry: JsonObject): Promise<void> {
-  await invokeHost('keychain_set', { account: ACCOUNT, password: JSON.stringify(secretFirst(entry)) });
-}
+// Credential entry and metadata file
 
 async function writeMeta(meta: string): Promise<void> {
   await invokeHost('identity_meta_set', { meta });
 }
-
-// ---------------------------------------------------------------------------------------------
-// Credential entry
 
 /**
  * Stores a whole serialized identity: the secret into the credential entry, the rest into the
@@ -212,7 +148,7 @@ export function storeIdentityInKeychain(serialized: string): Promise<void> {
   return enqueueCredentialTask(async () => {
     const { secret, meta } = splitIdentity(serialized);
     const next = parseObject(secret, 'credential entry');
-    const currentText = await readEntryText();
+    const currentText = await readCredentialEntry();
     if (currentText !== null) {
       let current: JsonObject | null = null;
       try {
@@ -222,13 +158,9 @@ export function storeIdentityInKeychain(serialized: string): Promise<void> {
       }
       if (current && current.publicKey === next.publicKey) keepNewerKeys(current, next);
     }
-    await writeEntry(next);
+    await writeCredentialEntry(next);
     await writeMeta(meta);
   });
-}
-
-function hasText(value: unknown): value is string {
-  return typeof value === 'string' && value !== '';
 }
 
 function keepNewerKeys(current: JsonObject, next: JsonObject): void {
@@ -245,12 +177,12 @@ function keepNewerKeys(current: JsonObject, next: JsonObject): void {
  */
 export function loadIdentityFromKeychain(): Promise<string | null> {
   return enqueueCredentialTask(async () => {
-    const text = await readEntryText();
+    const text = await readCredentialEntry();
     if (text === null) return null;
     const entry = parseObject(text, 'credential entry');
     if (Object.keys(entry).some((field) => !SECRET_FIELD_SET.has(field))) {
       const { secret, meta } = splitIdentity(text);
-      await invokeHost('keychain_set', { account: ACCOUNT, password: secret });
+      await writeCredentialEntryText(secret);
       await writeMeta(meta);
       return mergeIdentity(secret, meta);
     }
@@ -265,58 +197,16 @@ export function loadIdentityFromKeychain(): Promise<string | null> {
  */
 export function ensureEncryptionKeyInKeychain(): Promise<string | null> {
   return enqueueCredentialTask(async () => {
-    const text = await readEntryText();
+    const text = await readCredentialEntry();
     if (text === null) return null;
     const entry = parseObject(text, 'credential entry');
     if (hasText(entry.encryptionPublicKey)) return null;
     const pair = await generateEncryptionKeyPair();
     const rawB64 = bytesToBase64(pair.secret);
     await invokeHost('load_encryption_key', { rawB64 });
-    await writeEntry({ ...entry, encryptionPublicKey: pair.publicKey, encryptionPrivateKeyB64: rawB64 });
+    await writeCredentialEntry({ ...entry, encryptionPublicKey: pair.publicKey, encryptionPrivateKeyB64: rawB64 });
     return pair.publicKey;
   });
-}
-
-function decodeKeyField(entry: JsonObject, field: 'privateKeyB64' | 'encryptionPrivateKeyB64'): Uint8Array | undefined {
-  const value = entry[field];
-  if (!hasText(value)) return undefined;
-  try {
-    const bytes = base64ToBytes(value);
-    return bytes.length > 0 ? bytes : undefined;
-  } catch {
-    return undefined;
-  }
-}
-
-/**
- * Both private keys the entry holds, read once; a key that is missing or unreadable is left out.
- * The read waits its turn behind every write of the entry, so it sees the newest keys.
- */
-export async function loadKeysFromKeychain(): Promise<{ signing?: Uint8Array; encryption?: Uint8Array }> {
-  const text = await enqueueCredentialTask(readEntryText);
-  if (text === null) return {};
-  let entry: JsonObject;
-  try {
-    entry = parseObject(text, 'credential entry');
-  } catch {
-    return {};
-  }
-  const keys: { signing?: Uint8Array; encryption?: Uint8Array } = {};
-  const signing = decodeKeyField(entry, 'privateKeyB64');
-  if (signing) keys.signing = signing;
-  const encryption = decodeKeyField(entry, 'encryptionPrivateKeyB64');
-  if (encryption) keys.encryption = encryption;
-  return keys;
-}
-
-/** The PKCS#8 signing key the entry holds; nothing when the entry or the key is missing. */
-export async function loadSigningKeyFromKeychain(): Promise<Uint8Array | undefined> {
-  return (await loadKeysFromKeychain()).signing;
-}
-
-/** The 32-byte encryption secret the entry holds; nothing when the entry or the key is missing. */
-export async function loadEncryptionKeyFromKeychain(): Promise<Uint8Array | undefined> {
-  return (await loadKeysFromKeychain()).encryption;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -365,9 +255,9 @@ export function saveIdentityMetadata(identity: Identity): Promise<void> {
       // The next save writes the file again.
     }
     try {
-      const text = await readEntryText();
+      const text = await readCredentialEntry();
       if (text === null) return;
-      await writeEntry({ ...parseObject(text, 'credential entry'), sessionTokens: tokens });
+      await writeCredentialEntry({ ...parseObject(text, 'credential entry'), sessionTokens: tokens });
     } catch {
       // Likewise for the entry.
     }

@@ -1,7 +1,7 @@
 // The page body: the Log Browser in its window, the chat application in every other.
 
 import { useState } from 'react';
-import { hostBridgeGlobal } from '../host/hostBridge';
+import { hostBridgeGlobal } from '../host/hostGlobal';
 import { IdentityGate } from '../identity/IdentityGate';
 import { AppRoot } from './AppRoot';
 import { chooseRoute } from './routeChoice';

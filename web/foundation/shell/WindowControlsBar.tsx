@@ -1,5 +1,5 @@
 import { useEffect, useState, type CSSProperties, type ReactNode } from 'react';
-import { hostBridgeGlobal } from '../host/hostBridge';
+import { hostBridgeGlobal } from '../host/hostGlobal';
 
 // The frameless windows' own minimise, maximise and close buttons, top right.
 
