@@ -16,3 +16,5 @@ export VOSTRAL_BINARY="$root/build/host/shell/vostral"
 bash scripts/headless.sh node bench/bench_shell.mjs
 echo "[bench] chat shell: start-up with 20 servers and 10,000 cached messages, outbox flush (headless session)"
 bash scripts/headless.sh node bench/bench_chat.mjs
+echo "[bench] message tokeniser: 10,000 ordinary messages; adversarial 1,024-character texts at 1x, 2x and 4x length"
+(cd web && npx vitest bench --run messages/content/tokenize.bench.ts)
