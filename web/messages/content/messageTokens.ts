@@ -60,6 +60,8 @@ export function tokenizeMessageContent(text: string, roleNames: readonly string[
     pushLinksAndText(tokens, text);
     return tokens;
   }
+  // Only a match is a mention. The second "@everyone" of "@everyone@everyone" follows a word
+  // character, so it stays text even though the piece reads like a mention.
   const { regex, lowerRoleNames } = mentionPatternFor(roleNames);
   regex.lastIndex = 0;
   let from = 0;
