@@ -204,7 +204,7 @@ ErrorOr<Url> parse_url(std::string_view text)
     if (question != std::string_view::npos)
         url.query = std::string(rest.substr(question + 1));
     if (url.path.empty())
-        url.path = "/";
+        url.path.push_back('/');
     return url;
 }
 

@@ -28,7 +28,7 @@ if [[ -f "$cache" ]] && ! grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$' "$cache"; t
 fi
 
 say "cmake configure"
-cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}" "$@"
+cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOSTRAL_WERROR=ON "${options[@]}" "$@"
 say "cmake build ($(nproc) jobs)"
 cmake --build "$build_dir" --parallel "$(nproc)"
 say "done: ${build_dir#"$root"/}/"

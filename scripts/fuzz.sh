@@ -38,7 +38,7 @@ if [[ -f "$cache" ]]; then
 fi
 
 say "cmake configure (clang, fuzzers only)"
-CC=clang CXX=clang++ cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+CC=clang CXX=clang++ cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOSTRAL_WERROR=ON \
   -DVOSTRAL_FUZZ=ON -DVOSTRAL_BUILD_SHELL=OFF -DVOSTRAL_BUILD_BENCH=OFF -DVOSTRAL_BUILD_TESTS=OFF
 say "cmake build"
 cmake --build "$build_dir" --target vostral_fuzzers --parallel "$(nproc)"

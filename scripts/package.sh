@@ -28,7 +28,7 @@ if [[ -f "$cache" ]] && ! grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$' "$cache"; t
 fi
 
 say "cmake configure (${build_dir#"$root"/}/)"
-cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOSTRAL_WERROR=ON \
   -DVOSTRAL_BUNDLE_TYPE=deb -DVOSTRAL_BUILD_SHELL=ON -DVOSTRAL_BUILD_TESTS=OFF -DVOSTRAL_BUILD_BENCH=OFF \
   -DVOSTRAL_SANITIZE=OFF -DVOSTRAL_FUZZ=OFF "$@" >&2
 say "cmake build ($(nproc) jobs)"

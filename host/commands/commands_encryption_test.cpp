@@ -86,7 +86,12 @@ std::unique_ptr<Party> make_party(std::vector<std::uint8_t> secret = {})
 
 std::string error_of(const ErrorOr<std::string>& result)
 {
-    return result.is_error() ? result.error().text : "(succeeded: " + result.value() + ")";
+    if (result.is_error())
+        return result.error().text;
+    std::string text = "(succeeded: ";
+    text += result.value();
+    text += ')';
+    return text;
 }
 
 std::string error_of(const ErrorOr<void>& result) { return result.is_error() ? result.error().text : "(succeeded)"; }
@@ -181,7 +186,7 @@ TEST(LoadEncryptionKey, RefusesOtherLengthsAndBadTextAndKeepsTheOldKey)
         {"", "encryption key must be 32 bytes"},
         // After a trailing line feed the padding sign is no longer trailing: it is the first fault.
         {b64(kBobPrivate) + "\n", "Invalid symbol 61, offset 43."},
-        {"\n" + b64(kBobPrivate), "Invalid symbol 10, offset 0."},
+        {std::string(1, '\n').append(b64(kBobPrivate)), "Invalid symbol 10, offset 0."},
         {b64(kBobPrivate).substr(0, 43), "Invalid padding"},
     };
     EncryptionState state;

@@ -341,7 +341,7 @@ TEST_F(LocalDb, ConcurrentCallsAreSerialised)
     for (int worker = 0; worker < threads; ++worker) {
         workers.emplace_back([this, worker, &failures] {
             for (int i = 0; i < inserts; ++i) {
-                if (local_db_run(m_state, identifier, key, "INSERT INTO t VALUES (?)", "[" + std::to_string(i) + "]")
+                if (local_db_run(m_state, identifier, key, "INSERT INTO t VALUES (?)", std::to_string(i).insert(0, 1, '[') + ']')
                         .is_error())
                     ++failures[static_cast<std::size_t>(worker)];
             }

@@ -18,7 +18,10 @@ const std::vector<std::uint8_t> kPublic = hex("d75a980182b10ab7d54bfed3c964073a0
 // TLV with a short-form length (every piece of these keys is under 128 bytes).
 std::vector<std::uint8_t> tlv(std::uint8_t tag, const std::vector<std::uint8_t>& contents)
 {
-    std::vector<std::uint8_t> out {tag, static_cast<std::uint8_t>(contents.size())};
+    std::vector<std::uint8_t> out;
+    out.reserve(contents.size() + 2);
+    out.push_back(tag);
+    out.push_back(static_cast<std::uint8_t>(contents.size()));
     out.insert(out.end(), contents.begin(), contents.end());
     return out;
 }

@@ -170,7 +170,7 @@ TEST(LoadSigningKey, AFailedLoadKeepsTheLoadedKey)
     while (!unpadded_v2.empty() && unpadded_v2.back() == '=')
         unpadded_v2.pop_back();
     std::string wrapped = pkcs8_v1_b64(other.seed);
-    wrapped.insert(12, "\n");
+    wrapped.insert(12, 1, '\n');
     auto x25519 = concat({hex("302e020100300506032b656e04220420"), other.seed});
     auto truncated = concat({hex("302e020100300506032b657004220420"), other.seed});
     truncated.pop_back();

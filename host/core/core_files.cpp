@@ -40,8 +40,12 @@ ErrorOr<std::pair<int, std::filesystem::path>> create_temporary(const std::files
 {
     // A name collision is only possible if the random source failed; try a few names anyway.
     for (int attempt = 0; attempt < 16; ++attempt) {
-        std::filesystem::path temporary =
-            target.parent_path() / ("." + target.filename().string() + "." + random_suffix() + ".tmp");
+        std::string name(1, '.');
+        name += target.filename().string();
+        name += '.';
+        name += random_suffix();
+        name += ".tmp";
+        std::filesystem::path temporary = target.parent_path() / name;
         int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0)
             return std::pair<int, std::filesystem::path>(fd, std::move(temporary));

@@ -400,7 +400,10 @@ std::string quote_installer_argument(std::string_view argument)
 {
     if (!argument.empty() && argument.find_first_of(" \t\"") == std::string_view::npos)
         return std::string(argument);
-    return "\"" + double_quotes(argument) + "\"";
+    std::string quoted(1, '"');
+    quoted += double_quotes(argument);
+    quoted += '"';
+    return quoted;
 }
 
 std::string nsis_arguments(WindowsInstallMode mode, const std::vector<std::string>& program_args,
