@@ -21,10 +21,12 @@ const CA_FILE = process.env.VOSTRAL_UPDATE_TEST_CA;
 const PORT = 47321;
 const fixtures = resolve(dirname(fileURLToPath(import.meta.url)), '../fixtures/updater');
 
+// The throwaway keys have no password, so minisign reads nothing from its standard input and may
+// exit before a writer could hand it anything: give it none.
 function sign(file, key, { legacy = false } = {}) {
   const signature = `${file}.minisig`;
   execFileSync('minisign', ['-S', ...(legacy ? ['-l'] : []), '-s', join(fixtures, key), '-m', file, '-x', signature,
-    '-t', 'vostral test release'], { stdio: ['pipe', 'ignore', 'inherit'], input: '\n' });
+    '-t', 'vostral test release'], { stdio: ['ignore', 'ignore', 'inherit'] });
   return readFileSync(signature).toString('base64');
 }
 
