@@ -1,8 +1,8 @@
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fetchFriendRequests, fetchFriends, type FriendAnswer, type FriendRequestsAnswer } from '../session/endpoints';
-import { FakeSocket } from '../session/fakeSocket';
-import { installClient, installFakeSockets } from '../session/sessionTestKit';
+import { FakeSocket } from '../testing/fakeSocket';
+import { installClient, installFakeSockets } from '../testing/sessionTestKit';
 import { resetSocketRegistryForTests } from '../session/socketRegistry';
 import { playSound } from '../sound/sounds';
 import { useAppStore } from '../store/appStore';
@@ -11,7 +11,7 @@ import { FakeNotification, installFakeNotification, setVisibility } from '../tes
 import { useTestRoot } from '../testing/testRoot';
 import { FriendEventsListener } from './FriendEventsListener';
 import { FriendsSync } from './FriendsSync';
-import { A, B, P, server, storedFriend } from './friendsTestKit';
+import { A, B, P, server, storedFriend } from '../testing/friendsTestKit';
 
 vi.mock('../session/endpoints', () => ({
   fetchFriends: vi.fn(),

@@ -9,7 +9,7 @@ import {
 } from '../session/endpoints';
 import { useAppStore } from '../store/appStore';
 import type { IncomingFriendRequest, ServerEntry } from '../store/types';
-import { A, B, P, server, storedFriend } from './friendsTestKit';
+import { A, B, P, server, storedFriend } from '../testing/friendsTestKit';
 import { friendActions } from './useFriendActions';
 
 vi.mock('../session/endpoints', () => ({

@@ -13,7 +13,7 @@ import {
   SIGNING,
   SIGNING_B64,
   typeInto,
-} from './identityTestHost';
+} from '../testing/identityTestHost';
 import { MantineProvider } from '@mantine/core';
 import { act, type ReactNode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';

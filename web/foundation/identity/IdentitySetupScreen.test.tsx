@@ -10,7 +10,7 @@ import {
   settle,
   SIGNING_B64,
   typeInto,
-} from './identityTestHost';
+} from '../testing/identityTestHost';
 import { MantineProvider } from '@mantine/core';
 import { act } from 'react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';

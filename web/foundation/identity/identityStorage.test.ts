@@ -9,7 +9,7 @@ import {
   settle,
   SIGNING,
   SIGNING_B64,
-} from './identityTestHost';
+} from '../testing/identityTestHost';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { isDesktopHost } from '../host/hostBridge';
 import type { Identity } from '../store/types';

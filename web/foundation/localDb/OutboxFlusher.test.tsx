@@ -1,4 +1,4 @@
-import { SERVER, testIdentity } from './localDbTestHost';
+import { SERVER, testIdentity } from '../testing/localDbTestHost';
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useTestRoot } from '../testing/testRoot';

@@ -1,4 +1,4 @@
-import { CHANNEL, host, SERVER } from './localDbTestHost';
+import { CHANNEL, host, SERVER } from '../testing/localDbTestHost';
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { ChatMessage } from '../store/types';
 import {

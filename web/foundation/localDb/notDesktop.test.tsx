@@ -3,7 +3,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { isDesktopHost } from '../host/hostBridge';
 import { resetApiClientForTests } from '../session/apiClient';
-import { installClient, jsonResponse, stubFetch } from '../session/sessionTestKit';
+import { installClient, jsonResponse, stubFetch } from '../testing/sessionTestKit';
 import { useAppStore } from '../store/appStore';
 import { channelKey, type ChatMessage, type Identity } from '../store/types';
 import { useTestRoot } from '../testing/testRoot';

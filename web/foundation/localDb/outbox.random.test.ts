@@ -12,7 +12,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { NewMessageEvent } from '../session/socketMessages';
 import type { ChatMessage, Identity } from '../store/types';
 import { mulberry32 } from '../testing/seededRandom';
-import { FakeLocalDbHost } from './fakeLocalDbHost';
+import { FakeLocalDbHost } from '../testing/fakeLocalDbHost';
 
 const db = new FakeLocalDbHost();
 window.__VOSTRAL__ = { invoke: (command, args) => db.invoke(command, args as Record<string, unknown>), windowLabel: 'main' };

@@ -1,6 +1,6 @@
-import { CHANNEL, host, ME, NOW, SERVER, settle, testIdentity, useSendingTestState } from './localDbTestHost';
+import { CHANNEL, host, ME, NOW, SERVER, settle, testIdentity, useSendingTestState } from '../testing/localDbTestHost';
 import { describe, expect, it, vi } from 'vitest';
-import { bodyOf, installClient, jsonResponse, stubFetch, type RecordedRequest } from '../session/sessionTestKit';
+import { bodyOf, installClient, jsonResponse, stubFetch, type RecordedRequest } from '../testing/sessionTestKit';
 import { useAppStore } from '../store/appStore';
 import { channelKey, type ChatMessage } from '../store/types';
 import {

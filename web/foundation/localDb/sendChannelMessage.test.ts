@@ -1,6 +1,6 @@
-import { CHANNEL, ME, NOW, SERVER, settle, testIdentity, useSendingTestState } from './localDbTestHost';
+import { CHANNEL, ME, NOW, SERVER, settle, testIdentity, useSendingTestState } from '../testing/localDbTestHost';
 import { beforeEach, describe, expect, it } from 'vitest';
-import { bodyOf, jsonResponse, stubFetch, type RecordedRequest } from '../session/sessionTestKit';
+import { bodyOf, jsonResponse, stubFetch, type RecordedRequest } from '../testing/sessionTestKit';
 import type { NewMessageEvent } from '../session/socketMessages';
 import { useAppStore } from '../store/appStore';
 import { channelKey, type ChatMessage } from '../store/types';

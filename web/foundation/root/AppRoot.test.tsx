@@ -3,15 +3,15 @@ import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { exposedForAutomation } from '../automationRegistry';
 import type { IdentityContextValue } from '../identity/IdentityGate';
-import { FakeSocket } from '../session/fakeSocket';
-import { installFakeSockets } from '../session/sessionTestKit';
+import { FakeSocket } from '../testing/fakeSocket';
+import { installFakeSockets } from '../testing/sessionTestKit';
 import { resetSocketRegistryForTests } from '../session/socketRegistry';
-import { setWindowWidth } from '../servers/railTestKit';
+import { setWindowWidth } from '../testing/railTestKit';
 import { useAppStore } from '../store/appStore';
 import type { Identity, ServerEntry } from '../store/types';
 import { useTestRoot } from '../testing/testRoot';
 import { AppRoot, type RootAutomation } from './AppRoot';
-import { fakeServer, flush, resetStore } from './rootTestKit';
+import { fakeServer, flush, resetStore } from '../testing/rootTestKit';
 
 const api = vi.hoisted(() => ({ authedFetch: vi.fn() }));
 vi.mock('../session/apiClient', async (original) => ({

@@ -1,13 +1,13 @@
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { FakeSocket } from '../session/fakeSocket';
-import { installFakeSockets } from '../session/sessionTestKit';
+import { FakeSocket } from '../testing/fakeSocket';
+import { installFakeSockets } from '../testing/sessionTestKit';
 import { resetSocketRegistryForTests } from '../session/socketRegistry';
 import { useAppStore } from '../store/appStore';
 import type { ServerEntry } from '../store/types';
 import { useTestRoot } from '../testing/testRoot';
 import { MembershipWatchers } from './MembershipWatchers';
-import { flush, resetStore } from './rootTestKit';
+import { flush, resetStore } from '../testing/rootTestKit';
 
 const A = 'https://a.example';
 const B = 'https://b.example';

@@ -2,7 +2,7 @@ import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useAppStore } from '../store/appStore';
 import { useTestRoot } from '../testing/testRoot';
-import { fakeServer, flush, json, resetStore, type Answer, type ServerCall } from './rootTestKit';
+import { fakeServer, flush, json, resetStore, type Answer, type ServerCall } from '../testing/rootTestKit';
 import { reconnectReloadDue, useActiveServerData, useJoinedServerPermissions } from './useActiveServerData';
 
 const api = vi.hoisted(() => ({ authedFetch: vi.fn() }));

@@ -3,7 +3,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { useDialogStore } from '../store/dialogStore';
 import type { Channel } from '../store/types';
 import { useTestRoot } from '../testing/testRoot';
-import { resetStore } from './rootTestKit';
+import { resetStore } from '../testing/rootTestKit';
 import { useKeyBindingActions, type KeyBindingTargets } from './useKeyBindingActions';
 
 const text = (id: string): Channel => ({ id, name: id, type: 'text', groupId: 'g', position: 0 });

@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useAppStore } from '../store/appStore';
 import type { Channel, ServerEntry } from '../store/types';
 import { useTestRoot } from '../testing/testRoot';
-import { resetStore } from './rootTestKit';
+import { resetStore } from '../testing/rootTestKit';
 import { useActiveChannel, type ActiveChannelState } from './useActiveChannel';
 import { useNavigationHistory, type NavigationControls } from './useNavigationHistory';
 

@@ -1,11 +1,11 @@
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { FakeSocket } from '../session/fakeSocket';
-import { installFakeSockets } from '../session/sessionTestKit';
+import { FakeSocket } from '../testing/fakeSocket';
+import { installFakeSockets } from '../testing/sessionTestKit';
 import { resetSocketRegistryForTests } from '../session/socketRegistry';
 import { useAppStore } from '../store/appStore';
 import { useTestRoot } from '../testing/testRoot';
-import { fakeServer, flush, resetStore } from './rootTestKit';
+import { fakeServer, flush, resetStore } from '../testing/rootTestKit';
 import { useReadState } from './useReadState';
 
 const api = vi.hoisted(() => ({ authedFetch: vi.fn() }));

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { bodyOf, jsonResponse, stubFetch, type RecordedRequest } from '../session/sessionTestKit';
+import { bodyOf, jsonResponse, stubFetch, type RecordedRequest } from '../testing/sessionTestKit';
 import type { ServerEntry } from '../store/types';
 import { useTestRoot } from '../testing/testRoot';
 import { ADDRESS_PLACEHOLDER, AddServerDialog } from './AddServerDialog';
@@ -13,7 +13,7 @@ import {
   inputWithPlaceholder,
   pressEnter,
   typeInto,
-} from './railTestKit';
+} from '../testing/railTestKit';
 
 vi.mock('../identity/identityCrypto', () => ({
   signJoinRequest: vi.fn(async () => 'SIGNATURE'),

@@ -5,7 +5,7 @@ import { useTestRoot } from '../testing/testRoot';
 import { ChannelHeader } from './ChannelHeader';
 import { ChatHeaderBar } from './ChatHeaderBar';
 import { ConnectionQuality, SignalBars, qualityLabel } from './ConnectionQualityView';
-import { inKit } from './railTestKit';
+import { inKit } from '../testing/railTestKit';
 
 /** The running trackers: URL, the reporting callback and whether it was stopped. */
 const trackers = vi.hoisted(() => [] as { url: string; report: (ms: number | null) => void; stopped: boolean }[]);

@@ -2,7 +2,7 @@ import { act } from 'react';
 import { describe, expect, it, vi } from 'vitest';
 import type { ServerEntry } from '../store/types';
 import { useTestRoot } from '../testing/testRoot';
-import { inKit } from './railTestKit';
+import { inKit } from '../testing/railTestKit';
 import { ServerIcon, serverTooltip } from './ServerIcon';
 
 const ENTRY: ServerEntry = { id: 'a', name: 'Alpha Beta Gamma', url: 'https://alpha.example' };

@@ -2,7 +2,7 @@ import { act } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ServerEntry } from '../store/types';
 import { useTestRoot } from '../testing/testRoot';
-import { inKit } from './railTestKit';
+import { inKit } from '../testing/railTestKit';
 import { ServerList } from './ServerList';
 
 const SERVERS: ServerEntry[] = [

@@ -1,12 +1,12 @@
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { authedFetch } from '../session/apiClient';
-import { jsonResponse, stubFetch, type RecordedRequest } from '../session/sessionTestKit';
+import { jsonResponse, stubFetch, type RecordedRequest } from '../testing/sessionTestKit';
 import { useAppStore } from '../store/appStore';
 import type { IncomingFriendRequest, ServerEntry } from '../store/types';
 import { useTestRoot } from '../testing/testRoot';
 import { forgetAnnouncedKeysForTests } from './encryptionKeyAnnouncement';
-import { acting, alertText, buttonLabelled, deferred, dialogPanel, inKit, setWindowWidth } from './railTestKit';
+import { acting, alertText, buttonLabelled, deferred, dialogPanel, inKit, setWindowWidth } from '../testing/railTestKit';
 import { ServerRail } from './ServerRail';
 
 const identityApi = vi.hoisted(() => ({

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { stubFetch } from '../session/sessionTestKit';
+import { stubFetch } from '../testing/sessionTestKit';
 import {
   MEASURE_INTERVAL_MS,
   QUALITY_LOOK,

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { bodyOf, jsonResponse, stubFetch } from '../session/sessionTestKit';
+import { bodyOf, jsonResponse, stubFetch } from '../testing/sessionTestKit';
 import {
   CHECK_TOO_OFTEN,
   DENIED,

@@ -12,7 +12,7 @@ import {
   resetApiClientForTests,
 } from './apiClient';
 import { LOGIN_CHALLENGE_REFUSED } from './loginChallenge';
-import { bodyOf, installClient, jsonResponse, stubFetch, type RecordedRequest } from './sessionTestKit';
+import { bodyOf, installClient, jsonResponse, stubFetch, type RecordedRequest } from '../testing/sessionTestKit';
 
 const SERVER = 'https://chat.example.com';
 

@@ -18,7 +18,7 @@ import {
   unregisterPush,
   type RelayDmRequest,
 } from './endpoints';
-import { installClient, jsonResponse, stubFetch } from './sessionTestKit';
+import { installClient, jsonResponse, stubFetch } from '../testing/sessionTestKit';
 
 const S = 'https://chat.example.com';
 

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi, type MockInstance } from 'vitest';
 import { mulberry32 } from '../testing/seededRandom';
-import { FakeSocket } from './fakeSocket';
-import { installClient, installFakeSockets, stubFetch, type RecordedRequest } from './sessionTestKit';
+import { FakeSocket } from '../testing/fakeSocket';
+import { installClient, installFakeSockets, stubFetch, type RecordedRequest } from '../testing/sessionTestKit';
 import { HEARTBEAT } from './socketMessages';
 import {
   addReconnectListener,

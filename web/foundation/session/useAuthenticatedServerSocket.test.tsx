@@ -1,8 +1,8 @@
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useTestRoot } from '../testing/testRoot';
-import { FakeSocket } from './fakeSocket';
-import { installFakeSockets, jsonResponse, stubFetch } from './sessionTestKit';
+import { FakeSocket } from '../testing/fakeSocket';
+import { installFakeSockets, jsonResponse, stubFetch } from '../testing/sessionTestKit';
 import { resetSocketRegistryForTests, type ServerSocketHandler } from './socketRegistry';
 import { useAuthenticatedServerSocket } from './useAuthenticatedServerSocket';
 

@@ -1,8 +1,8 @@
 import { act, useRef } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useTestRoot } from '../testing/testRoot';
-import { FakeSocket } from './fakeSocket';
-import { installFakeSockets } from './sessionTestKit';
+import { FakeSocket } from '../testing/fakeSocket';
+import { installFakeSockets } from '../testing/sessionTestKit';
 import type { ServerSocketMessage } from './socketMessages';
 import { currentServerSocket, resetSocketRegistryForTests, type ServerSocketRef } from './socketRegistry';
 import { useServerSocket, useSocketReconnect } from './useServerSocket';

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { readCacheSync, writeCache } from '../store/cache';
 import { resetApiClientForTests } from './apiClient';
-import { installClient, jsonResponse, stubFetch } from './sessionTestKit';
+import { installClient, jsonResponse, stubFetch } from '../testing/sessionTestKit';
 import { fetchUserProfile, invalidateUserProfile, PROFILE_MAX_AGE_MS, type UserProfile } from './userProfile';
 
 const A = 'https://a.example.com';

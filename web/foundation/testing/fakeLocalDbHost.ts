@@ -1,5 +1,5 @@
 // A stand-in for the host's per-identity databases in tests: a small in-memory SQL store that
-// understands the statement shapes this folder issues (CREATE/DROP TABLE, user_version, INSERT
+// understands the statement shapes the localDb folder issues (CREATE/DROP TABLE, user_version, INSERT
 // OR REPLACE, SELECT * ... WHERE ... ORDER BY, UPDATE, DELETE), with column affinity, NOT NULL
 // and primary keys, and a record of every command. Anything else is rejected, so a statement
 // outside that set shows up as a failing test rather than a silent pass.

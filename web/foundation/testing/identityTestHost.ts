@@ -4,7 +4,7 @@
 // The host bridge decides once, when it loads, whether it runs inside the desktop program, so
 // test files import this module before anything that imports the bridge.
 import { act } from 'react';
-import { bytesToBase64 } from './base64';
+import { bytesToBase64 } from '../identity/base64';
 
 export interface HostCall {
   command: string;

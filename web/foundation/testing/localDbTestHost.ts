@@ -1,4 +1,4 @@
-// Installs the in-memory database host for the tests of this folder. The host bridge decides
+// Installs the in-memory database host for the localDb tests. The host bridge decides
 // once, when it loads, whether it runs inside the desktop program, so test files import this
 // module before anything that imports the bridge.
 
@@ -48,10 +48,10 @@ export function useSendingTestState(): void {
     // host is installed, and a test file may mock some of them.
     const [{ resetLocalDbForTests }, { resetOutboxForTests }, { resetApiClientForTests }, { installClient }, { useAppStore }] =
       await Promise.all([
-        import('./localDb'),
-        import('./outbox'),
+        import('../localDb/localDb'),
+        import('../localDb/outbox'),
         import('../session/apiClient'),
-        import('../session/sessionTestKit'),
+        import('./sessionTestKit'),
         import('../store/appStore'),
       ]);
     host.reset();

@@ -1,4 +1,4 @@
-// Helpers shared by the component tests of this folder.
+// Helpers shared by the component tests of the servers folder and the chat root.
 import { MantineProvider } from '@mantine/core';
 import { act, type ReactNode } from 'react';
 

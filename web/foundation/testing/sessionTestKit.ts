@@ -2,9 +2,9 @@
 // token store, a fake fetch that answers like a chat server, and fake server sockets.
 
 import { vi } from 'vitest';
-import { configureClient, resetApiClientForTests, type ApiClientConfig } from './apiClient';
+import { configureClient, resetApiClientForTests, type ApiClientConfig } from '../session/apiClient';
 import { FakeSocket } from './fakeSocket';
-import { resetSocketRegistryForTests, setServerSocketFactory } from './socketRegistry';
+import { resetSocketRegistryForTests, setServerSocketFactory } from '../session/socketRegistry';
 
 export interface RecordedRequest {
   url: string;
