@@ -1,0 +1,147 @@
+// One line of a message drawn as Markdown (GitHub's extensions, hard line breaks). Raw HTML stays
+// text, addresses are filtered, links ask before they open, and pictures come through the
+// server's image proxy.
+
+import { createContext, useContext, useMemo, type CSSProperties, type ReactNode } from 'react';
+import Markdown, { type Components } from 'react-markdown';
+import remarkBreaks from 'remark-breaks';
+import remarkGfm from 'remark-gfm';
+import { ProxiedImage } from '../media/ProxiedImage';
+import { COLOR, FONT_SIZE, MONOSPACE } from '../theme';
+import { filterMarkdownAddress, isOpenableLink, markdownImageSource } from './markdownAddress';
+import { remarkRawHtmlAsText } from './remarkRawHtmlAsText';
+
+interface LineSettings {
+  serverUrl: string;
+  fontWeight: CSSProperties['fontWeight'];
+  onOpenLink: (url: string) => void;
+}
+
+const LineContext = createContext<LineSettings>({ serverUrl: '', fontWeight: undefined, onOpenLink: () => {} });
+/** True inside a code block, where code is drawn by the block. */
+const InCodeBlock = createContext(false);
+
+const REMARK_PLUGINS = [remarkGfm, remarkBreaks, remarkRawHtmlAsText];
+
+function Paragraph({ children }: { children?: ReactNode }) {
+  const { fontWeight } = useContext(LineContext);
+  return <p style={{ margin: 0, fontSize: FONT_SIZE[3], fontWeight, userSelect: 'text', overflowWrap: 'anywhere' }}>{children}</p>;
+}
+
+function Code({ children }: { children?: ReactNode }) {
+  const inBlock = useContext(InCodeBlock);
+  if (inBlock) return <code>{children}</code>;
+  return (
+    <code
+      style={{
+        fontFamily: MONOSPACE,
+        fontSize: FONT_SIZE[2],
+        background: COLOR.raised,
+        borderRadius: 4,
+        padding: '1px 4px',
+      }}
+    >
+      {children}
+    </code>
+  );
+}
+
+function CodeBlock({ children }: { children?: ReactNode }) {
+  return (
+    <InCodeBlock.Provider value>
+      <pre
+        style={{
+          width: '100%',
+          boxSizing: 'border-box',
+          margin: '2px 0',
+          padding: '8px 10px',
+          borderRadius: 8,
+          background: COLOR.raised,
+          fontFamily: MONOSPACE,
+          fontSize: FONT_SIZE[2],
+          whiteSpace: 'pre-wrap',
+          overflowWrap: 'anywhere',
+        }}
+      >
+        {children}
+      </pre>
+    </InCodeBlock.Provider>
+  );
+}
+
+function BlockQuote({ children }: { children?: ReactNode }) {
+  return (
+    <blockquote
+      style={{
+        margin: '2px 0',
+        padding: '2px 8px 2px 10px',
+        borderLeft: `3px solid ${COLOR.grey}`,
+        borderRadius: 4,
+        background: COLOR.raised,
+      }}
+    >
+      {children}
+    </blockquote>
+  );
+}
+
+function Picture({ src, alt }: { src?: string | Blob; alt?: string }) {
+  const { serverUrl } = useContext(LineContext);
+  const address = markdownImageSource(typeof src === 'string' ? src : null);
+  if (address === null) return null;
+  return (
+    <ProxiedImage
+      serverUrl={serverUrl}
+      imageUrl={address}
+      alt={alt || 'Image'}
+      style={{ maxWidth: '100%', maxHeight: 300, borderRadius: 5, objectFit: 'contain', verticalAlign: 'middle' }}
+    />
+  );
+}
+
+function Link({ href, children }: { href?: string; children?: ReactNode }) {
+  const { fontWeight, onOpenLink } = useContext(LineContext);
+  if (!isOpenableLink(href)) return <span style={{ color: COLOR.muted }}>{children}</span>;
+  return (
+    <span
+      role="link"
+      tabIndex={0}
+      data-link-url={href}
+      onClick={() => onOpenLink(href)}
+      onKeyDown={(event) => {
+        if (event.key === 'Enter') onOpenLink(href);
+      }}
+      style={{ color: COLOR.link, textDecoration: 'underline', cursor: 'pointer', fontWeight }}
+    >
+      {children}
+    </span>
+  );
+}
+
+const COMPONENTS: Components = {
+  p: Paragraph,
+  strong: ({ children }) => <strong style={{ fontWeight: 700 }}>{children}</strong>,
+  em: ({ children }) => <em style={{ fontStyle: 'italic' }}>{children}</em>,
+  code: Code,
+  pre: CodeBlock,
+  blockquote: BlockQuote,
+  img: Picture,
+  a: Link,
+};
+
+export interface MarkdownLineProps extends LineSettings {
+  text: string;
+}
+
+export function MarkdownLine({ text, serverUrl, fontWeight, onOpenLink }: MarkdownLineProps) {
+  const settings = useMemo(() => ({ serverUrl, fontWeight, onOpenLink }), [serverUrl, fontWeight, onOpenLink]);
+  return (
+    <LineContext.Provider value={settings}>
+      <div data-markdown-line="" style={{ minWidth: 0, maxWidth: '100%' }}>
+        <Markdown remarkPlugins={REMARK_PLUGINS} urlTransform={filterMarkdownAddress} components={COMPONENTS}>
+          {text}
+        </Markdown>
+      </div>
+    </LineContext.Provider>
+  );
+}

@@ -1,0 +1,219 @@
+// A message's text as the user sees it: lines with a little Markdown, mention chips, emojis,
+// links that open only after asking, and the message's pictures, videos and link cards below.
+
+import { useCallback, useMemo, useState, type CSSProperties, type ReactNode } from 'react';
+import { useAppStore } from '../../foundation/store/appStore';
+import type { CustomEmoji, Identity, Role } from '../../foundation/store/types';
+import { isEmojiOnlyMessage } from '../content/emojiOnly';
+import { useMentionsMe } from '../content/mentionsMe';
+import { tokenizeMessageContent } from '../content/messageTokens';
+import { lookupEmojiShortcode } from '../emoji/emojiShortcodes';
+import { AuthedImage, MEDIA_MAX_HEIGHT } from '../media/AuthedImage';
+import { AuthedVideo } from '../media/AuthedVideo';
+import { CopyLinkButton } from '../media/CopyLinkButton';
+import { ExternalLinkDialog } from '../media/ExternalLinkDialog';
+import { ImageViewer } from '../media/ImageViewer';
+import { serverAssetUrl } from '../media/mediaAddress';
+import { ProxiedImage } from '../media/ProxiedImage';
+import { SpotifyEmbed } from '../media/SpotifyEmbed';
+import { YouTubeEmbed } from '../media/YouTubeEmbed';
+import { COLOR, FONT_SIZE } from '../theme';
+import { hasMarkdownTrigger, layoutContent, type InlineToken, type MediaItem } from './contentLayout';
+import { MarkdownLine } from './MarkdownLine';
+import { EveryoneMentionChip, MentionChip, RoleMentionChip } from './MentionChips';
+import { roleMentionColor } from './roleColor';
+
+export interface MessageContentProps {
+  content: string;
+  serverUrl: string;
+  identity: Pick<Identity, 'publicKey' | 'username'>;
+  fontWeight?: CSSProperties['fontWeight'];
+  /** The compact form of system lines: no full width, no inner space, no right margin. */
+  inline?: boolean;
+  highlightMention?: boolean;
+}
+
+const NO_ROLES: Role[] = [];
+const NO_EMOJIS: CustomEmoji[] = [];
+
+export function MessageContent({
+  content,
+  serverUrl,
+  identity,
+  fontWeight,
+  inline = false,
+  highlightMention = true,
+}: MessageContentProps) {
+  const roles = useAppStore((s) => s.roles[serverUrl]) ?? NO_ROLES;
+  const customEmojis = useAppStore((s) => s.customEmojis[serverUrl]?.list) ?? NO_EMOJIS;
+  const roleNames = useMemo(() => roles.map((r) => r.name), [roles]);
+  const tokens = useMemo(() => tokenizeMessageContent(content, roleNames), [content, roleNames]);
+  const layout = useMemo(() => layoutContent(tokens, serverUrl), [tokens, serverUrl]);
+  const emojiOnly = useMemo(() => isEmojiOnlyMessage(tokens, customEmojis), [tokens, customEmojis]);
+  const mentionsMe = useMentionsMe(tokens, serverUrl, identity);
+
+  const [pendingLink, setPendingLink] = useState<string | null>(null);
+  const [viewerUrl, setViewerUrl] = useState<string | null>(null);
+  const askToOpen = useCallback((url: string) => setPendingLink(url), []);
+
+  const highlighted = highlightMention && mentionsMe;
+  const singleLink = layout.links.length === 1;
+
+  const inlineItem = (token: InlineToken, index: number): ReactNode => {
+    switch (token.type) {
+      case 'break':
+        return <div key={index} style={{ flexBasis: '100%', width: '100%', height: 0 }} />;
+      case 'mention':
+        return <MentionChip key={index} publicKey={token.value.slice(1)} serverUrl={serverUrl} identity={identity} />;
+      case 'role_mention':
+        return <RoleMentionChip key={index} name={token.value} color={roleMentionColor(roles, token.value)} />;
+      case 'everyone_mention':
+        return <EveryoneMentionChip key={index} />;
+      case 'custom_emoji':
+        return <Shortcode key={index} name={token.value} serverUrl={serverUrl} customEmojis={customEmojis} large={emojiOnly} />;
+      case 'link':
+        return (
+          <span key={index} style={{ display: 'inline-flex', alignItems: 'center', gap: 2, minWidth: 0, maxWidth: '100%' }}>
+            <LinkText url={token.value} fontWeight={fontWeight} onPress={askToOpen} />
+            {singleLink && <CopyLinkButton url={token.value} />}
+          </span>
+        );
+      case 'text':
+        if (hasMarkdownTrigger(token.value)) {
+          return (
+            <MarkdownLine key={index} text={token.value} serverUrl={serverUrl} fontWeight={fontWeight} onOpenLink={askToOpen} />
+          );
+        }
+        return (
+          <span
+            key={index}
+            style={{
+              whiteSpace: 'pre-wrap',
+              overflowWrap: 'anywhere',
+              minWidth: 0,
+              fontSize: emojiOnly ? FONT_SIZE[10] : FONT_SIZE[3],
+              fontWeight,
+            }}
+          >
+            {token.value}
+          </span>
+        );
+    }
+  };
+
+  const mediaItem = (item: MediaItem, index: number): ReactNode => {
+    switch (item.kind) {
+      case 'youtube':
+        return <YouTubeEmbed key={index} videoId={item.videoId} url={item.url} serverUrl={serverUrl} onPress={askToOpen} />;
+      case 'spotify':
+        return (
+          <SpotifyEmbed key={index} url={item.url} spotifyType={item.spotifyType} serverUrl={serverUrl} onPress={askToOpen} />
+        );
+      case 'upload-image':
+        return <AuthedImage key={index} src={item.url} serverUrl={serverUrl} onClick={setViewerUrl} />;
+      case 'proxied-image':
+        return (
+          <ProxiedImage
+            key={index}
+            serverUrl={serverUrl}
+            imageUrl={item.url}
+            onClick={() => setViewerUrl(item.url)}
+            style={{ display: 'block', maxWidth: '100%', maxHeight: MEDIA_MAX_HEIGHT, borderRadius: 5, objectFit: 'contain', cursor: 'pointer' }}
+          />
+        );
+      case 'upload-video':
+        return <AuthedVideo key={index} src={item.url} serverUrl={serverUrl} />;
+      case 'outside-video':
+        return <LinkText key={index} url={item.url} fontWeight={fontWeight} onPress={askToOpen} />;
+    }
+  };
+
+  return (
+    <div
+      data-message-content=""
+      data-mentions-me={highlighted ? '' : undefined}
+      style={{
+        width: inline ? undefined : '100%',
+        boxSizing: 'border-box',
+        padding: inline ? 0 : '2px 4px',
+        marginRight: inline ? 0 : 8,
+        minWidth: 0,
+        color: COLOR.text,
+        ...(highlighted ? { background: COLOR.lightYellow, borderLeft: `3px solid ${COLOR.yellow}` } : {}),
+      }}
+    >
+      <div style={{ display: 'flex', flexWrap: 'wrap', alignItems: 'center', columnGap: 4, rowGap: 2 }}>
+        {layout.inline.map(inlineItem)}
+      </div>
+      {layout.links.length > 1 && (
+        <div style={{ display: 'flex', flexWrap: 'wrap', gap: 4, marginTop: 2 }}>
+          {layout.links.map((url, index) => (
+            <CopyLinkButton key={index} url={url} size={13} />
+          ))}
+        </div>
+      )}
+      {layout.media.length > 0 && (
+        <div data-media-row="" style={{ display: 'flex', flexWrap: 'wrap', gap: 8, marginTop: 4 }}>
+          {layout.media.map(mediaItem)}
+        </div>
+      )}
+      <ExternalLinkDialog url={pendingLink} onClose={() => setPendingLink(null)} />
+      <ImageViewer url={viewerUrl} serverUrl={serverUrl} onClose={() => setViewerUrl(null)} />
+    </div>
+  );
+}
+
+function LinkText({
+  url,
+  fontWeight,
+  onPress,
+}: {
+  url: string;
+  fontWeight: CSSProperties['fontWeight'];
+  onPress: (url: string) => void;
+}) {
+  return (
+    <span
+      role="link"
+      tabIndex={0}
+      data-link-url={url}
+      onClick={() => onPress(url)}
+      onKeyDown={(event) => {
+        if (event.key === 'Enter') onPress(url);
+      }}
+      style={{
+        color: COLOR.link,
+        textDecoration: 'underline',
+        cursor: 'pointer',
+        fontSize: FONT_SIZE[3],
+        fontWeight,
+        overflowWrap: 'anywhere',
+        minWidth: 0,
+      }}
+    >
+      {url}
+    </span>
+  );
+}
+
+function Shortcode({
+  name,
+  serverUrl,
+  customEmojis,
+  large,
+}: {
+  name: string;
+  serverUrl: string;
+  customEmojis: readonly CustomEmoji[];
+  large: boolean;
+}) {
+  const custom = customEmojis.find((emoji) => emoji.name === name);
+  const address = custom ? serverAssetUrl(serverUrl, custom.url) : null;
+  if (address !== null) {
+    const size = large ? 40 : 20;
+    return <img src={address} alt={`:${name}:`} width={size} height={size} style={{ objectFit: 'contain' }} />;
+  }
+  const emoji = lookupEmojiShortcode(name);
+  if (emoji !== undefined) return <span style={{ fontSize: large ? FONT_SIZE[10] : FONT_SIZE[4] }}>{emoji}</span>;
+  return <span style={{ fontSize: FONT_SIZE[3] }}>:{name}:</span>;
+}
