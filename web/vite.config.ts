@@ -1,5 +1,5 @@
 import { readdirSync, readFileSync } from 'node:fs';
-import { join, relative } from 'node:path';
+import { isAbsolute, join, relative, sep } from 'node:path';
 import react from '@vitejs/plugin-react';
 import { defineConfig, type Plugin } from 'vite';
 
@@ -25,13 +25,19 @@ function htmlFiles(dir: string): string[] {
 /** Fails the build when any written HTML page (public/ files included) carries an inline script. */
 function noInlineScripts(): Plugin {
   let outDir = 'dist';
+  let failed = false;
   return {
     name: 'vostral-no-inline-scripts',
     apply: 'build',
     configResolved(config) {
       outDir = join(config.root, config.build.outDir);
     },
+    buildEnd(error) {
+      failed = error != null;
+    },
     closeBundle() {
+      // A failed build wrote nothing to check; reading the folder would bury the build's own error.
+      if (failed) return;
       const offences = htmlFiles(outDir).flatMap((file) =>
         inlineScripts(readFileSync(file, 'utf8')).map((tag) => `${relative(outDir, file)}: ${tag}`),
       );
@@ -42,9 +48,44 @@ function noInlineScripts(): Plugin {
   };
 }
 
+/**
+ * Whether a module, by its path inside the project, is test-only code: tests, benchmarks and the
+ * helpers kept in testing/ folders (fake hosts, fake sockets, test kits).
+ */
+export function isTestOnlyModule(path: string): boolean {
+  const parts = path.split(/[\\/]/);
+  if (parts.includes('node_modules')) return false;
+  return parts.slice(0, -1).includes('testing') || /\.(test|bench)\.tsx?$/.test(parts.at(-1) ?? '');
+}
+
+/**
+ * Fails the build when any test-only module is bundled: a fake host in the shipped client would
+ * answer host commands in place of the desktop program.
+ */
+function noTestCode(): Plugin {
+  let root = '';
+  return {
+    name: 'vostral-no-test-code',
+    apply: 'build',
+    configResolved(config) {
+      root = config.root;
+    },
+    load(id) {
+      // Virtual modules of plugins are no files of the project.
+      if (id.startsWith('\0')) return null;
+      const path = relative(root, id.replace(/\?.*$/, ''));
+      if (path.startsWith('..') || isAbsolute(path)) return null;
+      if (isTestOnlyModule(path.split(sep).join('/'))) {
+        this.error(`test-only code must not be part of the build: ${path}`);
+      }
+      return null;
+    },
+  };
+}
+
 export default defineConfig({
   base: '/',
-  plugins: [react(), noInlineScripts()],
+  plugins: [react(), noInlineScripts(), noTestCode()],
   build: {
     outDir: 'dist',
     emptyOutDir: true,
