@@ -217,6 +217,10 @@ TEST_F(LocalDb, RowsAreObjectsWithSortedMembers)
 {
     Json rows = query_ok("SELECT 1 AS b, 2 AS a");
     EXPECT_EQ(rows.dump(), R"([{"a":2,"b":1}])");
+    // Byte order of the UTF-8 names: digits, upper case, "_", lower case, then non-ASCII; names
+    // that look like numbers are ordered as text, not as numbers.
+    EXPECT_EQ(query_ok("SELECT 1 AS dup, 2 AS \"é\", 3 AS B, 4 AS _x, 5 AS \"2\", 6 AS \"10\", 7 AS a").dump(),
+              "[{\"10\":6,\"2\":5,\"B\":3,\"_x\":4,\"a\":7,\"dup\":1,\"\u00e9\":2}]");
     EXPECT_EQ(query_ok("SELECT 1 AS x, 2 AS x"), Json::parse(R"([{"x":2}])"));
     EXPECT_EQ(query_ok("SELECT 1 AS a WHERE 0"), Json::array());
 }

@@ -158,7 +158,13 @@ describe('identity commands', () => {
       ['err', 'Wrong number of parameters passed to query. Got 1, needed 2'],
       ['err', 'EOF while parsing a value at line 1 column 0'],
     ]);
-    assert.deepEqual(Object.keys(results[2][1][0]), ['a', 'b'], 'members in byte order of their names');
+    // The member order is read inside the page: the driver's own serialisation of a returned object
+    // does not keep it.
+    const keys = await app.session.executeAsyncScript(`const [key, done] = arguments;
+      window.__VOSTRAL__.invoke('local_db_query', { identityPublicKey: key, paramsJson: '[]',
+        sql: 'SELECT b, a, 1 AS dup, 2 AS "é", 3 AS B, 4 AS _x, 5 AS t2, 6 AS dup FROM t' })
+        .then((rows) => done([Object.keys(rows[0]), rows[0].dup]), (e) => done(String(e)));`, [key]);
+    assert.deepEqual(keys, [['B', '_x', 'a', 'b', 'dup', 't2', 'é'], 6], 'members in byte order of their names, the later duplicate wins');
     assert.ok(existsSync(join(dataDir(), 'cache_AbC_____key.db')));
   });
 });
