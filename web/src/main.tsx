@@ -11,7 +11,10 @@ if (!container) {
 
 // Only a program started for automated tests offers the page's test hooks.
 if (hostBridgeGlobal()?.automation === true) {
-  void import('../foundation/automation').then(({ installAutomationHooks }) => installAutomationHooks());
+  void import('../foundation/automation')
+    .then(({ installAutomationHooks }) => installAutomationHooks())
+    .then(() => import('../messages/automation'))
+    .then(({ installMessageAutomationHooks }) => installMessageAutomationHooks());
 }
 
 createRoot(container).render(
