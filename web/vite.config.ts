@@ -83,9 +83,28 @@ function noTestCode(): Plugin {
   };
 }
 
+/** The paths under which the static not-found page is exported; they share one body. */
+export const NOT_FOUND_PAGES = ['404.html', '404/index.html', '_not-found/index.html'];
+
+/** Writes the static not-found page (pages/not-found.html) under each of its paths. */
+function notFoundPages(): Plugin {
+  let source = '';
+  return {
+    name: 'vostral-not-found-pages',
+    apply: 'build',
+    configResolved(config) {
+      source = join(config.root, 'pages', 'not-found.html');
+    },
+    generateBundle() {
+      const page = readFileSync(source, 'utf8');
+      for (const fileName of NOT_FOUND_PAGES) this.emitFile({ type: 'asset', fileName, source: page });
+    },
+  };
+}
+
 export default defineConfig({
   base: '/',
-  plugins: [react(), noInlineScripts(), noTestCode()],
+  plugins: [react(), noInlineScripts(), noTestCode(), notFoundPages()],
   build: {
     outDir: 'dist',
     emptyOutDir: true,
@@ -100,8 +119,8 @@ export default defineConfig({
     rolldownOptions: {
       input: {
         main: 'index.html',
-        // A starter page served at /user/preview.
-        userPreview: 'user/preview.html',
+        // The exported page of the user-profile route, served at /user/preview.
+        userPreview: 'user/preview/index.html',
       },
     },
   },
