@@ -56,7 +56,7 @@ describe('pre-paint theme script', () => {
   });
 
   it('is a classic blocking script in the head of every page', () => {
-    for (const page of ['../../index.html', '../../user/preview.html']) {
+    for (const page of ['../../index.html', '../../user/preview/index.html']) {
       const html = readFileSync(resolve(__dirname, page), 'utf8');
       const head = html.slice(0, html.indexOf('</head>'));
       expect(head).toMatch(/<script src="\/theme-boot\.js"><\/script>/);
