@@ -4,7 +4,7 @@ import { IconAt } from '@tabler/icons-react';
 import type { CSSProperties } from 'react';
 import { useAppStore } from '../../foundation/store/appStore';
 import type { Identity } from '../../foundation/store/types';
-import { COLOR } from '../theme';
+import { COLOR, FONT_SIZE } from '../theme';
 import { mentionName } from './mentionLabel';
 import { safeRoleColor } from './roleColor';
 
@@ -14,6 +14,7 @@ const CHIP: CSSProperties = {
   gap: 2,
   padding: '0 4px',
   borderRadius: 4,
+  fontSize: FONT_SIZE[3],
   fontWeight: 600,
   whiteSpace: 'nowrap',
 };
