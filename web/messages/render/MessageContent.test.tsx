@@ -5,7 +5,7 @@ import { resetStore } from '../../foundation/testing/rootTestKit';
 import { useTestRoot } from '../../foundation/testing/testRoot';
 import { useAppStore } from '../../foundation/store/appStore';
 import { fakeWorld, SERVER, settle, TOKEN, type FakeWorld } from './contentTestKit';
-import { MessageContent } from './MessageContent';
+import { MessageContent, type MessageContentProps } from './MessageContent';
 
 const shellOpen = vi.hoisted(() => vi.fn(async (_path: string) => {}));
 vi.mock('../../foundation/host/frameworkCommands', () => ({ shellOpen }));
@@ -26,7 +26,7 @@ afterEach(() => {
   resetApiClientForTests();
 });
 
-function show(content: string, props: Partial<Parameters<typeof MessageContent>[0]> = {}) {
+function show(content: string, props: Partial<MessageContentProps> = {}) {
   view.render(<MessageContent content={content} serverUrl={SERVER} identity={ME} {...props} />);
   return view.container;
 }

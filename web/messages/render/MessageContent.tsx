@@ -1,7 +1,7 @@
 // A message's text as the user sees it: lines with a little Markdown, mention chips, emojis,
 // links that open only after asking, and the message's pictures, videos and link cards below.
 
-import { useCallback, useMemo, useState, type CSSProperties, type ReactNode } from 'react';
+import { memo, useCallback, useMemo, useState, type CSSProperties, type ReactNode } from 'react';
 import { useAppStore } from '../../foundation/store/appStore';
 import type { CustomEmoji, Identity, Role } from '../../foundation/store/types';
 import { isEmojiOnlyMessage } from '../content/emojiOnly';
@@ -36,7 +36,8 @@ export interface MessageContentProps {
 const NO_ROLES: Role[] = [];
 const NO_EMOJIS: CustomEmoji[] = [];
 
-export function MessageContent({
+/** Drawn again only when its inputs change (a message list holds many of these). */
+export const MessageContent = memo(function MessageContent({
   content,
   serverUrl,
   identity,
@@ -161,7 +162,7 @@ export function MessageContent({
       <ImageViewer url={viewerUrl} serverUrl={serverUrl} onClose={() => setViewerUrl(null)} />
     </div>
   );
-}
+});
 
 function LinkText({
   url,
