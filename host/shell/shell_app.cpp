@@ -669,11 +669,9 @@ void ShellApp::setup_app()
         std::exit(1);
     }
 
-    // Closing the main window takes the Log Browser with it.
+    // Closing the main window (from the window manager too) takes the Log Browser with it.
     g_signal_connect(main->window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
-                         auto* self = static_cast<ShellApp*>(data);
-                         if (ShellWindow* browser = self->find(kLogBrowserLabel))
-                             gtk_window_close(browser->window);
+                         static_cast<ShellApp*>(data)->close_soon(kLogBrowserLabel);
                          return FALSE;
                      }),
                      this);
@@ -710,8 +708,8 @@ void ShellApp::splash_handover()
 {
     // The main window is shown even when the splash cannot be closed: a stuck splash must not
     // leave the user without the application.
-    if (ShellWindow* splash = find("splash"))
-        gtk_window_close(splash->window);
+    if (find("splash"))
+        close_soon("splash");
     else
         std::fprintf(stderr, "[shell] splash window already gone at hand-over\n");
     ShellWindow* main = find("main");
@@ -739,9 +737,33 @@ int ShellApp::run()
 
 ErrorOr<void> ShellApp::close(std::string_view label)
 {
-    ShellWindow* window = TRY(require(label));
-    gtk_window_close(window->window);
+    TRY(require(label));
+    close_soon(label);
+    if (label == "main")
+        close_soon(kLogBrowserLabel);
     return {};
+}
+
+// GTK's own close request (gtk_window_close) is dropped without a word for a window that is not
+// realized yet, such as "main" before the hand-over, and while a window of the same group holds
+// a grab; a close the user asked for must never leave the program running. So the window is
+// destroyed outright, from an idle callback: never inside a handler of its own web view, such as
+// the script message that asked for the close.
+void ShellApp::close_soon(std::string_view label)
+{
+    struct Request {
+        ShellApp* app;
+        std::string label;
+    };
+    g_idle_add_full(
+        G_PRIORITY_HIGH_IDLE,
+        [](gpointer data) -> gboolean {
+            auto* request = static_cast<Request*>(data);
+            if (ShellWindow* window = request->app->find(request->label))
+                gtk_widget_destroy(GTK_WIDGET(window->window));
+            return G_SOURCE_REMOVE;
+        },
+        hand_to_c(std::make_unique<Request>(Request{this, std::string(label)})), take_back_from_c<Request>);
 }
 
 ErrorOr<void> ShellApp::minimize(std::string_view label)

@@ -76,6 +76,8 @@ private:
     ShellWindow* find(std::string_view label);
     ErrorOr<ShellWindow*> require(std::string_view label);
     void on_window_destroyed(std::string label);
+    // Destroys the window once the main loop is idle (nothing when it is gone by then).
+    void close_soon(std::string_view label);
     void on_script_message(ShellWindow& window, JSCValue* message, WebKitScriptMessageReply* reply);
     void open_outside(const ShellWindow& window, const std::string& address);
     void trace(const char* milestone);

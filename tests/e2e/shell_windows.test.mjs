@@ -149,6 +149,22 @@ describe('windows', () => {
     }
   });
 
+  it('ends when main is closed before the hand-over has shown it', async () => {
+    // A window that has never been shown cannot take GTK's close request; the close must still
+    // end the program. The request goes out as soon as the driver is attached, which is before
+    // the hand-over on an ordinary machine; later, it is the ordinary close, which must pass too.
+    const { program, driver, session } = await launch();
+    try {
+      await switchToLabel(session, 'main');
+      await invoke(session, 'plugin:window|close').catch(() => {});
+      const { code } = await program.waitForExit(15_000);
+      assert.equal(code, 0);
+    } finally {
+      await driver.stop().catch(() => {});
+      await program.stop();
+    }
+  });
+
   it('opens the Log Browser at its size and closes it together with main, then exits 0', async () => {
     const { program, driver, session } = await launch();
     try {
