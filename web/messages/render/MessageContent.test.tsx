@@ -4,7 +4,7 @@ import { resetApiClientForTests } from '../../foundation/session/apiClient';
 import { resetStore } from '../../foundation/testing/rootTestKit';
 import { useTestRoot } from '../../foundation/testing/testRoot';
 import { useAppStore } from '../../foundation/store/appStore';
-import { fakeWorld, SERVER, settle, TOKEN, type FakeWorld } from './contentTestKit';
+import { fakeWorld, SERVER, settle, TOKEN, type FakeWorld } from '../testing/contentTestKit';
 import { MessageContent, type MessageContentProps } from './MessageContent';
 
 const shellOpen = vi.hoisted(() => vi.fn(async (_path: string) => {}));

@@ -6,7 +6,7 @@ import { resetApiClientForTests } from '../../foundation/session/apiClient';
 import { resetStore } from '../../foundation/testing/rootTestKit';
 import { useTestRoot } from '../../foundation/testing/testRoot';
 import { useAppStore } from '../../foundation/store/appStore';
-import { fakeWorld, SERVER, settle } from './contentTestKit';
+import { fakeWorld, SERVER, settle } from '../testing/contentTestKit';
 import { MessageContent } from './MessageContent';
 
 declare global {
