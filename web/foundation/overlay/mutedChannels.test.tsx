@@ -90,6 +90,32 @@ describe('muted channels', () => {
     expect(localStorage.getItem(`hide_muted_channels_${SERVER_A}`)).toBe('false');
   });
 
+  it('a change made through one view shows in every view of the same server, and only there', async () => {
+    const seen: Record<string, Hooks> = {};
+    function Named({ name, serverUrl }: { name: string; serverUrl: string }) {
+      seen[name] = { ...useMutedChannels(serverUrl), ...useHideMutedChannels(serverUrl) };
+      return null;
+    }
+    await act(async () =>
+      view.root.render(
+        <>
+          <Named name="list" serverUrl={SERVER_A} />
+          <Named name="menu" serverUrl={SERVER_A} />
+          <Named name="other" serverUrl={SERVER_B} />
+        </>,
+      ),
+    );
+    act(() => seen.menu!.toggleHideMuted());
+    act(() => seen.list!.toggleMute('c1'));
+    expect([seen.list!.hideMuted, seen.menu!.hideMuted, seen.other!.hideMuted]).toEqual([true, true, false]);
+    expect([seen.list!.isMuted('c1'), seen.menu!.isMuted('c1'), seen.other!.isMuted('c1')]).toEqual([true, true, false]);
+    act(() => {
+      seen.menu!.toggleMute('c2');
+      seen.list!.toggleMute('c3');
+    });
+    expect(JSON.parse(localStorage.getItem(`muted_channels_${SERVER_A}`)!)).toEqual(['c1', 'c2', 'c3']);
+  });
+
   it('without a server nothing is muted and the toggles do nothing', async () => {
     await render(null);
     act(() => {

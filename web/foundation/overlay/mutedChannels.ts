@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import { hydrateCache, readCacheSync, writeCache } from '../store/cache';
 
 const NOTHING_MUTED: ReadonlySet<string> = new Set();
@@ -32,9 +32,15 @@ interface ServerValue<T> {
 }
 
 /**
+ * Every mounted view of one storage key. The channel list, the header menu's hide toggle and the
+ * channel navigation keys each hold their own copy; a change made through one must reach them all.
+ */
+const viewsOfKey = new Map<string, Set<(value: unknown) => void>>();
+
+/**
  * One persisted per-server value. It starts from the synchronous read, is read again
  * asynchronously whenever the server changes, and an answer for a server that is no longer
- * current is dropped.
+ * current is dropped. A change is written at once and shown by every view of the same server.
  */
 function usePerServerValue<T>(
   serverUrl: string | null | undefined,
@@ -53,6 +59,9 @@ function usePerServerValue<T>(
     current = { serverUrl: url, value: readNow(url) };
     setState(current);
   }
+  // Changes build on the newest value, also on one made moments ago and not yet drawn.
+  const latest = useRef(current);
+  latest.current = current;
 
   useEffect(() => {
     if (url === null) return undefined;
@@ -61,8 +70,18 @@ function usePerServerValue<T>(
       if (stale) return;
       setState((s) => (s.serverUrl === url ? { serverUrl: url, value: parse(text) } : s));
     });
+    const key = keyFor(url);
+    const show = (value: unknown) => {
+      latest.current = { serverUrl: url, value: value as T };
+      setState({ serverUrl: url, value: value as T });
+    };
+    let views = viewsOfKey.get(key);
+    if (!views) viewsOfKey.set(key, (views = new Set()));
+    views.add(show);
     return () => {
       stale = true;
+      views.delete(show);
+      if (views.size === 0) viewsOfKey.delete(key);
     };
     // keyFor and parse are module-level functions; the server URL alone decides what to read.
   }, [url]);
@@ -70,13 +89,14 @@ function usePerServerValue<T>(
   const change = useCallback(
     (update: (value: T) => T, encode: (value: T) => string) => {
       if (url === null) return;
-      setState((s) => {
-        if (s.serverUrl !== url) return s;
-        const value = update(s.value);
-        // Writing the same text twice (a re-run updater) is harmless.
-        writeCache(keyFor(url), encode(value));
-        return { serverUrl: url, value };
-      });
+      const key = keyFor(url);
+      const base = latest.current.serverUrl === url ? latest.current.value : readNow(url);
+      const value = update(base);
+      latest.current = { serverUrl: url, value };
+      writeCache(key, encode(value));
+      const views = viewsOfKey.get(key);
+      if (views && views.size > 0) for (const show of [...views]) show(value);
+      else setState({ serverUrl: url, value });
     },
     [url],
   );
