@@ -347,6 +347,19 @@ describe('IdentityGate', () => {
       ]);
     });
 
+    it('changeProfile tells which servers refused the change', async () => {
+      await start();
+      api.authedFetch.mockResolvedValueOnce(new Response('{"error":"Profile picture is too large"}', { status: 413 }));
+      let refusals: unknown;
+      await act(async () => {
+        refusals = await context!.changeProfile('dave', 'data:image/png;base64,AA');
+      });
+      expect(refusals).toEqual([
+        { server: expect.objectContaining({ url: 'https://a.example' }), status: 413, error: 'Profile picture is too large' },
+      ]);
+      expect(context!.identity).toMatchObject({ username: 'dave', pfp: 'data:image/png;base64,AA' });
+    });
+
     it('server, caret and favourite changes build on each other and are saved', async () => {
       await start();
       await act(async () => {

@@ -26,6 +26,7 @@ import {
   saveIdentityMetadata,
   storeIdentityAndKeys,
   type ProfilePatch,
+  type ProfileRefusal,
 } from './identityStorage';
 import { IdentitySetupScreen } from './IdentitySetupScreen';
 
@@ -35,7 +36,11 @@ export interface IdentityContextValue {
   servers: ServerEntry[];
   changeUsername(name: string): void;
   changePfp(pfp: string | null): void;
-  changeProfile(username: string, pfp?: string | null): void;
+  /**
+   * Stores the new name (and picture, when given) and sends them to every joined server; resolves
+   * with the servers that did not take them. A name of blanks changes nothing.
+   */
+  changeProfile(username: string, pfp?: string | null): Promise<ProfileRefusal[]>;
   addServer(entry: ServerEntry): void;
   updateServer(id: string, partial: Partial<ServerEntry>): void;
   deleteServer(url: string): void;
@@ -191,22 +196,21 @@ function IdentityProviders({
         const username = name.trim();
         if (!username) return;
         saveIdentity({ ...latest(), username });
-        send({ username });
+        void send({ username });
       },
       changePfp(pfp) {
         saveIdentity({ ...latest(), pfp });
-        send({ pfp });
+        void send({ pfp });
       },
       changeProfile(name, pfp) {
         const username = name.trim();
-        if (!username) return;
+        if (!username) return Promise.resolve([]);
         if (pfp === undefined) {
           saveIdentity({ ...latest(), username });
-          send({ username });
-        } else {
-          saveIdentity({ ...latest(), username, pfp });
-          send({ username, pfp });
+          return send({ username });
         }
+        saveIdentity({ ...latest(), username, pfp });
+        return send({ username, pfp });
       },
       addServer(entry) {
         const current = latest();
@@ -259,7 +263,7 @@ function IdentityProviders({
         const current = latest();
         if (current.publicKey !== publicKey || current.encryptionPublicKey) return;
         makeCurrent({ ...current, encryptionPublicKey: key });
-        broadcastProfilePatch(current.servers, { encryptionPublicKey: key });
+        void broadcastProfilePatch(current.servers, { encryptionPublicKey: key });
       },
       () => undefined,
     );

@@ -21,6 +21,7 @@ import {
 import {
   BROWSER_IDENTITY_KEY,
   broadcastProfilePatch,
+  PROFILE_ANSWER_TIMEOUT_MS,
   ensureEncryptionKeyInKeychain,
   loadIdentityFromKeychain,
   loadStartupIdentity,
@@ -426,5 +427,41 @@ describe('profile broadcast', () => {
       ['https://a.example', '/profile', { method: 'PATCH', body: '{"username":"zed"}' }],
       ['https://c.example', '/profile', { method: 'PATCH', body: '{"username":"zed"}' }],
     ]);
+  });
+
+  const C = { id: 'c', name: 'C', url: 'https://c.example' };
+  const D = { id: 'd', name: 'D', url: 'https://d.example' };
+
+  it('resolves with the servers that did not take the change, each with what it said', async () => {
+    const answers: Record<string, () => Promise<Response>> = {
+      'https://a.example': async () => new Response('{}'),
+      'https://c.example': async () => new Response('{"error":"Profile picture is too large"}', { status: 413 }),
+      'https://d.example': async () => {
+        throw new Error('offline');
+      },
+    };
+    authedFetch.mockImplementation((url: string) => answers[url]!());
+    const refusals = await broadcastProfilePatch([SERVER_A, SERVER_B, C, D], { username: 'zed', pfp: 'data:x' });
+    expect(refusals).toEqual([
+      { server: C, status: 413, error: 'Profile picture is too large' },
+      { server: D, status: null, error: null },
+    ]);
+  });
+
+  it('counts an answer without a JSON error, and a server that never answers, as refusals', async () => {
+    vi.useFakeTimers();
+    try {
+      authedFetch.mockImplementation((url: string) =>
+        url === C.url ? Promise.resolve(new Response('<html>', { status: 502 })) : new Promise<Response>(() => undefined),
+      );
+      const result = broadcastProfilePatch([C, D], { username: 'zed' });
+      await vi.advanceTimersByTimeAsync(PROFILE_ANSWER_TIMEOUT_MS);
+      expect(await result).toEqual([
+        { server: C, status: 502, error: null },
+        { server: D, status: null, error: null },
+      ]);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });

@@ -364,15 +364,55 @@ export async function loadStartupIdentity(): Promise<StartupLoad> {
 
 export type ProfilePatch = Partial<{ username: string; pfp: string | null; encryptionPublicKey: string }>;
 
-/** Sends a profile change to every joined server; not awaited, failures ignored. */
-export function broadcastProfilePatch(servers: readonly ServerEntry[], patch: ProfilePatch): void {
-  const body = JSON.stringify(patch);
-  for (const server of servers) {
-    if (server.pending) continue;
-    try {
-      authedFetch(server.url, '/profile', { method: 'PATCH', body }).catch(() => undefined);
-    } catch {
-      // A server that cannot be reached right now learns the change at its next profile load.
-    }
+/** A server that did not take a profile change: its status and `error` text when it answered. */
+export interface ProfileRefusal {
+  server: ServerEntry;
+  /** Null when the server could not be reached or did not answer in time. */
+  status: number | null;
+  /** The answer's `error` text, when it gave one. */
+  error: string | null;
+}
+
+/** How long a server may take to answer a profile change before it counts as not answering. */
+export const PROFILE_ANSWER_TIMEOUT_MS = 20_000;
+
+async function refusalOf(response: Response, server: ServerEntry): Promise<ProfileRefusal> {
+  let error: string | null = null;
+  try {
+    const body: unknown = await response.json();
+    if (isObject(body) && hasText(body.error)) error = body.error;
+  } catch {
+    // An answer without a JSON body still says the server refused.
   }
+  return { server, status: response.status, error };
+}
+
+async function sendProfilePatch(server: ServerEntry, body: string): Promise<ProfileRefusal | null> {
+  try {
+    const response = await authedFetch(server.url, '/profile', { method: 'PATCH', body });
+    return response.ok ? null : await refusalOf(response, server);
+  } catch {
+    return { server, status: null, error: null };
+  }
+}
+
+/**
+ * Sends a profile change to every joined server at once; resolves with the servers that did not
+ * take it, in saved order, so the user can be told where the old name or picture still shows.
+ */
+export async function broadcastProfilePatch(
+  servers: readonly ServerEntry[],
+  patch: ProfilePatch,
+): Promise<ProfileRefusal[]> {
+  const body = JSON.stringify(patch);
+  const outcomes = servers
+    .filter((server) => !server.pending)
+    .map((server) => {
+      let timer: ReturnType<typeof setTimeout> | undefined;
+      const silence = new Promise<ProfileRefusal>((resolve) => {
+        timer = setTimeout(() => resolve({ server, status: null, error: null }), PROFILE_ANSWER_TIMEOUT_MS);
+      });
+      return Promise.race([sendProfilePatch(server, body), silence]).finally(() => clearTimeout(timer));
+    });
+  return (await Promise.all(outcomes)).filter((outcome): outcome is ProfileRefusal => outcome !== null);
 }
