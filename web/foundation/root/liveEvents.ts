@@ -119,7 +119,8 @@ function customRolesOf(value: unknown): ServerMember['customRoles'] {
   }));
 }
 
-function roleOf(value: Loose): Role {
+/** A role as the server sends it (GET "/roles", "ROLES_UPDATED"), read the way the store keeps it. */
+export function roleOf(value: Loose): Role {
   return {
     id: String(value.id ?? ''),
     name: String(value.name ?? ''),
