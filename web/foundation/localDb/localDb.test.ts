@@ -12,6 +12,8 @@ import {
   ENQUEUE_OUTBOX_SQL,
   enqueueOutbox,
   ensureLocalDbSchema,
+  CACHED_MESSAGES_LIMIT,
+  deleteCachedMessage,
   getCachedMessages,
   isInFlight,
   isOutboxEntrySettled,
@@ -273,8 +275,25 @@ describe('message cache', () => {
     const read = await getCachedMessages(KEY, SERVER, CHANNEL);
     expect(read.map((m) => m.id)).toEqual([1, 2]);
     expect(host.calls).toEqual([
-      { command: 'local_db_query', identityPublicKey: KEY, sql: SELECT_CACHED_SQL, params: [SERVER, CHANNEL] },
+      { command: 'local_db_query', identityPublicKey: KEY, sql: SELECT_CACHED_SQL, params: [SERVER, CHANNEL, CACHED_MESSAGES_LIMIT] },
     ]);
+  });
+
+  it('reads only the newest rows of a long channel, still oldest first', async () => {
+    const stamp = (second: number) => `2024-05-01T10:00:${String(second).padStart(2, '0')}.000Z`;
+    await upsertCachedMessages(
+      KEY,
+      SERVER,
+      CHANNEL,
+      [5, 1, 4, 2, 3].map((id) => message({ id, timestamp: stamp(id) })),
+    );
+    expect((await getCachedMessages(KEY, SERVER, CHANNEL, 3)).map((m) => m.id)).toEqual([3, 4, 5]);
+  });
+
+  it('deletes one cached row', async () => {
+    await upsertCachedMessages(KEY, SERVER, CHANNEL, [message({ id: 1 }), message({ id: 2 })]);
+    await deleteCachedMessage(KEY, SERVER, CHANNEL, 1);
+    expect((await getCachedMessages(KEY, SERVER, CHANNEL)).map((m) => m.id)).toEqual([2]);
   });
 
   it('replaces the row of a local copy by the server copy', async () => {

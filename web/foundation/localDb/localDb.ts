@@ -42,8 +42,16 @@ PRAGMA user_version = ${SCHEMA_VERSION};`;
 export const DROP_TABLES_SQL = 'DROP TABLE IF EXISTS cached_messages; DROP TABLE IF EXISTS outbox;';
 export const USER_VERSION_SQL = 'PRAGMA user_version';
 
+/** The newest rows of a channel, newest first; read back in reverse for an oldest-first list. */
 export const SELECT_CACHED_SQL =
-  'SELECT * FROM cached_messages WHERE server_url = ? AND channel_id = ? ORDER BY timestamp ASC';
+  'SELECT * FROM cached_messages WHERE server_url = ? AND channel_id = ? ORDER BY timestamp DESC LIMIT ?';
+
+/**
+ * How many cached rows a channel opens with: enough to fill the first screens at once, while a
+ * channel that has cached thousands of rows is not read and drawn whole; older rows come from
+ * the server's history as the user scrolls up.
+ */
+export const CACHED_MESSAGES_LIMIT = 200;
 export const UPSERT_CACHED_SQL =
   'INSERT OR REPLACE INTO cached_messages (server_url, channel_id, id, content, sender_id, sender_name, ' +
   'timestamp, deleted_at, edited_at, reactions_json, type, gif_json, reply_to_id, reply_to_json, status) ' +
@@ -340,15 +348,28 @@ export function ensureLocalDbSchema(identityPublicKey: string): Promise<void> {
 // ---------------------------------------------------------------------------------------------
 // Message cache
 
+/** The channel's newest cached messages (at most `limit`), oldest first. */
 export async function getCachedMessages(
   identityPublicKey: string,
   serverUrl: string,
   channelId: string,
+  limit: number = CACHED_MESSAGES_LIMIT,
 ): Promise<ChatMessage[]> {
   if (!isDesktopHost) return [];
   await ensureLocalDbSchema(identityPublicKey);
-  const rows = await query(identityPublicKey, SELECT_CACHED_SQL, [serverUrl, channelId]);
-  return rows.map(rowToMessage);
+  const rows = await query(identityPublicKey, SELECT_CACHED_SQL, [serverUrl, channelId, limit]);
+  return rows.reverse().map(rowToMessage);
+}
+
+export async function deleteCachedMessage(
+  identityPublicKey: string,
+  serverUrl: string,
+  channelId: string,
+  id: number,
+): Promise<void> {
+  if (!isDesktopHost) return;
+  await ensureLocalDbSchema(identityPublicKey);
+  await run(identityPublicKey, DELETE_CACHED_SQL, [serverUrl, channelId, id]);
 }
 
 export async function upsertCachedMessages(

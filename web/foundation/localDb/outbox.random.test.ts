@@ -114,6 +114,7 @@ class ServerModel {
 
   readonly fetch = (input: RequestInfo | URL, init: RequestInit = {}): Promise<Response> => {
     const url = String(input);
+    if (url.startsWith(`${SERVER}/chat-history?`) && (init.method ?? 'GET') === 'GET') return Promise.resolve(this.history(url));
     if (url !== `${SERVER}/messages` || init.method !== 'POST') return Promise.reject(new Error(`unexpected ${url}`));
     const body = JSON.parse(String(init.body)) as PostBody;
     if (this.dying) {
@@ -159,6 +160,13 @@ class ServerModel {
       else this.held.push(post);
     });
   };
+
+  /** The "since" page of the history endpoint (pages of 100, strictly after the time). */
+  history(url: string): Response {
+    const since = Date.parse(new URL(url).searchParams.get('since') ?? '');
+    const page = this.stored.filter((m) => !(Date.parse(m.timestamp) <= since)).slice(0, 100);
+    return new Response(JSON.stringify(page), { status: 200, headers: { 'Content-Type': 'application/json' } });
+  }
 
   takeHeld(index: number): HeldPost {
     return this.held.splice(index, 1)[0]!;

@@ -1,6 +1,6 @@
 import { CHANNEL, host, ME, NOW, SERVER, settle, testIdentity, useSendingTestState } from '../testing/localDbTestHost';
 import { describe, expect, it, vi } from 'vitest';
-import { bodyOf, installClient, jsonResponse, stubFetch, type RecordedRequest } from '../testing/sessionTestKit';
+import { bodyOf, installClient, jsonResponse, stubFetch, type RecordedRequest, type Route } from '../testing/sessionTestKit';
 import { useAppStore } from '../store/appStore';
 import { channelKey, type ChatMessage } from '../store/types';
 import {
@@ -74,6 +74,11 @@ async function queued(entry: OutboxEntry, status: ChatMessage['status'] = 'pendi
 
 function serverCopy(entry: OutboxEntry, id: number): ChatMessage {
   return { ...copyOf(entry), id, status: undefined } as ChatMessage;
+}
+
+/** The server's answers to posts; its history of the channel holds nothing yet. */
+function stubChatServer(route: Route): RecordedRequest[] {
+  return stubFetch((request) => (request.url.includes('/chat-history?') ? jsonResponse([]) : route(request)));
 }
 
 const storeMessages = () => useAppStore.getState().messageCache[LIST]?.messages ?? [];
@@ -182,7 +187,7 @@ describe('sendOutboxEntry outcomes', () => {
     await queued(entry, 'failed');
     const confirmed = serverCopy(entry, 42);
     let statusAtRequest: ChatMessage['status'];
-    const requests = stubFetch(async () => {
+    const requests = stubChatServer(async () => {
       statusAtRequest = storeMessages()[0]?.status;
       const response = await answer();
       return response.ok ? jsonResponse(confirmed) : response;
@@ -225,7 +230,7 @@ describe('sendOutboxEntry outcomes', () => {
     const entry = entryFor(NOW);
     await queued(entry);
     host.failWhen = (call) => (call.command === 'sign_payload' ? 'the signing key is not loaded' : null);
-    const requests = stubFetch(() => jsonResponse({}));
+    const requests = stubChatServer(() => jsonResponse({}));
     expect(await sendOutboxEntry(identity, entry)).toBe('the signing key is not loaded');
     expect(posts(requests)).toEqual([]);
     expect(storeMessages()[0]!.status).toBe('failed');
@@ -236,7 +241,7 @@ describe('sendOutboxEntry outcomes', () => {
     const entry = entryFor(NOW);
     await queued(entry);
     host.failWhen = (call) => (call.sql.startsWith('UPDATE cached_messages') || call.sql.startsWith('DELETE FROM cached') ? 'disk I/O error' : null);
-    stubFetch(() => jsonResponse(serverCopy(entry, 42)));
+    stubChatServer(() => jsonResponse(serverCopy(entry, 42)));
     expect(await sendOutboxEntry(identity, entry)).toBeUndefined();
     expect(await listOutbox(ME, SERVER)).toEqual([]);
     expect(storeMessages().map((m) => m.id)).toEqual([42]);
@@ -245,7 +250,7 @@ describe('sendOutboxEntry outcomes', () => {
   it('a body that is not the message is a failure and keeps the row', async () => {
     const entry = entryFor(NOW);
     await queued(entry);
-    stubFetch(() => new Response('OK', { status: 200 }));
+    stubChatServer(() => new Response('OK', { status: 200 }));
     expect(await sendOutboxEntry(identity, entry)).toEqual(expect.any(String));
     expect(await listOutbox(ME, SERVER)).toHaveLength(1);
   });
@@ -265,7 +270,7 @@ describe('flushOutbox', () => {
     await queued(third);
     await queued(first);
     await queued(second);
-    const requests = stubFetch((request) => {
+    const requests = stubChatServer((request) => {
       const body = bodyOf(request) as { tempId: number };
       if (body.tempId === first.payload.tempId) return jsonResponse({ error: 'boom' }, 500);
       if (body.tempId === second.payload.tempId) return Promise.reject(new TypeError('Failed to fetch'));
@@ -285,7 +290,7 @@ describe('flushOutbox', () => {
     expect(isInFlight(ME, String(NOW))).toBe(false);
 
     // Failed copies go back to pending at the next flush and are sent again.
-    stubFetch((request) => jsonResponse({ ...serverCopy(first, 0), id: (bodyOf(request) as { tempId: number }).tempId - NOW + 100 }));
+    stubChatServer((request) => jsonResponse({ ...serverCopy(first, 0), id: (bodyOf(request) as { tempId: number }).tempId - NOW + 100 }));
     await flushOutbox(identity, SERVER);
     expect(await listOutbox(ME, SERVER)).toEqual([]);
     expect(storeMessages().map((m) => m.id)).toEqual([77, 100, 105]);
@@ -293,7 +298,7 @@ describe('flushOutbox', () => {
 
   it('two flushes started together send once', async () => {
     await queued(entryFor(NOW));
-    const requests = stubFetch(() => jsonResponse(serverCopy(entryFor(NOW), 1)));
+    const requests = stubChatServer(() => jsonResponse(serverCopy(entryFor(NOW), 1)));
     await Promise.all([flushOutbox(identity, SERVER), flushOutbox(identity, SERVER)]);
     expect(posts(requests)).toHaveLength(1);
     expect(host.sqlOf().filter((sql) => sql === SELECT_OUTBOX_SQL)).toHaveLength(1);
@@ -305,7 +310,7 @@ describe('flushOutbox', () => {
     await queued(busy);
     await queued(idle);
     claimInFlight(ME, busy.localId);
-    const requests = stubFetch(() => jsonResponse(serverCopy(idle, 9)));
+    const requests = stubChatServer(() => jsonResponse(serverCopy(idle, 9)));
     await flushOutbox(identity, SERVER);
     expect(posts(requests).map((r) => (bodyOf(r) as { tempId: number }).tempId)).toEqual([NOW + 1]);
     expect(isInFlight(ME, busy.localId)).toBe(true);
@@ -316,7 +321,7 @@ describe('flushOutbox', () => {
     const entry = entryFor(NOW);
     await queued(entry);
     let answer = () => new Response(null, { status: 429, headers: { 'Retry-After': '60' } });
-    const requests = stubFetch(() => answer());
+    const requests = stubChatServer(() => answer());
     await flushOutbox(identity, SERVER);
     expect(posts(requests)).toHaveLength(1);
 
@@ -338,7 +343,7 @@ describe('flushOutbox', () => {
     await queued(slow);
     await queued(quick);
     const gate = deferred();
-    const requests = stubFetch(async (request) => {
+    const requests = stubChatServer(async (request) => {
       const body = bodyOf(request) as { tempId: number };
       if (body.tempId === slow.payload.tempId) await gate.promise;
       return jsonResponse(serverCopy(body.tempId === slow.payload.tempId ? slow : quick, body.tempId - NOW + 1));
@@ -358,7 +363,7 @@ describe('flushOutbox', () => {
     await queued(entryFor(NOW));
     let fail = true;
     host.failWhen = (call) => (call.sql === SELECT_OUTBOX_SQL && fail ? 'database is locked' : null);
-    const requests = stubFetch(() => jsonResponse(serverCopy(entryFor(NOW), 3)));
+    const requests = stubChatServer(() => jsonResponse(serverCopy(entryFor(NOW), 3)));
     await expect(flushOutbox(identity, SERVER)).rejects.toBe('database is locked');
     fail = false;
     await flushOutbox(identity, SERVER);
@@ -370,7 +375,7 @@ describe('flushOutbox', () => {
     await queued(entryFor(NOW));
     await enqueueOutbox(ME, other);
     installClient({ [SERVER]: 'tok', 'https://other.example': 'tok2' });
-    const requests = stubFetch(() => jsonResponse(serverCopy(entryFor(NOW), 3)));
+    const requests = stubChatServer(() => jsonResponse(serverCopy(entryFor(NOW), 3)));
     await flushOutbox(identity, SERVER);
     expect(posts(requests)).toHaveLength(1);
     expect((await listOutbox(ME, 'https://other.example')).map((e) => e.localId)).toEqual([other.localId]);

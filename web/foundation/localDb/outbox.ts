@@ -20,6 +20,7 @@ import {
   replaceCachedMessageId,
   type OutboxEntry,
 } from './localDb';
+import { reconcileChannelOutbox, resetOutboxReconcileForTests } from './outboxReconcile';
 
 export class OutboxSendError extends Error {
   /** The server refused the message for good; retrying cannot help. */
@@ -133,8 +134,18 @@ export async function flushOutbox(identity: Identity, serverUrl: string): Promis
   runningFlushes.add(flushKey);
   try {
     const entries = await listOutbox(key, serverUrl);
+    // Each channel's history is checked before its first post of this page; a channel whose
+    // check could not be made keeps its entries for the next flush.
+    const postable = new Map<string, boolean>();
     for (const entry of entries) {
       if (isOutboxEntrySettled(key, entry.localId)) continue;
+      let channelPostable = postable.get(entry.channelId);
+      if (channelPostable === undefined) {
+        const waiting = entries.filter((e) => e.channelId === entry.channelId && !isOutboxEntrySettled(key, e.localId));
+        channelPostable = await reconcileChannelOutbox(identity, serverUrl, entry.channelId, waiting);
+        postable.set(entry.channelId, channelPostable);
+      }
+      if (!channelPostable || isOutboxEntrySettled(key, entry.localId)) continue;
       const notBefore = outboxEntryNotBefore(key, entry.localId);
       if (notBefore !== null && Date.now() < notBefore) continue;
       if (!claimInFlight(key, entry.localId)) continue;
@@ -155,4 +166,5 @@ export async function flushOutbox(identity: Identity, serverUrl: string): Promis
 export function resetOutboxForTests(): void {
   lastTemporaryId = 0;
   runningFlushes.clear();
+  resetOutboxReconcileForTests();
 }

@@ -16,8 +16,10 @@ import { mergeServerMessages } from './messageMerge';
 import { flushOutbox } from './outbox';
 import {
   applyIncomingChannelMessage,
+  classifyIncomingMessage,
   confirmReconciled,
   messageFromEvent,
+  receiveChannelMessage,
   sendChannelMessage,
 } from './sendChannelMessage';
 
@@ -237,5 +239,48 @@ describe('confirmReconciled', () => {
     expect(outboxEntryNotBefore(ME, String(NOW))).toBeNull();
     await flushOutbox(identity, SERVER);
     expect(posts()).toHaveLength(1);
+  });
+});
+
+describe('classifyIncomingMessage', () => {
+  const at = new Date(NOW).toISOString();
+  const mine = (id: number, status?: ChatMessage['status']): ChatMessage => ({
+    id,
+    content: 'x',
+    roomId: CHANNEL,
+    senderId: ME,
+    senderName: 'me',
+    timestamp: at,
+    ...(status ? { status } : {}),
+  });
+  const bobs = (id: number, status?: ChatMessage['status']): ChatMessage => ({ ...mine(id, status), senderId: 'bob' });
+
+  it.each<[string, ChatMessage[], ChatMessage, number, boolean, string]>([
+    ['our echo replaces our pending copy', [mine(NOW, 'pending')], mine(5), NOW, false, 'replace'],
+    ['our echo replaces our failed copy, even in history mode', [mine(NOW, 'failed')], mine(5), NOW, true, 'replace'],
+    ["someone else's event never replaces our copy", [mine(NOW, 'pending')], bobs(5), NOW, false, 'append'],
+    ['a confirmed message with that id is not replaced', [bobs(NOW)], mine(5), NOW, false, 'append'],
+    ["a copy that is not ours is not replaced", [bobs(NOW, 'pending')], mine(5), NOW, false, 'append'],
+    ['an event without a temporary id is appended', [mine(NOW, 'pending')], mine(5), NaN, false, 'append'],
+    ['a loaded id is known', [bobs(5)], bobs(5), NaN, false, 'known'],
+    ['in history mode anything else is held', [bobs(5)], bobs(5), NaN, true, 'hold'],
+  ])('%s', (_name, loaded, record, tempId, hold, expected) => {
+    expect(classifyIncomingMessage(loaded, record, tempId, ME, hold)).toBe(expected);
+  });
+});
+
+describe('receiveChannelMessage in history mode', () => {
+  it('adds nothing and caches nothing, but settles our outbox row', async () => {
+    const { done: sending } = await startSend('while away');
+    const post = held[0]!;
+    const confirmed = serverMessageFor(post);
+    useAppStore.getState().setChannelMessages(LIST, []);
+    const { outcome, settled } = receiveChannelMessage(identity, SERVER, echoOf(confirmed, post.body.tempId), { hold: true });
+    await settled;
+    expect(outcome).toBe('hold');
+    expect(storeMessages()).toEqual([]);
+    expect(await listOutbox(ME, SERVER)).toEqual([]);
+    post.answer(jsonResponse(confirmed));
+    await sending;
   });
 });

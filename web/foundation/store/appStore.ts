@@ -357,7 +357,8 @@ export function createAppStore() {
     ): AppState | Partial<AppState> =>
       withChannel(s, key, (entry) => {
         if (!entry) return undefined;
-        const index = entry.messages.findIndex((m) => m.id === id);
+        // Live events mostly touch recent messages, so the search starts at the newest end.
+        const index = entry.messages.findLastIndex((m) => m.id === id);
         if (index < 0) return undefined;
         const replacement = fn(entry.messages[index]!);
         if (replacement === undefined) return undefined;

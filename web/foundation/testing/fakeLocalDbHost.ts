@@ -1,6 +1,6 @@
 // A stand-in for the host's per-identity databases in tests: a small in-memory SQL store that
 // understands the statement shapes the localDb folder issues (CREATE/DROP TABLE, user_version, INSERT
-// OR REPLACE, SELECT * ... WHERE ... ORDER BY, UPDATE, DELETE), with column affinity, NOT NULL
+// OR REPLACE, SELECT * ... WHERE ... ORDER BY ... [LIMIT ?], UPDATE, DELETE), with column affinity, NOT NULL
 // and primary keys, and a record of every command. Anything else is rejected, so a statement
 // outside that set shows up as a failing test rather than a silent pass.
 
@@ -67,17 +67,23 @@ export class FakeDatabase {
 
   query(sql: string, params: Value[]): Row[] {
     if (/^PRAGMA user_version$/i.test(sql.trim())) return [{ user_version: this.userVersion }];
-    const match = /^SELECT \* FROM (\w+) WHERE (.+) ORDER BY (\w+) ASC$/i.exec(sql.trim());
+    const match = /^SELECT \* FROM (\w+) WHERE (.+) ORDER BY (\w+) (ASC|DESC)( LIMIT \?)?$/i.exec(sql.trim());
     if (!match) throw `unsupported query: ${sql}`;
     const table = this.table(match[1]!);
     const where = parseWhere(match[2]!);
-    expectParams(sql, params, where.length);
+    const limited = match[5] !== undefined;
+    expectParams(sql, params, where.length + (limited ? 1 : 0));
     const orderBy = match[3]!;
-    return table.rows
+    const direction = match[4]!.toUpperCase() === 'DESC' ? -1 : 1;
+    const sorted = table.rows
       .filter((row) => matches(table, row, where, params))
       .map((row, index) => ({ row, index }))
-      .sort((a, b) => compare(a.row[orderBy] ?? null, b.row[orderBy] ?? null) || a.index - b.index)
+      .sort((a, b) => direction * (compare(a.row[orderBy] ?? null, b.row[orderBy] ?? null) || a.index - b.index))
       .map(({ row }) => ({ ...row }));
+    if (!limited) return sorted;
+    const limit = params[where.length];
+    if (typeof limit !== 'number') throw 'datatype mismatch';
+    return limit < 0 ? sorted : sorted.slice(0, limit);
   }
 
   run(sql: string, params: Value[]): void {

@@ -1,0 +1,41 @@
+// The chat server's history endpoint of a text channel: the newest page, the page after or before
+// a time, and the stretch around a message. Each page is oldest first.
+
+import type { ChatMessage } from '../store/types';
+import { query } from '../urlPath';
+import { authedFetch } from './apiClient';
+
+/** The rows of a full page; a forward page with fewer has reached the present. */
+export const HISTORY_PAGE_SIZE = 100;
+
+/** Which page: the newest (null), after a time, before a time, or around a message id. */
+export type HistoryCursor = { since: string } | { before: string } | { around: number } | null;
+
+export function chatHistoryPath(channelId: string, cursor: HistoryCursor): string {
+  return `/chat-history${query({ channel: channelId, ...cursor })}`;
+}
+
+export interface HistoryAnswer {
+  /** The answer's status was 2xx. */
+  ok: boolean;
+  status: number;
+  /** The rows of an OK answer that is a JSON array; null for any other answer. */
+  page: ChatMessage[] | null;
+}
+
+/** Asks for one page; rejects only when no answer arrives. */
+export async function fetchChatHistory(
+  serverUrl: string,
+  channelId: string,
+  cursor: HistoryCursor,
+): Promise<HistoryAnswer> {
+  const response = await authedFetch(serverUrl, chatHistoryPath(channelId, cursor));
+  if (!response.ok) return { ok: false, status: response.status, page: null };
+  let body: unknown;
+  try {
+    body = await response.json();
+  } catch {
+    body = null;
+  }
+  return { ok: true, status: response.status, page: Array.isArray(body) ? (body as ChatMessage[]) : null };
+}
