@@ -29,6 +29,7 @@ import {
   type ProfileRefusal,
 } from './identityStorage';
 import { IdentitySetupScreen } from './IdentitySetupScreen';
+import { sameSavedGif } from './favGifs';
 
 export interface IdentityContextValue {
   /** The current identity (without key bytes once the host holds them). */
@@ -240,7 +241,7 @@ function IdentityProviders({
       },
       addFavGif(gif) {
         const current = latest();
-        if (current.favGifs.some((fav) => fav.id === gif.id)) return;
+        if (current.favGifs.some((fav) => fav.id === gif.id || sameSavedGif(fav, gif))) return;
         saveIdentity({ ...current, favGifs: [gif, ...current.favGifs] });
       },
       removeFavGif(id) {
