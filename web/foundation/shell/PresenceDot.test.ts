@@ -13,5 +13,4 @@ describe('presenceDotColor', () => {
   ])('%s', (status, colour) => {
     expect(presenceDotColor(status)).toMatch(colour);
   });
-
 });
