@@ -1,0 +1,44 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { installClient, jsonResponse, stubFetch } from '../testing/sessionTestKit';
+import { chatHistoryPath, fetchChatHistory, type HistoryAnswer, type HistoryCursor } from './chatHistory';
+
+const SERVER = 'https://chat.example.com';
+
+afterEach(() => {
+  vi.unstubAllGlobals();
+});
+
+describe('chatHistoryPath', () => {
+  it.each<[HistoryCursor, string]>([
+    [null, '/chat-history?channel=general'],
+    [{ since: '2024-05-01T10:00:00.000Z' }, '/chat-history?channel=general&since=2024-05-01T10%3A00%3A00.000Z'],
+    [{ before: '2024-05-01T10:00:00.000Z' }, '/chat-history?channel=general&before=2024-05-01T10%3A00%3A00.000Z'],
+    [{ around: 42 }, '/chat-history?channel=general&around=42'],
+  ])('%j', (cursor, expected) => {
+    expect(chatHistoryPath('general', cursor)).toBe(expected);
+  });
+
+  it('keeps a channel id from adding parameters', () => {
+    expect(chatHistoryPath('a&since=x', null)).toBe('/chat-history?channel=a%26since%3Dx');
+  });
+});
+
+describe('fetchChatHistory', () => {
+  it.each<[string, () => Response, HistoryAnswer]>([
+    ['an array', () => jsonResponse([{ id: 1 }]), { ok: true, status: 200, page: [{ id: 1 }] as never }],
+    ['an object is no page', () => jsonResponse({ messages: [] }), { ok: true, status: 200, page: null }],
+    ['a body that is not JSON', () => new Response('<html>', { status: 200 }), { ok: true, status: 200, page: null }],
+    ['a refusal', () => jsonResponse({ error: 'no' }, 403), { ok: false, status: 403, page: null }],
+  ])('%s', async (_name, answer, expected) => {
+    installClient({ [SERVER]: 'tok' });
+    const requests = stubFetch(() => answer());
+    expect(await fetchChatHistory(SERVER, 'general', null)).toEqual(expected);
+    expect(requests[0]!.headers.get('Authorization')).toBe('Bearer tok');
+  });
+
+  it('fails when no answer comes', async () => {
+    installClient({ [SERVER]: 'tok' });
+    stubFetch(() => Promise.reject(new TypeError('Failed to fetch')));
+    await expect(fetchChatHistory(SERVER, 'general', null)).rejects.toThrow('Failed to fetch');
+  });
+});
