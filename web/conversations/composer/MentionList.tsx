@@ -1,0 +1,111 @@
+// The mention list over the composer. It has no length limit (a server may have thousands of
+// members), so only the rows in view are drawn.
+
+import { IconAt } from '@tabler/icons-react';
+import { useLayoutEffect, useRef, useState } from 'react';
+import { COLOR } from '../../messages/theme';
+import { completionListStyle, completionRowStyle } from './composerStyle';
+import type { MentionSuggestion } from './mentionSuggestions';
+
+export interface MentionListProps {
+  rows: readonly MentionSuggestion[];
+  highlighted: number;
+  onPick: (row: MentionSuggestion) => void;
+  /** Distance of the list's bottom edge from the composer's bottom edge. */
+  bottom: number;
+}
+
+export const MENTION_ROW_HEIGHT = 36;
+export const MENTION_LIST_MAX_HEIGHT = 240;
+/** Rows drawn beyond each edge of the view, so a quick scroll shows no gap. */
+const OVERSCAN = 4;
+
+/** The first and the end (exclusive) row to draw for a scroll position. */
+export function visibleRowRange(scrollTop: number, rows: number): [number, number] {
+  const first = Math.max(0, Math.floor(scrollTop / MENTION_ROW_HEIGHT) - OVERSCAN);
+  const end = Math.min(rows, Math.ceil((scrollTop + MENTION_LIST_MAX_HEIGHT) / MENTION_ROW_HEIGHT) + OVERSCAN);
+  return [first, end];
+}
+
+export function MentionList({ rows, highlighted, onPick, bottom }: MentionListProps) {
+  const list = useRef<HTMLDivElement>(null);
+  const [scrollTop, setScrollTop] = useState(0);
+
+  // The highlighted row is brought into view, as little as needed.
+  useLayoutEffect(() => {
+    const element = list.current;
+    if (!element) return;
+    const view = Math.min(MENTION_LIST_MAX_HEIGHT, rows.length * MENTION_ROW_HEIGHT);
+    const top = highlighted * MENTION_ROW_HEIGHT;
+    let next = element.scrollTop;
+    if (top < next) next = top;
+    else if (top + MENTION_ROW_HEIGHT > next + view) next = top + MENTION_ROW_HEIGHT - view;
+    if (next !== element.scrollTop) element.scrollTop = next;
+    setScrollTop(next);
+  }, [highlighted, rows.length]);
+
+  const [first, end] = visibleRowRange(scrollTop, rows.length);
+  const drawn = [];
+  for (let index = first; index < end; index++) {
+    const row = rows[index]!;
+    drawn.push(
+      <div
+        key={`${index}:${row.key}`}
+        role="option"
+        aria-selected={index === highlighted}
+        data-mention-key={row.key}
+        // The text area keeps the focus while a row is pressed.
+        onMouseDown={(event) => event.preventDefault()}
+        onClick={() => onPick(row)}
+        style={{
+          ...completionRowStyle(index === highlighted),
+          position: 'absolute',
+          top: index * MENTION_ROW_HEIGHT,
+          left: 0,
+          right: 0,
+          height: MENTION_ROW_HEIGHT,
+        }}
+      >
+        <MentionRowContent row={row} />
+      </div>,
+    );
+  }
+
+  return (
+    <div
+      ref={list}
+      role="listbox"
+      data-mention-list=""
+      onScroll={(event) => setScrollTop(event.currentTarget.scrollTop)}
+      style={completionListStyle(bottom, MENTION_LIST_MAX_HEIGHT)}
+    >
+      <div style={{ position: 'relative', height: rows.length * MENTION_ROW_HEIGHT }}>{drawn}</div>
+    </div>
+  );
+}
+
+function MentionRowContent({ row }: { row: MentionSuggestion }) {
+  switch (row.kind) {
+    case 'everyone':
+      return (
+        <>
+          <IconAt size={16} color={COLOR.muted} />
+          <span>{row.label}</span>
+        </>
+      );
+    case 'role':
+      return (
+        <>
+          <span style={{ width: 10, height: 10, borderRadius: '50%', background: row.color, flexShrink: 0 }} />
+          <span>{row.label}</span>
+        </>
+      );
+    case 'member':
+      return (
+        <>
+          <span style={{ fontWeight: 700, overflow: 'hidden', textOverflow: 'ellipsis' }}>{row.label}</span>
+          {row.username !== row.label && <span style={{ fontSize: 12, color: COLOR.muted }}>{row.username}</span>}
+        </>
+      );
+  }
+}
