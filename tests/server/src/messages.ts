@@ -1,4 +1,5 @@
-// Channel messages: posting (POST /messages) and reading history (GET /chat-history).
+// Channel messages: posting (POST /messages), reading history (GET /chat-history), and editing,
+// deleting and reacting to posted messages.
 //
 // A post is checked strictly: `userId` must be the caller's key, the signature must cover exactly
 // "<roomId>:<timestamp>:<content>" with the timestamp as posted, and the sender must be a member
@@ -12,7 +13,17 @@
 
 import { setTimeout as sleep } from 'node:timers/promises';
 
-import { HttpError, isObject, objectBody, ok, requireString, type JsonObject, type Reply, type Router } from './router.ts';
+import {
+  HttpError,
+  isObject,
+  objectBody,
+  ok,
+  requireString,
+  type JsonObject,
+  type Reply,
+  type RequestContext,
+  type Router,
+} from './router.ts';
 import { isIsoTimestamp, verifyChannelMessage } from './signatures.ts';
 import type { GifFields, ServerState, StoredMessage } from './state.ts';
 
@@ -238,6 +249,8 @@ export function registerMessageRoutes(router: Router): void {
     }
     return ok(page.map((m) => messageView(state, m)));
   });
+
+  registerMessageActionRoutes(router);
 }
 
 /** Reads a seeded message's reactions: [{emoji, users}] (count follows from the users). */
@@ -249,5 +262,121 @@ export function seededReactions(value: unknown, where: string): StoredMessage['r
       throw new HttpError(400, `seed ${where}[${i}]: must be {emoji, users: [keys]}`);
     const users = [...new Set(r.users as string[])];
     return { emoji: r.emoji, count: users.length, users };
+  });
+}
+
+// --- edits, deletions and reactions -------------------------------------------------------------
+//
+// Only the sender edits; the sender or a holder of "delete_any_message" deletes. A deleted message
+// can be neither edited nor reacted to, and is not deleted twice (404). A reaction request adds the
+// caller's reaction or takes it back. Each change goes to every member's socket after the answer.
+// An edit history entry is the text an edit replaced, with the time that text was written (the
+// message's own time for the first version).
+
+/** A version of a message that an edit replaced. */
+export interface MessageEdit {
+  editedAt: string;
+  content: string;
+}
+
+/** Per server state (a reset starts a new one): message id -> replaced versions, oldest first. */
+const editHistories = new WeakMap<ServerState, Map<number, MessageEdit[]>>();
+
+export function editsOf(state: ServerState): Map<number, MessageEdit[]> {
+  let edits = editHistories.get(state);
+  if (!edits) editHistories.set(state, (edits = new Map()));
+  return edits;
+}
+
+const MAX_EMOJI_CHARS = 64;
+
+function messageOf(rc: RequestContext): StoredMessage {
+  const { state } = rc.server;
+  if (!state.members.has(rc.caller)) throw new HttpError(403, 'You are not a member of this server');
+  const id = Number(rc.params.id);
+  const message = Number.isSafeInteger(id) ? state.messagesById.get(id) : undefined;
+  if (!message) throw new HttpError(404, 'Message not found');
+  return message;
+}
+
+function live(message: StoredMessage): StoredMessage {
+  if (message.deletedAt) throw new HttpError(404, 'Message not found');
+  return message;
+}
+
+function announce(rc: RequestContext, event: Record<string, unknown>): Reply['after'] {
+  return () => void rc.server.sockets.broadcastToMembers(event);
+}
+
+/** Edits, deletions and reactions of posted messages. */
+function registerMessageActionRoutes(router: Router): void {
+  router.add('PATCH', '/messages/:id', (rc): Reply => {
+    const { state, clock } = rc.server;
+    const message = live(messageOf(rc));
+    if (message.senderId !== rc.caller) throw new HttpError(403, 'You can only edit your own messages');
+    const content = requireString(objectBody(rc), 'content');
+    if (content.length > state.settings.maxMessageChars) throw new HttpError(413, 'Message is too long');
+
+    const edits = editsOf(state);
+    edits.set(message.id, [...(edits.get(message.id) ?? []), { editedAt: message.editedAt ?? message.timestamp, content: message.content }]);
+    message.content = content;
+    message.editedAt = clock.iso();
+    return {
+      ...ok(messageView(state, message)),
+      after: announce(rc, {
+        type: 'MESSAGE_EDITED',
+        channelId: message.roomId,
+        id: message.id,
+        content,
+        editedAt: message.editedAt,
+      }),
+    };
+  });
+
+  router.add('DELETE', '/messages/:id', (rc): Reply => {
+    const { state, clock } = rc.server;
+    const message = live(messageOf(rc));
+    if (message.senderId !== rc.caller && !state.permissionsOf(rc.caller).includes('delete_any_message'))
+      throw new HttpError(403, 'You can only delete your own messages');
+    message.deletedAt = clock.iso();
+    return { ...ok(), after: announce(rc, { type: 'MESSAGE_DELETED', channelId: message.roomId, id: message.id }) };
+  });
+
+  router.add('GET', '/messages/:id/edits', (rc) => {
+    const message = messageOf(rc);
+    return ok({ edits: editsOf(rc.server.state).get(message.id) ?? [] });
+  });
+
+  router.add('POST', '/messages/:id/react', (rc): Reply => {
+    const message = live(messageOf(rc));
+    const emoji = requireString(objectBody(rc), 'emoji', { maxLength: MAX_EMOJI_CHARS });
+    const index = message.reactions.findIndex((r) => r.emoji === emoji);
+    const reaction = index >= 0 ? message.reactions[index]! : undefined;
+    let action: 'add' | 'remove';
+    if (reaction?.users.includes(rc.caller)) {
+      action = 'remove';
+      reaction.users = reaction.users.filter((u) => u !== rc.caller);
+      reaction.count = reaction.users.length;
+      if (reaction.count === 0) message.reactions.splice(index, 1);
+    } else {
+      action = 'add';
+      if (reaction) {
+        reaction.users.push(rc.caller);
+        reaction.count = reaction.users.length;
+      } else {
+        message.reactions.push({ emoji, count: 1, users: [rc.caller] });
+      }
+    }
+    return {
+      ...ok({ action, reactions: messageView(rc.server.state, message).reactions }),
+      after: announce(rc, {
+        type: 'REACTION_UPDATED',
+        channelId: message.roomId,
+        messageId: message.id,
+        emoji,
+        userPublicKey: rc.caller,
+        action,
+      }),
+    };
   });
 }
