@@ -12,6 +12,7 @@ import { Clock, type ServerContext } from './context.ts';
 import { registerControlRoutes } from './control.ts';
 import { seedDemo } from './demo.ts';
 import { registerFriendRoutes } from './friends.ts';
+import { registerGifRoutes } from './gifs.ts';
 import { registerJoinRoutes } from './join.ts';
 import { registerMediaRoutes } from './media.ts';
 import { registerMessageRoutes } from './messages.ts';
@@ -22,6 +23,7 @@ import { RequestLog } from './requestLog.ts';
 import { HttpError, Router, type Reply, type RequestContext } from './router.ts';
 import { ScriptBook } from './scripts.ts';
 import { registerServerDataRoutes } from './serverData.ts';
+import { registerUploadRoutes } from './uploads.ts';
 import { SocketHub } from './sockets.ts';
 import { ServerState } from './state.ts';
 
@@ -77,22 +79,23 @@ async function readBody(req: IncomingMessage): Promise<Buffer> {
 interface ParsedBody {
   body: unknown;
   text: string;
+  bytes: Buffer;
   invalid: boolean;
   /** What the request log shows. */
   logged: unknown;
 }
 
 function parseBody(raw: Buffer, contentType: string | undefined): ParsedBody {
-  if (raw.length === 0) return { body: undefined, text: '', invalid: false, logged: null };
+  if (raw.length === 0) return { body: undefined, text: '', bytes: raw, invalid: false, logged: null };
   if (contentType?.startsWith('multipart/form-data')) {
-    return { body: undefined, text: '', invalid: false, logged: { multipart: true, bytes: raw.length } };
+    return { body: undefined, text: '', bytes: raw, invalid: false, logged: { multipart: true, bytes: raw.length } };
   }
   const text = raw.toString('utf8');
   try {
     const body = JSON.parse(text) as unknown;
-    return { body, text, invalid: false, logged: body };
+    return { body, text, bytes: raw, invalid: false, logged: body };
   } catch {
-    return { body: undefined, text, invalid: true, logged: text.length > MAX_LOGGED_TEXT ? text.slice(0, MAX_LOGGED_TEXT) : text };
+    return { body: undefined, text, bytes: raw, invalid: true, logged: text.length > MAX_LOGGED_TEXT ? text.slice(0, MAX_LOGGED_TEXT) : text };
   }
 }
 
@@ -155,6 +158,7 @@ async function dispatch(
     headers: req.headers,
     body: parsed.body,
     bodyText: parsed.text,
+    bodyBytes: parsed.bytes,
     bodyIsInvalidJson: parsed.invalid,
     caller,
     token,
@@ -199,6 +203,8 @@ export class ChatServer {
     registerServerDataRoutes(this.router);
     registerMessageRoutes(this.router);
     registerMediaRoutes(this.router);
+    registerUploadRoutes(this.router);
+    registerGifRoutes(this.router);
     registerControlRoutes(this.controlRouter, this);
 
     this.http = createServer((req, res) => void this.handle(req, res));

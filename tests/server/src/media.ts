@@ -221,7 +221,8 @@ export function registerMediaRoutes(router: Router): void {
 
 // --- control ----------------------------------------------------------------------------------
 
-function contentTypeFor(name: string): string {
+/** The type of a file by its extension; unknown extensions are plain bytes. */
+export function contentTypeFor(name: string): string {
   const extension = name.slice(name.lastIndexOf('.') + 1).toLowerCase();
   return CONTENT_TYPES[extension] ?? 'application/octet-stream';
 }

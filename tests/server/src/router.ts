@@ -37,6 +37,8 @@ export interface RequestContext {
   /** Parsed JSON body, or undefined when the body was empty or not JSON. */
   body: unknown;
   bodyText: string;
+  /** The body exactly as received (multipart forms are read from these). */
+  bodyBytes: Buffer;
   bodyIsInvalidJson: boolean;
   /** The caller's public key on routes that require a bearer token. */
   caller: string;
