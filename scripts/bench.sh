@@ -4,6 +4,7 @@
 #   - start-up: process start to the splash's first paint and to the main window shown
 #   - command bridge: round trip of a trivial command from the page (median and p99)
 #   - chat shell: start-up with 20 servers and 10,000 cached messages; flush of 500 queued messages
+#   - composer: keystroke with 5,000 members, the "@" list and the emoji picker opening
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -18,3 +19,5 @@ echo "[bench] chat shell: start-up with 20 servers and 10,000 cached messages, o
 bash scripts/headless.sh node bench/bench_chat.mjs
 echo "[bench] message tokeniser: 10,000 ordinary messages; adversarial 1,024-character texts at 1x, 2x and 4x length"
 (cd web && npx vitest bench --run messages/content/tokenize.bench.ts)
+echo "[bench] composer with 5,000 members: keystroke, the \"@\" list opening, the emoji picker opening (in happy-dom, not WebKit)"
+(cd web && npx vitest bench --run conversations/composer/composer.bench.ts)

@@ -4,7 +4,8 @@
 import { IconAt } from '@tabler/icons-react';
 import { useLayoutEffect, useRef, useState } from 'react';
 import { COLOR } from '../../messages/theme';
-import { completionListStyle, completionRowStyle } from './composerStyle';
+import { completionListStyle } from './composerStyle';
+import './composer.css';
 import type { MentionSuggestion } from './mentionSuggestions';
 
 export interface MentionListProps {
@@ -57,14 +58,8 @@ export function MentionList({ rows, highlighted, onPick, bottom }: MentionListPr
         // The text area keeps the focus while a row is pressed.
         onMouseDown={(event) => event.preventDefault()}
         onClick={() => onPick(row)}
-        style={{
-          ...completionRowStyle(index === highlighted),
-          position: 'absolute',
-          top: index * MENTION_ROW_HEIGHT,
-          left: 0,
-          right: 0,
-          height: MENTION_ROW_HEIGHT,
-        }}
+        className="composer-completion-row"
+        style={{ position: 'absolute', top: index * MENTION_ROW_HEIGHT, left: 0, right: 0, height: MENTION_ROW_HEIGHT }}
       >
         <MentionRowContent row={row} />
       </div>,

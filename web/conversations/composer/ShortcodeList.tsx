@@ -1,7 +1,8 @@
 // The shortcode list over the composer: custom emojis by their image, standard ones by the emoji.
 
 import { useEffect, useRef } from 'react';
-import { completionListStyle, completionRowStyle } from './composerStyle';
+import { completionListStyle } from './composerStyle';
+import './composer.css';
 import type { EmojiSuggestion } from './shortcodeSuggestions';
 
 export interface ShortcodeListProps {
@@ -30,7 +31,8 @@ export function ShortcodeList({ rows, highlighted, onPick, bottom }: ShortcodeLi
           data-shortcode={row.name}
           onMouseDown={(event) => event.preventDefault()}
           onClick={() => onPick(row)}
-          style={{ ...completionRowStyle(index === highlighted), height: ROW_HEIGHT }}
+          className="composer-completion-row"
+          style={{ height: ROW_HEIGHT }}
         >
           {'imageUrl' in row ? (
             <img src={row.imageUrl} alt="" width={20} height={20} style={{ objectFit: 'contain' }} />

@@ -34,18 +34,3 @@ export function completionListStyle(bottom: number, maxHeight: number): CSSPrope
     boxShadow: '0 -4px 16px rgba(0,0,0,0.35)',
   };
 }
-
-export function completionRowStyle(highlighted: boolean): CSSProperties {
-  return {
-    display: 'flex',
-    alignItems: 'center',
-    gap: 8,
-    padding: '0 10px',
-    cursor: 'pointer',
-    background: highlighted ? COLOR.raisedHover : 'transparent',
-    color: COLOR.text,
-    fontSize: 14,
-    whiteSpace: 'nowrap',
-    overflow: 'hidden',
-  };
-}

@@ -1,7 +1,7 @@
 // The emoji pop-up: the standard emojis by category, or the server's custom emojis. It stays
 // mounted with the composer and keeps its tab and search while hidden.
 
-import { useLayoutEffect, useRef, useState, type CSSProperties, type MouseEvent as ReactMouseEvent, type RefObject } from 'react';
+import { useLayoutEffect, useRef, useState, type MouseEvent as ReactMouseEvent, type RefObject } from 'react';
 import { createPortal } from 'react-dom';
 import { useAppStore } from '../../foundation/store/appStore';
 import type { CustomEmoji } from '../../foundation/store/types';
@@ -19,6 +19,7 @@ import {
 } from './pickerTexts';
 import { ACCENT, POPUP_LAYER, popupSurface } from './popupStyle';
 import { usePressOutside } from './usePressOutside';
+import './pickers.css';
 
 export interface EmojiPickerProps {
   open: boolean;
@@ -33,28 +34,6 @@ export interface EmojiPickerProps {
 type EmojiTab = 'standard' | 'server';
 
 const NO_EMOJIS: readonly CustomEmoji[] = [];
-const CELL = 36;
-
-const gridStyle: CSSProperties = {
-  display: 'grid',
-  gridTemplateColumns: `repeat(auto-fill, ${CELL}px)`,
-  gap: 0,
-};
-
-const cellStyle: CSSProperties = {
-  width: CELL,
-  height: CELL,
-  display: 'flex',
-  alignItems: 'center',
-  justifyContent: 'center',
-  padding: 0,
-  border: 'none',
-  borderRadius: 6,
-  background: 'transparent',
-  cursor: 'pointer',
-  fontSize: 20,
-  lineHeight: 1,
-};
 
 export function EmojiPicker({ open, anchor, onSelect, onClose, serverUrl }: EmojiPickerProps) {
   const [tab, setTab] = useState<EmojiTab>('standard');
@@ -188,9 +167,9 @@ function StandardEmojis({ search, onSearch, onPick }: { search: string; onSearch
 
 function EmojiGrid({ emojis, onPick }: { emojis: readonly string[]; onPick: PickEmoji }) {
   return (
-    <div style={gridStyle}>
+    <div className="emoji-picker-grid">
       {emojis.map((emoji, index) => (
-        <button key={`${index}:${emoji}`} type="button" data-emoji={emoji} onClick={(event) => onPick(emoji, event)} style={cellStyle}>
+        <button key={`${index}:${emoji}`} type="button" data-emoji={emoji} onClick={(event) => onPick(emoji, event)} className="emoji-picker-cell">
           {emoji}
         </button>
       ))}
@@ -203,12 +182,12 @@ function CustomEmojis({ emojis, serverUrl, onPick }: { emojis: readonly CustomEm
     return <div style={{ color: COLOR.muted, fontSize: 13, textAlign: 'center', padding: 16 }}>{NO_CUSTOM_EMOJIS}</div>;
   }
   return (
-    <div style={gridStyle}>
+    <div className="emoji-picker-grid">
       {emojis.map((emoji) => {
         const address = serverAssetUrl(serverUrl, emoji.url);
         const text = customEmojiText(emoji.name);
         return (
-          <button key={emoji.name} type="button" title={text} onClick={(event) => onPick(text, event)} style={cellStyle}>
+          <button key={emoji.name} type="button" title={text} onClick={(event) => onPick(text, event)} className="emoji-picker-cell">
             {address !== null && <img src={address} alt={text} width={28} height={28} style={{ objectFit: 'contain' }} />}
           </button>
         );
