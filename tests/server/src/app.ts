@@ -8,6 +8,7 @@ import type { AddressInfo } from 'node:net';
 import { setTimeout as sleep } from 'node:timers/promises';
 
 import { bearerToken, registerAuthRoutes, tokenOwner } from './auth.ts';
+import { registerChannelRoutes } from './channels.ts';
 import { Clock, type ServerContext } from './context.ts';
 import { registerControlRoutes } from './control.ts';
 import { seedDemo } from './demo.ts';
@@ -201,6 +202,7 @@ export class ChatServer {
     registerRelayRoutes(this.router);
     registerPushRoutes(this.router);
     registerServerDataRoutes(this.router);
+    registerChannelRoutes(this.router);
     registerMessageRoutes(this.router);
     registerMediaRoutes(this.router);
     registerUploadRoutes(this.router);
