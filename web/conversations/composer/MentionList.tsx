@@ -1,11 +1,11 @@
-// The mention list over the composer. It has no length limit (a server may have thousands of
-// members), so only the rows in view are drawn.
+// The mention list over the composer; only the rows in view are drawn (see mentionListWindow.ts).
 
 import { IconAt } from '@tabler/icons-react';
 import { useLayoutEffect, useRef, useState } from 'react';
 import { COLOR } from '../../messages/theme';
 import { completionListStyle } from './composerStyle';
 import './composer.css';
+import { MENTION_LIST_MAX_HEIGHT, MENTION_ROW_HEIGHT, scrollTopShowing, visibleRowRange } from './mentionListWindow';
 import type { MentionSuggestion } from './mentionSuggestions';
 
 export interface MentionListProps {
@@ -16,18 +16,6 @@ export interface MentionListProps {
   bottom: number;
 }
 
-export const MENTION_ROW_HEIGHT = 36;
-export const MENTION_LIST_MAX_HEIGHT = 240;
-/** Rows drawn beyond each edge of the view, so a quick scroll shows no gap. */
-const OVERSCAN = 4;
-
-/** The first and the end (exclusive) row to draw for a scroll position. */
-export function visibleRowRange(scrollTop: number, rows: number): [number, number] {
-  const first = Math.max(0, Math.floor(scrollTop / MENTION_ROW_HEIGHT) - OVERSCAN);
-  const end = Math.min(rows, Math.ceil((scrollTop + MENTION_LIST_MAX_HEIGHT) / MENTION_ROW_HEIGHT) + OVERSCAN);
-  return [first, end];
-}
-
 export function MentionList({ rows, highlighted, onPick, bottom }: MentionListProps) {
   const list = useRef<HTMLDivElement>(null);
   const [scrollTop, setScrollTop] = useState(0);
@@ -36,11 +24,7 @@ export function MentionList({ rows, highlighted, onPick, bottom }: MentionListPr
   useLayoutEffect(() => {
     const element = list.current;
     if (!element) return;
-    const view = Math.min(MENTION_LIST_MAX_HEIGHT, rows.length * MENTION_ROW_HEIGHT);
-    const top = highlighted * MENTION_ROW_HEIGHT;
-    let next = element.scrollTop;
-    if (top < next) next = top;
-    else if (top + MENTION_ROW_HEIGHT > next + view) next = top + MENTION_ROW_HEIGHT - view;
+    const next = scrollTopShowing(highlighted, element.scrollTop, rows.length);
     if (next !== element.scrollTop) element.scrollTop = next;
     setScrollTop(next);
   }, [highlighted, rows.length]);
