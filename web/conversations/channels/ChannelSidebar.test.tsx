@@ -227,6 +227,16 @@ describe('ChannelSidebar', () => {
       expect(buttonLabelled(dialogPanel()!, 'Rename')!.disabled).toBe(true);
     });
 
+    it('is gone when the column turns to another server, and sends nothing there', async () => {
+      await show();
+      rightClick(row('general'));
+      click(menuItem('Rename Channel'));
+      const other = 'https://other.example';
+      await draw(inKit(<ChannelSidebar channels={CHANNELS} activeChannelId={null} voiceParticipants={{}} serverUrl={other} {...callbacks} />));
+      expect(dialogPanel()).toBeNull();
+      expect(api.authedFetch).not.toHaveBeenCalled();
+    });
+
     it('reads "Saving…" and cannot be sent twice while the request runs', async () => {
       let answer!: (response: Response) => void;
       await rename('updates', () => new Promise<Response>((resolve) => (answer = resolve)));

@@ -26,6 +26,11 @@ const NOBODY: ReadonlySet<string> = new Set();
 
 const GROUP_GAP_PX = 16;
 
+interface ChannelOnServer {
+  channel: Channel;
+  serverUrl: string;
+}
+
 export interface ChannelSidebarProps {
   /** The server's channels, in store order. */
   channels: readonly Channel[];
@@ -60,8 +65,12 @@ export function ChannelSidebar({
   const permissions = useMyPermissionSet(serverUrl);
   const voice = useVoiceRoomView();
 
-  const [renaming, setRenaming] = useState<Channel | null>(null);
-  const [deleting, setDeleting] = useState<Channel | null>(null);
+  // Each kept with its server, so a dialog left open while the server changes never reaches the
+  // other server: it is simply no longer shown.
+  const [renamingOn, setRenaming] = useState<ChannelOnServer | null>(null);
+  const [deletingOn, setDeleting] = useState<ChannelOnServer | null>(null);
+  const renaming = renamingOn?.serverUrl === serverUrl ? renamingOn.channel : null;
+  const deleting = deletingOn?.serverUrl === serverUrl ? deletingOn.channel : null;
 
   const sections = useMemo(
     () => channelSections(channels, groups, collapsed, hideMuted, isMuted, activeChannelId),
@@ -129,8 +138,8 @@ export function ChannelSidebar({
                   onToggleMute={() => toggleMute(channel.id)}
                   canRename={canRename}
                   canDelete={canDelete}
-                  onRequestRename={() => setRenaming(channel)}
-                  onRequestDelete={() => setDeleting(channel)}
+                  onRequestRename={() => setRenaming({ channel, serverUrl })}
+                  onRequestDelete={() => setDeleting({ channel, serverUrl })}
                   canMove={canMove}
                   otherGroups={orderedGroups.filter((group) => group.id !== channel.groupId)}
                   onMoveToGroup={(group) => void moveChannel(serverUrl, channel, group.id)}
