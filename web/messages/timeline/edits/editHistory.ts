@@ -1,0 +1,28 @@
+// The earlier versions of an edited message, as the chat server keeps them.
+
+import { authedFetch } from '../../../foundation/session/apiClient';
+import { path } from '../../../foundation/urlPath';
+
+export interface EditVersion {
+  editedAt: string;
+  content: string;
+}
+
+function isVersion(value: unknown): value is EditVersion {
+  if (typeof value !== 'object' || value === null) return false;
+  const { editedAt, content } = value as Record<string, unknown>;
+  return typeof editedAt === 'string' && typeof content === 'string';
+}
+
+/** The versions in the order the server gives them; any failure gives none. */
+export async function fetchEditHistory(serverUrl: string, messageId: number): Promise<EditVersion[]> {
+  try {
+    const response = await authedFetch(serverUrl, path`/messages/${messageId}/edits`, { method: 'GET' });
+    if (!response.ok) return [];
+    const body: unknown = await response.json();
+    const edits = typeof body === 'object' && body !== null ? (body as { edits?: unknown }).edits : undefined;
+    return Array.isArray(edits) ? edits.filter(isVersion) : [];
+  } catch {
+    return [];
+  }
+}

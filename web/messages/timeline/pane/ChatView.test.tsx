@@ -1,0 +1,192 @@
+import { MantineProvider } from '@mantine/core';
+import { act } from 'react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { ChatMessages } from '../../channel/chatMessagesTypes';
+import { LOAD_HISTORY_FAILED_TEXT } from '../../channel/channelTexts';
+import { resetStore } from '../../../foundation/testing/rootTestKit';
+import { useTestRoot } from '../../../foundation/testing/testRoot';
+import { chatMessage, conversation, hover, keyOn, labelled, ME, press, SERVER, viewer } from '../testing/timelineTestKit';
+import { ChatView, JUMP_HIGHLIGHT_MS } from './ChatView';
+import { newMessagesText } from './StatusLine';
+
+vi.mock('../../../foundation/identity/IdentityGate', () => ({ useIdentity: () => ({ identity: viewer }) }));
+vi.mock('../../../foundation/root/useServerRoles', () => ({ useServerRoles: () => [] }));
+const hook = vi.hoisted(() => ({ value: null as unknown as ChatMessages, input: null as unknown }));
+vi.mock('../../channel/useChatMessages', () => ({
+  useChatMessages: (input: unknown) => {
+    hook.input = input;
+    return hook.value;
+  },
+}));
+
+function chatState(changes: Partial<ChatMessages> = {}): ChatMessages {
+  const messages = changes.messages ?? conversation(30);
+  return {
+    messages,
+    messageById: new Map(messages.map((m) => [m.id, m])),
+    isLoading: false,
+    loadError: null,
+    retryLoad: vi.fn(),
+    typingUser: null,
+    errorBanner: null,
+    setErrorBanner: vi.fn(),
+    sendMessage: vi.fn(async () => undefined),
+    sendGif: vi.fn(async () => undefined),
+    fetchOlderMessages: vi.fn(async () => undefined),
+    fetchNewerMessages: vi.fn(async () => undefined),
+    hasMoreHistory: true,
+    isLoadingOlder: false,
+    jumpToMessage: vi.fn(async () => true),
+    viewingHistory: false,
+    newMessagesWhileAway: 0,
+    returnToPresent: vi.fn(async () => undefined),
+    editMessage: vi.fn(async () => undefined),
+    deleteMessage: vi.fn(async () => undefined),
+    reactToMessage: vi.fn(async () => undefined),
+    retryMessage: vi.fn(async () => undefined),
+    discardMessage: vi.fn(async () => undefined),
+    ...changes,
+  };
+}
+
+describe('newMessagesText', () => {
+  it.each([
+    [1, '1 New Message'],
+    [2, '2 New Messages'],
+    [100, '100 New Messages'],
+  ])('%i', (count, text) => {
+    expect(newMessagesText(count)).toBe(text);
+  });
+});
+
+describe('ChatView', () => {
+  const view = useTestRoot();
+
+  beforeEach(() => {
+    resetStore();
+    hook.value = chatState();
+  });
+  afterEach(() => {
+    vi.useRealTimers();
+  });
+
+  function show(channelId = 'c1') {
+    view.render(
+      <MantineProvider>
+        <ChatView channelId={channelId} serverUrl={SERVER} members={[]} showMemberPane />
+      </MantineProvider>,
+    );
+  }
+  const rowOf = (id: number) => view.container.querySelector<HTMLElement>(`#message-row-${id} [data-message-row]`)!;
+  const settle = () => act(async () => {});
+
+  it('runs the channel logic for its channel, with a socket reference it hands on', () => {
+    show();
+    expect(hook.input).toMatchObject({ channelId: 'c1', serverUrl: SERVER, identity: viewer, socketRef: { current: null } });
+    expect(view.container.querySelector('[data-region="chat-input"]')).not.toBeNull();
+  });
+
+  it.each([
+    ['typing', { typingUser: 'ann' }, 'ann is typing...', []],
+    ['a stretch of the past', { viewingHistory: true, typingUser: 'ann' }, 'Jump to Present', ['Jump to Present']],
+    ['the past with news', { viewingHistory: true, newMessagesWhileAway: 1 }, 'Jump to Present1 New Message', ['Jump to Present', '1 New Message']],
+  ])('status line: %s', (_case, changes: Partial<ChatMessages>, line, buttons) => {
+    hook.value = chatState(changes);
+    show();
+    const status = view.container.querySelector('[data-history-bar], [data-typing-line]');
+    expect(status?.textContent).toBe(line);
+    const pressable = [...(status?.querySelectorAll('button') ?? [])];
+    expect(pressable.map((b) => b.textContent)).toEqual(buttons);
+    for (const button of pressable) press(button);
+    expect(hook.value.returnToPresent).toHaveBeenCalledTimes(buttons.length);
+  });
+
+  it('shows a failed first load with a way to try again', () => {
+    hook.value = chatState({ messages: [], loadError: LOAD_HISTORY_FAILED_TEXT });
+    show();
+    const banner = view.container.querySelector('[role="alert"]')!;
+    expect(banner.textContent).toContain(LOAD_HISTORY_FAILED_TEXT);
+    press(banner.querySelector('button')!);
+    expect(hook.value.retryLoad).toHaveBeenCalledTimes(1);
+  });
+
+  it('edits in place: closes the editor once the edit went through, keeps it open with the reason otherwise', async () => {
+    hook.value = chatState({ messages: [chatMessage(1, { senderId: ME, content: 'old' })] });
+    show();
+    hover(rowOf(1));
+    press(labelled(rowOf(1), 'Edit')!);
+    const area = () => view.container.querySelector('textarea');
+    expect(area()?.value).toBe('old');
+
+    vi.mocked(hook.value.editMessage).mockRejectedValueOnce(new Error('Could not edit the message.'));
+    keyOn(area()!, 'Enter');
+    await settle();
+    expect(hook.value.editMessage).toHaveBeenCalledWith(1, 'old');
+    expect(area()).not.toBeNull();
+    expect(view.container.querySelector('[data-inline-editor] [role="alert"]')?.textContent).toBe('Could not edit the message.');
+
+    keyOn(area()!, 'Enter');
+    await settle();
+    expect(area()).toBeNull();
+  });
+
+  it('deletes an emptied message through the editor, and reacts and deletes from the toolbar', async () => {
+    hook.value = chatState({ messages: [chatMessage(1, { senderId: ME, content: ' ' })] });
+    show();
+    hover(rowOf(1));
+    press(labelled(rowOf(1), 'Edit')!);
+    keyOn(view.container.querySelector('textarea')!, 'Enter');
+    await settle();
+    expect(hook.value.deleteMessage).toHaveBeenCalledWith(1);
+    expect(view.container.querySelector('textarea')).toBeNull();
+
+    hover(rowOf(1));
+    keyOn(window, 'Shift');
+    press(labelled(rowOf(1), 'Delete')!);
+    expect(hook.value.deleteMessage).toHaveBeenCalledTimes(2);
+    act(() => {
+      window.dispatchEvent(new KeyboardEvent('keyup', { key: 'Shift' }));
+    });
+  });
+
+  it('marks the message being replied to, and forgets the reply in another channel', () => {
+    show();
+    hover(rowOf(5));
+    press(labelled(rowOf(5), 'Reply')!);
+    expect(rowOf(5).style.backgroundColor).toBe('rgba(88, 101, 242, 0.08)');
+    show('c2');
+    show('c1');
+    expect(rowOf(5).style.backgroundColor).not.toContain('88, 101, 242');
+  });
+
+  it('highlights a jumped-to message for 1,500 ms, a new jump starting the time again', async () => {
+    vi.useFakeTimers();
+    hook.value = chatState({ messages: [chatMessage(3), chatMessage(4, { replyToId: 3 }), chatMessage(5, { replyToId: 3 })] });
+    show();
+    const highlighted = () => [...view.container.querySelectorAll('[data-highlighted]')].map((row) => row.closest('[data-message-id]')?.getAttribute('data-message-id'));
+    press(rowOf(4).querySelector('[data-reply-preview]')!);
+    await settle();
+    expect(hook.value.jumpToMessage).toHaveBeenCalledWith(3);
+    expect(highlighted()).toEqual(['3']);
+    act(() => vi.advanceTimersByTime(1_000));
+    press(rowOf(5).querySelector('[data-reply-preview]')!);
+    await settle();
+    act(() => vi.advanceTimersByTime(JUMP_HIGHLIGHT_MS - 1));
+    expect(highlighted()).toEqual(['3']);
+    act(() => vi.advanceTimersByTime(1));
+    expect(highlighted()).toEqual([]);
+  });
+
+  it('offers no reply, edit or reaction on a copy that has not reached the server', () => {
+    const pending = { ...chatMessage(1_700_000_000_000, { senderId: ME, timestamp: '2024-04-03T09:00:00Z' }), status: 'failed' as const };
+    hook.value = chatState({ messages: [pending] });
+    show();
+    const row = view.container.querySelector<HTMLElement>('[data-message-row]')!;
+    hover(row);
+    expect(row.querySelector('[data-message-toolbar]')).toBeNull();
+    press([...row.querySelectorAll('button')].find((b) => b.textContent === 'Retry')!);
+    expect(hook.value.retryMessage).toHaveBeenCalledWith(1_700_000_000_000);
+    press([...row.querySelectorAll('button')].find((b) => b.textContent === 'Discard')!);
+    expect(hook.value.discardMessage).toHaveBeenCalledWith(1_700_000_000_000);
+  });
+});

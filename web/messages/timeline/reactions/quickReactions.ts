@@ -1,0 +1,28 @@
+// The reactions offered first in the picker, in their order.
+
+export const QUICK_REACTIONS: readonly string[] = [
+  '\u{1F44D}',
+  '\u{1F44E}',
+  '\u{2764}\u{FE0F}',
+  '\u{1F602}',
+  '\u{1F62E}',
+  '\u{1F622}',
+  '\u{1F621}',
+  '\u{1F525}',
+  '\u{1F3AE}',
+  '\u{1F3C6}',
+  '\u{1F4AF}',
+  '\u{1F440}',
+  '\u{1F3AF}',
+  '\u{1F914}',
+  '\u{1F60E}',
+  '\u{1F4AA}',
+  '\u{1F923}',
+  '\u{1F60D}',
+  '\u{1F44F}',
+  '\u{1F480}',
+  '\u{1F91D}',
+  '\u{1F64F}',
+  '\u{26A1}',
+  '\u{1F921}',
+];

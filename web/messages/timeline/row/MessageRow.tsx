@@ -1,0 +1,282 @@
+// One message of a channel (or, without actions, of a direct conversation): the sender's header
+// or the compact form under it, the reply preview, the content, its marks and reactions, the
+// toolbar while hovered, and the inline editor.
+
+import { memo, useCallback, useEffect, useMemo, useRef, useState, type CSSProperties, type ReactNode } from 'react';
+import { useAppStore } from '../../../foundation/store/appStore';
+import type { ChatMessage, Identity, Role } from '../../../foundation/store/types';
+import { isConfirmedMessage } from '../../channel/messageStatus';
+import { tokensMentionViewer } from '../../content/mentionsMe';
+import { tokenizeMessageContent } from '../../content/messageTokens';
+import { ImageViewer } from '../../media/ImageViewer';
+import { isHttpUrl } from '../../media/mediaAddress';
+import { MessageContent } from '../../render/MessageContent';
+import { COLOR } from '../../theme';
+import { EditHistoryPopover } from '../edits/EditHistoryPopover';
+import { memberByKey } from '../member/memberIndex';
+import { useMemberDisplay } from '../member/useMemberDisplay';
+import type { AnchorRect } from '../reactions/pickerPlacement';
+import { ReactionBar } from '../reactions/ReactionBar';
+import { ReactionPicker } from '../reactions/ReactionPicker';
+import { useShiftTracking } from '../shift/useShiftHeld';
+import { DeletedMessageContent } from './DeletedMessageContent';
+import { GifView } from './GifView';
+import { HoverToolbar } from './HoverToolbar';
+import { InlineEditor } from './InlineEditor';
+import { PLACEHOLDER_AVATAR } from './placeholderAvatar';
+import { ReplyPreview } from './ReplyPreview';
+import { replyIsClickable, replyTargetOf } from './replyTarget';
+import { useRowLayout, type RowLayoutEvent } from './rowLayout';
+import { COMPACT_INSET, rowBackgroundStyle } from './rowStyle';
+import { RowTime } from './RowTime';
+import { StatusMark } from './StatusMark';
+
+/** The id every row's element carries, followed by the message id. */
+export const MESSAGE_ROW_ID_PREFIX = 'message-row-';
+
+export const DELETE_ANY_MESSAGE = 'delete_any_message';
+
+export type RowViewer = Pick<Identity, 'publicKey' | 'username' | 'pfp' | 'favGifs'>;
+
+export interface MessageRowProps {
+  message: ChatMessage;
+  serverUrl: string;
+  identity: RowViewer;
+  showHeader: boolean;
+  /** The first rendered row of the list. */
+  isFirst: boolean;
+  onDelete?: (id: number) => void;
+  onReact?: (id: number, emoji: string) => void;
+  onLayout?: (id: number, layout: RowLayoutEvent) => void;
+  isEditing?: boolean;
+  onRequestEdit?: (id: number) => void;
+  onEditSubmit?: (id: number, content: string) => void;
+  onEditCancel?: () => void;
+  onEditDelete?: (id: number) => void;
+  /** The server lets members see the text of deleted messages. */
+  showDeletedMessages?: boolean;
+  onRequestReply?: (message: ChatMessage) => void;
+  onJumpToMessage?: (id: number) => void;
+  highlighted?: boolean;
+  isReplyTarget?: boolean;
+  /** The loaded message this one replies to, when it is loaded. */
+  replyToTarget?: ChatMessage;
+  /** False in direct messages: no toolbar, reactions or editor. */
+  interactive?: boolean;
+  /** Offered on a copy that failed to send. */
+  onRetry?: (id: number) => void;
+  onDiscard?: (id: number) => void;
+  /** Why the last save of this row's editor failed. */
+  editError?: string | null;
+}
+
+const NO_ROLES: Role[] = [];
+const unselectable: CSSProperties = { userSelect: 'none', WebkitUserSelect: 'none' };
+
+function pointerIsOver(element: HTMLElement | null): boolean | null {
+  if (!element) return null;
+  try {
+    return element.matches(':hover');
+  } catch {
+    return null;
+  }
+}
+
+export const MessageRow = memo(function MessageRow(props: MessageRowProps) {
+  useShiftTracking();
+  if (props.message.senderId === 'SERVER') return <SystemLine {...props} />;
+  return <MemberRow {...props} />;
+});
+
+/** A line the server wrote itself: no sender, no actions. */
+function SystemLine({ message, serverUrl, identity, onLayout }: MessageRowProps) {
+  const element = useRef<HTMLDivElement>(null);
+  useRowLayout(element, useBoundLayout(message.id, onLayout));
+  return (
+    <div
+      ref={element}
+      id={`${MESSAGE_ROW_ID_PREFIX}${message.id}`}
+      data-message-id={message.id}
+      data-system-line=""
+      style={{ padding: `4px 16px 4px ${COMPACT_INSET}px` }}
+    >
+      <div style={{ display: 'flex', flexWrap: 'wrap', alignItems: 'baseline', columnGap: 8 }}>
+        <MessageContent content={message.content} serverUrl={serverUrl} identity={identity} fontWeight={700} inline highlightMention={false} />
+        <RowTime timestamp={message.timestamp} />
+      </div>
+    </div>
+  );
+}
+
+function useBoundLayout(id: number, onLayout: MessageRowProps['onLayout']): ((event: RowLayoutEvent) => void) | undefined {
+  return useMemo(() => (onLayout ? (event: RowLayoutEvent) => onLayout(id, event) : undefined), [id, onLayout]);
+}
+
+function MemberRow({
+  message,
+  serverUrl,
+  identity,
+  showHeader,
+  isFirst,
+  onDelete,
+  onReact,
+  onLayout,
+  isEditing = false,
+  onRequestEdit,
+  onEditSubmit,
+  onEditCancel,
+  onEditDelete,
+  showDeletedMessages = false,
+  onRequestReply,
+  onJumpToMessage,
+  highlighted = false,
+  isReplyTarget = false,
+  replyToTarget,
+  interactive = true,
+  onRetry,
+  onDiscard,
+  editError = null,
+}: MessageRowProps) {
+  const outer = useRef<HTMLDivElement>(null);
+  const inner = useRef<HTMLDivElement>(null);
+  useRowLayout(outer, useBoundLayout(message.id, onLayout));
+
+  const [hovered, setHovered] = useState(false);
+  const [pickerAnchor, setPickerAnchor] = useState<AnchorRect | null>(null);
+  const [viewerUrl, setViewerUrl] = useState<string | null>(null);
+
+  const own = message.senderId === identity.publicKey;
+  const deleted = message.deletedAt !== undefined && message.deletedAt !== null;
+  const confirmed = isConfirmedMessage(message);
+  const mayDeleteAny = useAppStore((s) => s.myPermissions[serverUrl]?.includes(DELETE_ANY_MESSAGE) ?? false);
+  const canDelete = !deleted && (own || mayDeleteAny);
+
+  const roles = useAppStore((s) => s.roles[serverUrl]) ?? NO_ROLES;
+  const viewerMember = useAppStore((s) => memberByKey(s.members[serverUrl], identity.publicKey));
+  const tokens = useMemo(() => tokenizeMessageContent(message.content, roles.map((role) => role.name)), [message.content, roles]);
+  const mentionsMe = useMemo(() => tokensMentionViewer(tokens, identity.publicKey, viewerMember), [tokens, identity.publicKey, viewerMember]);
+  const mentionHighlight = mentionsMe && !deleted && message.type !== 'gif';
+
+  const sender = useMemberDisplay(showHeader ? serverUrl : null, message.senderId, identity);
+  const replyTarget = useMemo(() => replyTargetOf(message, replyToTarget), [message, replyToTarget]);
+  const replyClickable = replyIsClickable(message, replyTarget, showDeletedMessages);
+
+  const gifUrl = message.type === 'gif' && message.gifFullUrl && isHttpUrl(message.gifFullUrl) ? message.gifFullUrl : null;
+  const favourite = gifUrl !== null && identity.favGifs.some((gif) => gif.id === gifUrl);
+
+  // A picker or viewer over the row, or a reaction bar that changed its height, leaves the pointer
+  // somewhere the enter and leave events did not see.
+  useEffect(() => {
+    const over = pointerIsOver(inner.current);
+    if (over !== null) setHovered(over);
+  }, [message.reactions, pickerAnchor, viewerUrl]);
+
+  const react = useCallback((emoji: string) => onReact?.(message.id, emoji), [onReact, message.id]);
+  const toolbarShown = hovered && !deleted && !isEditing && interactive && confirmed;
+
+  let content: ReactNode;
+  if (deleted) {
+    content = <DeletedMessageContent content={message.content} serverUrl={serverUrl} identity={identity} canReveal={showDeletedMessages} />;
+  } else if (gifUrl !== null) {
+    content = <GifView message={{ ...message, gifFullUrl: gifUrl }} favourite={favourite} onOpen={setViewerUrl} />;
+  } else {
+    content = <MessageContent content={message.content} serverUrl={serverUrl} identity={identity} highlightMention={false} />;
+  }
+
+  const body = isEditing ? (
+    <InlineEditor
+      initialText={message.content}
+      onSave={(text) => onEditSubmit?.(message.id, text)}
+      onDelete={() => onEditDelete?.(message.id)}
+      onCancel={() => onEditCancel?.()}
+      error={editError}
+    />
+  ) : (
+    <>
+      {message.replyToId !== undefined && message.replyToId !== null && !deleted && (
+        <ReplyPreview
+          target={replyTarget}
+          serverUrl={serverUrl}
+          identity={identity}
+          onPress={replyClickable && onJumpToMessage ? () => onJumpToMessage(message.replyToId!) : null}
+        />
+      )}
+      <div style={{ display: 'flex', flexWrap: 'wrap', alignItems: 'flex-end', columnGap: 4, minWidth: 0 }}>
+        <div style={{ flex: '0 1 auto', minWidth: 0, maxWidth: '100%' }}>{content}</div>
+        <StatusMark
+          status={message.status}
+          onRetry={onRetry && message.status === 'failed' ? () => onRetry(message.id) : undefined}
+          onDiscard={onDiscard && message.status === 'failed' ? () => onDiscard(message.id) : undefined}
+        />
+        {!deleted && message.editedAt && <EditHistoryPopover messageId={message.id} serverUrl={serverUrl} editedAt={message.editedAt} />}
+      </div>
+      {interactive && <ReactionBar reactions={message.reactions} serverUrl={serverUrl} identity={identity} onReact={react} />}
+    </>
+  );
+
+  const name = sender?.nickname || sender?.username || message.senderName;
+  return (
+    <div
+      ref={outer}
+      id={`${MESSAGE_ROW_ID_PREFIX}${message.id}`}
+      data-message-id={message.id}
+      data-message-status={message.status}
+      style={{ paddingTop: showHeader ? (isFirst ? 4 : 16) : 0 }}
+    >
+      <div
+        ref={inner}
+        data-message-row=""
+        data-mentions-me={mentionHighlight ? '' : undefined}
+        data-highlighted={highlighted ? '' : undefined}
+        onMouseEnter={() => setHovered(true)}
+        onMouseLeave={() => setHovered(false)}
+        style={{
+          position: 'relative',
+          display: 'flex',
+          padding: '2px 0',
+          ...rowBackgroundStyle({ highlighted, replyTarget: isReplyTarget, mentionHighlight, hovered }),
+        }}
+      >
+        {showHeader ? (
+          <>
+            <div style={{ width: COMPACT_INSET - 3, flexShrink: 0, display: 'flex', justifyContent: 'center', paddingTop: 2 }}>
+              <img
+                src={sender?.avatarUrl || PLACEHOLDER_AVATAR}
+                alt=""
+                width={40}
+                height={40}
+                draggable={false}
+                style={{ width: 40, height: 40, borderRadius: '50%', objectFit: 'cover', ...unselectable }}
+              />
+            </div>
+            <div style={{ display: 'flex', flexDirection: 'column', flex: 1, minWidth: 0 }}>
+              <div style={{ display: 'flex', alignItems: 'baseline', gap: 8, ...unselectable }}>
+                <span data-sender-name="" style={{ fontWeight: 700, fontSize: 15, color: COLOR.text }}>
+                  {name}
+                </span>
+                <RowTime timestamp={message.timestamp} />
+              </div>
+              {body}
+            </div>
+          </>
+        ) : (
+          <div style={{ display: 'flex', flexDirection: 'column', flex: 1, minWidth: 0, paddingLeft: COMPACT_INSET - 3 }}>{body}</div>
+        )}
+        {toolbarShown && (
+          <HoverToolbar
+            own={own}
+            canDelete={canDelete}
+            onReact={(rect) => setPickerAnchor({ top: rect.top, bottom: rect.bottom, right: rect.right })}
+            onReply={() => onRequestReply?.(message)}
+            onEdit={() => onRequestEdit?.(message.id)}
+            onDelete={() => onDelete?.(message.id)}
+          />
+        )}
+      </div>
+      {interactive && confirmed && (
+        <ReactionPicker anchor={pickerAnchor} onSelect={react} onClose={() => setPickerAnchor(null)} serverUrl={serverUrl} />
+      )}
+      {viewerUrl !== null && <ImageViewer url={viewerUrl} serverUrl={serverUrl} raw onClose={() => setViewerUrl(null)} />}
+    </div>
+  );
+}
