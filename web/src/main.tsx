@@ -2,7 +2,9 @@ import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { hostBridgeGlobal } from '../foundation/host/hostGlobal';
 import { RouteSwitch } from '../foundation/root/RouteSwitch';
+import { RootSlotsProvider, type RootSlots } from '../foundation/root/rootSlots';
 import { PageShell } from '../foundation/shell/PageShell';
+import { ChatView } from '../messages/timeline/pane/ChatView';
 
 const container = document.getElementById('root');
 if (!container) {
@@ -17,10 +19,15 @@ if (hostBridgeGlobal()?.automation === true) {
     .then(({ installMessageAutomationHooks }) => installMessageAutomationHooks());
 }
 
+// The chat window's views that live outside the foundation.
+const ROOT_SLOTS: RootSlots = { chatView: ChatView };
+
 createRoot(container).render(
   <StrictMode>
     <PageShell>
-      <RouteSwitch />
+      <RootSlotsProvider value={ROOT_SLOTS}>
+        <RouteSwitch />
+      </RootSlotsProvider>
     </PageShell>
   </StrictMode>,
 );

@@ -1,5 +1,5 @@
 import { MantineProvider } from '@mantine/core';
-import { act } from 'react';
+import { act, useEffect } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { exposedForAutomation } from '../automationRegistry';
 import type { IdentityContextValue } from '../identity/IdentityGate';
@@ -11,6 +11,7 @@ import { useAppStore } from '../store/appStore';
 import type { Identity, ServerEntry } from '../store/types';
 import { useTestRoot } from '../testing/testRoot';
 import { AppRoot, type RootAutomation } from './AppRoot';
+import { RootSlotsProvider, type ChatViewSlotProps } from './rootSlots';
 import { fakeServer, flush, resetStore } from '../testing/rootTestKit';
 
 const api = vi.hoisted(() => ({ authedFetch: vi.fn() }));
@@ -186,5 +187,37 @@ describe('AppRoot', () => {
     act(() => (exposedForAutomation('root') as RootAutomation).selectChannel('v1'));
     expect(region('voice-channel-view')?.dataset.channelId).toBe('v1');
     expect(region('chat-view')).toBeNull();
+  });
+
+  it('fills the chat area with the text channel pane it is given, one instance across text channels', async () => {
+    const mounts: string[] = [];
+    const shown: ChatViewSlotProps[] = [];
+    function Pane(props: ChatViewSlotProps) {
+      useEffect(() => {
+        mounts.push(props.channelId);
+      }, []);
+      shown.push(props);
+      return <div data-pane={props.channelId} />;
+    }
+    useAppStore.getState().setActiveServerUrl(A);
+    view.render(
+      <MantineProvider>
+        <RootSlotsProvider value={{ chatView: Pane }}>
+          <AppRoot />
+        </RootSlotsProvider>
+      </MantineProvider>,
+    );
+    await act(() => flush(30));
+    expect(region('chat-view')?.querySelector('[data-pane]')?.getAttribute('data-pane')).toBe('c1');
+    expect(shown.at(-1)).toMatchObject({ channelId: 'c1', serverUrl: A, showMemberPane: true });
+    expect(shown.at(-1)?.members.map((m) => m.username)).toEqual(['me']);
+
+    const root = exposedForAutomation('root') as RootAutomation;
+    act(() => root.selectChannel('c2'));
+    expect(region('chat-view')?.querySelector('[data-pane]')?.getAttribute('data-pane')).toBe('c2');
+    expect(mounts).toEqual(['c1']);
+
+    act(() => root.selectChannel('v1'));
+    expect(document.querySelector('[data-pane]')).toBeNull();
   });
 });

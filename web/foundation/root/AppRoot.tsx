@@ -11,7 +11,7 @@ import { useHideMutedChannels, useMutedChannels } from '../overlay/mutedChannels
 import { ChannelHeader } from '../servers/ChannelHeader';
 import { ServerRail } from '../servers/ServerRail';
 import { useAppStore } from '../store/appStore';
-import type { Channel, ChannelGroup, ServerEntry } from '../store/types';
+import type { Channel, ChannelGroup, ServerEntry, ServerMember } from '../store/types';
 import { MembershipWatchers } from './MembershipWatchers';
 import { orderedVisibleChannels } from './orderedVisibleChannels';
 import { useActiveChannel } from './useActiveChannel';
@@ -20,6 +20,7 @@ import { useKeyBindingActions } from './useKeyBindingActions';
 import { useLiveEvents } from './useLiveEvents';
 import { useNavigationHistory } from './useNavigationHistory';
 import { useReadState } from './useReadState';
+import { useRootSlots } from './rootSlots';
 import { useServerContextOptions } from './useServerContextOptions';
 import { useServerMembers } from './useServerMembers';
 
@@ -28,6 +29,7 @@ export const SERVER_SIDEBAR_WIDTH = 250;
 const NO_CHANNELS: readonly Channel[] = [];
 const NO_GROUPS: readonly ChannelGroup[] = [];
 const NO_IDS: readonly string[] = [];
+const NO_MEMBERS: ServerMember[] = [];
 
 /** The operations the automated tests of a program started with --automation drive. */
 export interface RootAutomation {
@@ -61,6 +63,8 @@ export function AppRoot() {
   const collapsedGroupIds =
     useAppStore((s) => (activeServerUrl ? s.collapsedGroupIds[activeServerUrl] : undefined)) ?? NO_IDS;
   const readState = useAppStore((s) => (activeServerUrl ? s.readState[activeServerUrl] : undefined));
+  const members = useAppStore((s) => (activeServerUrl ? s.members[activeServerUrl] : undefined)) ?? NO_MEMBERS;
+  const { chatView: ChatViewSlot } = useRootSlots();
 
   const activeEntry = useMemo(
     () => servers.find((server) => server.url === activeServerUrl) ?? null,
@@ -181,8 +185,17 @@ export function AppRoot() {
                 <div
                   data-region={selected.type === 'voice' ? 'voice-channel-view' : 'chat-view'}
                   data-channel-id={selected.id}
-                  style={{ flex: 1, minWidth: 0 }}
-                />
+                  style={{ flex: 1, minWidth: 0, display: 'flex', flexDirection: 'column' }}
+                >
+                  {selected.type !== 'voice' && ChatViewSlot && (
+                    <ChatViewSlot
+                      channelId={selected.id}
+                      serverUrl={activeEntry.url}
+                      members={members}
+                      showMemberPane={showMemberPane}
+                    />
+                  )}
+                </div>
               ) : null
             ) : (
               <div data-region="direct-message-view" style={{ flex: 1, minWidth: 0 }} />
