@@ -15,9 +15,16 @@ interface LineSettings {
   serverUrl: string;
   fontWeight: CSSProperties['fontWeight'];
   onOpenLink: (url: string) => void;
+  /** False: a picture shows as a link to its address and is not fetched. */
+  loadImages: boolean;
 }
 
-const LineContext = createContext<LineSettings>({ serverUrl: '', fontWeight: undefined, onOpenLink: () => {} });
+const LineContext = createContext<LineSettings>({
+  serverUrl: '',
+  fontWeight: undefined,
+  onOpenLink: () => {},
+  loadImages: true,
+});
 /** True inside a code block, where code is drawn by the block. */
 const InCodeBlock = createContext(false);
 
@@ -86,9 +93,10 @@ function BlockQuote({ children }: { children?: ReactNode }) {
 }
 
 function Picture({ src, alt }: { src?: string | Blob; alt?: string }) {
-  const { serverUrl } = useContext(LineContext);
+  const { serverUrl, loadImages } = useContext(LineContext);
   const address = markdownImageSource(typeof src === 'string' ? src : null);
   if (address === null) return null;
+  if (!loadImages) return <Link href={address}>{address}</Link>;
   return (
     <ProxiedImage
       serverUrl={serverUrl}
@@ -129,12 +137,16 @@ const COMPONENTS: Components = {
   a: Link,
 };
 
-export interface MarkdownLineProps extends LineSettings {
+export interface MarkdownLineProps extends Omit<LineSettings, 'loadImages'> {
   text: string;
+  loadImages?: boolean;
 }
 
-export function MarkdownLine({ text, serverUrl, fontWeight, onOpenLink }: MarkdownLineProps) {
-  const settings = useMemo(() => ({ serverUrl, fontWeight, onOpenLink }), [serverUrl, fontWeight, onOpenLink]);
+export function MarkdownLine({ text, serverUrl, fontWeight, onOpenLink, loadImages = true }: MarkdownLineProps) {
+  const settings = useMemo(
+    () => ({ serverUrl, fontWeight, onOpenLink, loadImages }),
+    [serverUrl, fontWeight, onOpenLink, loadImages],
+  );
   return (
     <LineContext.Provider value={settings}>
       <div data-markdown-line="" style={{ minWidth: 0, maxWidth: '100%' }}>

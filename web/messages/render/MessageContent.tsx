@@ -31,6 +31,12 @@ export interface MessageContentProps {
   /** The compact form of system lines: no full width, no inner space, no right margin. */
   inline?: boolean;
   highlightMention?: boolean;
+  /**
+   * "never": nothing of the message is fetched by itself. Pictures, videos and link cards show as
+   * links that open only when the user asks, and custom emojis by name, so a server that carries
+   * messages it cannot read (a direct-message relay) learns nothing from what the view loads.
+   */
+  loadMedia?: 'auto' | 'never';
 }
 
 const NO_ROLES: Role[] = [];
@@ -44,6 +50,7 @@ export const MessageContent = memo(function MessageContent({
   fontWeight,
   inline = false,
   highlightMention = true,
+  loadMedia = 'auto',
 }: MessageContentProps) {
   const roles = useAppStore((s) => s.roles[serverUrl]) ?? NO_ROLES;
   const customEmojis = useAppStore((s) => s.customEmojis[serverUrl]?.list) ?? NO_EMOJIS;
@@ -59,6 +66,7 @@ export const MessageContent = memo(function MessageContent({
 
   const highlighted = highlightMention && mentionsMe;
   const singleLink = layout.links.length === 1;
+  const loadsMedia = loadMedia === 'auto';
 
   const inlineItem = (token: InlineToken, index: number): ReactNode => {
     switch (token.type) {
@@ -71,7 +79,15 @@ export const MessageContent = memo(function MessageContent({
       case 'everyone_mention':
         return <EveryoneMentionChip key={index} />;
       case 'custom_emoji':
-        return <Shortcode key={index} name={token.value} serverUrl={serverUrl} customEmojis={customEmojis} large={emojiOnly} />;
+        return (
+          <Shortcode
+            key={index}
+            name={token.value}
+            serverUrl={serverUrl}
+            customEmojis={loadsMedia ? customEmojis : NO_EMOJIS}
+            large={emojiOnly}
+          />
+        );
       case 'link':
         return (
           <span key={index} style={{ display: 'inline-flex', alignItems: 'center', gap: 2, minWidth: 0, maxWidth: '100%' }}>
@@ -82,7 +98,14 @@ export const MessageContent = memo(function MessageContent({
       case 'text':
         if (hasMarkdownTrigger(token.value)) {
           return (
-            <MarkdownLine key={index} text={token.value} serverUrl={serverUrl} fontWeight={fontWeight} onOpenLink={askToOpen} />
+            <MarkdownLine
+              key={index}
+              text={token.value}
+              serverUrl={serverUrl}
+              fontWeight={fontWeight}
+              onOpenLink={askToOpen}
+              loadImages={loadsMedia}
+            />
           );
         }
         return (
@@ -103,6 +126,7 @@ export const MessageContent = memo(function MessageContent({
   };
 
   const mediaItem = (item: MediaItem, index: number): ReactNode => {
+    if (!loadsMedia) return <LinkText key={index} url={item.url} fontWeight={fontWeight} onPress={askToOpen} />;
     switch (item.kind) {
       case 'youtube':
         return <YouTubeEmbed key={index} videoId={item.videoId} url={item.url} serverUrl={serverUrl} onPress={askToOpen} />;
