@@ -1,0 +1,101 @@
+import { act } from 'react';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { useAppStore } from '../../foundation/store/appStore';
+import { fakeServer, resetStore } from '../../foundation/testing/rootTestKit';
+import { useTestRoot } from '../../foundation/testing/testRoot';
+import { click, member, MY_KEY, rightClick, SERVER, testIdentity } from '../testing/conversationsTestKit';
+import { MemberInteractionContext, type MemberInteractions } from './memberInteraction';
+import { MemberItem } from './MemberItem';
+import { MemberList } from './MemberList';
+
+const api = vi.hoisted(() => ({ authedFetch: vi.fn() }));
+vi.mock('../../foundation/session/apiClient', () => ({ authedFetch: api.authedFetch }));
+
+const ROLES = [{ id: 'mods', name: 'Mods', color: '#ff0000', isBuiltIn: false, display: 'hoist' as const }];
+const MEMBERS = [
+  member('K-bob', 'bob', { avatarUrl: 'https://chat.example/bob.png' }),
+  member('K-ann', 'ann', { customRoles: [{ id: 'mods', name: 'Mods', color: '#ff0000' }] }),
+  member(MY_KEY, 'server-side-name', { nickname: null }),
+  member('K-cy', 'cy'),
+];
+
+describe('MemberList', () => {
+  const view = useTestRoot();
+  const interactions: MemberInteractions = { openProfile: vi.fn(), onContextMenu: vi.fn() };
+
+  beforeEach(() => {
+    resetStore();
+    const server = fakeServer({ 'GET /roles': ROLES, 'GET /users/K-new': () => new Promise<Response>(() => undefined) });
+    api.authedFetch.mockReset().mockImplementation(server.authedFetch);
+    vi.mocked(interactions.openProfile).mockReset();
+    vi.mocked(interactions.onContextMenu).mockReset();
+    useAppStore.getState().setRoles(SERVER, ROLES);
+    useAppStore.getState().setMembers(SERVER, MEMBERS);
+    useAppStore.getState().setPresences({ 'K-bob': 'online', 'K-ann': 'away', [MY_KEY]: 'do_not_disturb' });
+  });
+
+  async function show(withInteractions = true, identity = testIdentity({ pfp: 'data:image/png;base64,ME' })) {
+    await act(async () =>
+      view.root.render(
+        <MemberInteractionContext.Provider value={withInteractions ? interactions : null}>
+          <MemberList members={MEMBERS} serverUrl={SERVER} identity={identity} />
+        </MemberInteractionContext.Provider>,
+      ),
+    );
+  }
+
+  const headers = () => [...view.container.querySelectorAll('[data-member-group]')].map((el) => el.textContent);
+  const rows = () => [...view.container.querySelectorAll<HTMLElement>('[data-member]')];
+  const rowOf = (key: string) => view.container.querySelector<HTMLElement>(`[data-member="${key}"]`)!;
+
+  it('lists the groups with their counts and members, offline ones faint', async () => {
+    await show();
+    expect(headers()).toEqual(['Mods — 1', 'Online — 2', 'Offline — 1']);
+    expect(rows().map((row) => row.textContent)).toEqual(['ann', 'bob', 'me', 'cy']);
+    expect(rowOf('K-cy').style.opacity).toBe('0.5');
+    expect(rowOf('K-bob').style.opacity).toBe('1');
+    const mods = view.container.querySelector<HTMLElement>('[data-member-group="mods"]')!;
+    expect(mods.style.color).toBe('#ff0000');
+  });
+
+  it('shows each picture, the placeholder without one, and the presence dot', async () => {
+    await show();
+    const picture = (key: string) => rowOf(key).querySelector('img')!.getAttribute('src')!;
+    expect(picture('K-bob')).toBe('https://chat.example/bob.png');
+    expect(picture(MY_KEY)).toBe('data:image/png;base64,ME');
+    expect(picture('K-cy')).toMatch(/^data:image\/svg\+xml,/);
+    const dot = (key: string) => rowOf(key).querySelector('[data-presence]')!.getAttribute('data-presence');
+    expect([dot('K-ann'), dot(MY_KEY), dot('K-cy')]).toEqual(['away', 'do_not_disturb', 'offline']);
+  });
+
+  it('regroups when a presence changes', async () => {
+    await show();
+    act(() => useAppStore.getState().setPresence('K-cy', 'online'));
+    expect(headers()).toEqual(['Mods — 1', 'Online — 3']);
+  });
+
+  it('opens the profile card at the row and the member menu, both for the member by key', async () => {
+    await show();
+    click(rowOf('K-bob'));
+    expect(interactions.openProfile).toHaveBeenCalledWith(
+      expect.objectContaining({ publicKey: 'K-bob', serverUrl: SERVER, user: expect.objectContaining({ username: 'bob' }) }),
+      expect.objectContaining({ left: expect.any(Number), top: expect.any(Number) }),
+    );
+    rightClick(rowOf('K-ann'));
+    expect(interactions.onContextMenu).toHaveBeenCalledWith(expect.objectContaining({ publicKey: 'K-ann' }), expect.anything());
+  });
+
+  it('is not pressable while no profile card exists', async () => {
+    await show(false);
+    expect(rowOf('K-bob').getAttribute('role')).toBeNull();
+    expect(rowOf('K-bob').style.cursor).toBe('default');
+  });
+
+  it('draws nothing without an identity; an unknown member is a round placeholder until known', async () => {
+    await show(true, null as never);
+    expect(rows()).toEqual([]);
+    await act(async () => view.root.render(<MemberItem serverUrl={SERVER} publicKey="K-new" identity={testIdentity()} dimmed={false} />));
+    expect(rowOf('K-new').textContent).toBe('');
+    expect(rowOf('K-new').querySelector('img')).toBeNull();
+  });
+});
