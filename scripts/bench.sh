@@ -5,6 +5,8 @@
 #   - command bridge: round trip of a trivial command from the page (median and p99)
 #   - chat shell: start-up with 20 servers and 10,000 cached messages; flush of 500 queued messages
 #   - composer: keystroke with 5,000 members, the "@" list and the emoji picker opening
+#   - memory: PSS of the program's processes 10 s after start (setup screen; identity, one server
+#     and 1,000 cached messages) beside a bare WebKitGTK web view
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -21,3 +23,5 @@ echo "[bench] message tokeniser: 10,000 ordinary messages; adversarial 1,024-cha
 (cd web && npx vitest bench --run messages/content/tokenize.bench.ts)
 echo "[bench] composer with 5,000 members: keystroke, the \"@\" list opening, the emoji picker opening (in happy-dom, not WebKit)"
 (cd web && npx vitest bench --run conversations/composer/composer.bench.ts)
+echo "[bench] memory: the program's processes 10 s after start, beside a bare web view (headless session)"
+bash scripts/headless.sh node bench/bench_memory.mjs
