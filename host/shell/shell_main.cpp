@@ -13,6 +13,7 @@
 
 #include "assets/assets_table.h"
 #include "config/config_app.h"
+#include "platform/platform_rendering.h"
 #include "shell/shell_app.h"
 
 namespace {
@@ -50,6 +51,11 @@ int run(int argc, char** argv)
         unsetenv("WEBKIT_INSPECTOR_SERVER");
         unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
     }
+
+    // WebKit reads its rendering mode once, when it starts: without a GPU its GL rendering runs
+    // on the CPU anyway and only costs memory and start-up time (see platform_rendering.h).
+    for (const auto& [name, value] : vostral::platform::software_rendering_environment(vostral::platform::system_rendering_probe()))
+        setenv(name.c_str(), value.c_str(), 0);
 
     gtk_init(&argc, &argv);
 
