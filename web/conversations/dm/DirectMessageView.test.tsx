@@ -58,11 +58,18 @@ afterEach(() => {
   vi.spyOn(console, 'error').mockRestore();
 });
 
+/**
+ * Lets answers, effects and the crypto run: the platform's signature checks finish outside the
+ * task queue, so the view is settled once the stored conversations stop changing.
+ */
 async function settle(rounds = 10) {
-  for (let i = 0; i < rounds; i++) {
+  let quiet = 0;
+  for (let i = 0; i < 200 && quiet < rounds; i++) {
+    const before = useAppStore.getState().dmCache;
     await act(async () => {
       await new Promise((resolve) => setTimeout(resolve, 0));
     });
+    quiet = useAppStore.getState().dmCache === before ? quiet + 1 : 0;
   }
 }
 

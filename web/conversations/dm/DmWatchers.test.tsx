@@ -102,8 +102,10 @@ describe('the watchers', () => {
     act(() => socket.accept());
     act(() => socket.deliver({ type: 'DIRECT_MESSAGE', ...wireMessage(BEA, ME, 'hi there', { id: 3 }) }));
     act(() => socket.deliver({ type: 'DIRECT_MESSAGE', ...wireMessage(BEA, ME, 'and more', { id: 4, timestamp: '2025-06-01T10:00:01.000Z' }) }));
-    await flush();
-    expect(useAppStore.getState().dmCache[BEA.publicKey]?.messages.map((m) => m.content)).toEqual(['hi there', 'and more']);
+    const shown = () => useAppStore.getState().dmCache[BEA.publicKey]?.messages.map((m) => m.content) ?? [];
+    // Opening envelopes in the page takes a while; wait for both rather than for a fixed time.
+    for (let round = 0; round < 50 && shown().length < 2; round++) await flush();
+    expect(shown()).toEqual(['hi there', 'and more']);
     expect(useAppStore.getState().dmUnread[BEA.publicKey]).toBe(2);
   });
 });
