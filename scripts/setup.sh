@@ -20,6 +20,8 @@ packages=(
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools xdg-utils
   minisign imagemagick x11-utils xdotool openbox python3-gi gir1.2-glib-2.0 iproute2 fonts-dejavu-core
   clang libclang-rt-14-dev
+  # the denoiser's WebAssembly build (C library, compiler runtime, linker); test speech and noise
+  wasi-libc libclang-rt-14-dev-wasm32 lld-14 espeak-ng sox
   dpkg-dev desktop-file-utils
 )
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up the machine and runs every test, stopping at the first failure:
-#   setup, build, C++ unit tests, sanitizer build and its unit tests, web client tests, and the
-#   end-to-end tests against the built program inside a private headless session.
+#   setup, build, C++ unit tests, sanitizer build and its unit tests, web client tests, the
+#   denoiser module's tests, and the end-to-end tests against the built program inside a private
+#   headless session.
 #
 #   bash scripts/test.sh
 set -euo pipefail
@@ -61,6 +62,7 @@ step "sanitizer build" env VOSTRAL_SANITIZE=1 bash scripts/build.sh
 step "C++ unit tests under sanitizers" bash scripts/headless.sh ctest --test-dir build-asan --output-on-failure --no-tests=error -j"$jobs"
 step "fuzzers (short run)" env VOSTRAL_FUZZ_SECONDS="${VOSTRAL_FUZZ_SECONDS:-20}" bash scripts/fuzz.sh
 step "web client tests" env -C "$root/web" npm test
+step "denoiser module tests" node --test denoiser/tests/
 step "test chat server checks" bash -c 'cd tests && npm run --silent typecheck:server && npm run --silent test:server'
 step "updater test build" bash scripts/build-update-test.sh
 export VOSTRAL_UPDATE_TEST_BINARY="$root/build-update-test/host/shell/vostral"
