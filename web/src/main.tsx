@@ -16,7 +16,9 @@ if (hostBridgeGlobal()?.automation === true) {
   void import('../foundation/automation')
     .then(({ installAutomationHooks }) => installAutomationHooks())
     .then(() => import('../messages/automation'))
-    .then(({ installMessageAutomationHooks }) => installMessageAutomationHooks());
+    .then(({ installMessageAutomationHooks }) => installMessageAutomationHooks())
+    .then(() => import('../voice/automation'))
+    .then(({ installVoiceAutomationHooks }) => installVoiceAutomationHooks());
 }
 
 // The chat window's views that live outside the foundation.

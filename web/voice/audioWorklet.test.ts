@@ -1,0 +1,136 @@
+// The noise suppressor's worklet (web/public/audio-worklet.js) in a stand-in of the audio
+// thread's scope, with the shipped denoiser, the wrapper around an identity denoiser, and small
+// hand-written modules.
+import { describe, expect, it } from 'vitest';
+import { handwrittenModule, identityDenoiser, shippedDenoiser } from './testing/wasmModules';
+import { BLOCK, loadWorklet, render, type WorkletProcessor } from './testing/workletScope';
+
+const NoiseSuppressor = loadWorklet().get('noise-suppressor');
+
+function processor(wasmModule?: WebAssembly.Module): WorkletProcessor {
+  if (!NoiseSuppressor) throw new Error('"noise-suppressor" is not registered');
+  return new NoiseSuppressor(wasmModule ? { processorOptions: { wasmModule } } : {});
+}
+
+/** A test signal: every sample distinct and within -1..1. */
+function ramp(length: number, offset = 0): Float32Array {
+  return Float32Array.from({ length }, (_, i) => Math.sin((i + offset) * 0.01) * 0.5 + (i % 7) * 1e-3);
+}
+
+interface IdentityExports {
+  input_len: () => number;
+  output_len: () => number;
+}
+const hooksOf = (p: WorkletProcessor) => (p as unknown as { exports: IdentityExports }).exports;
+
+describe('registration', () => {
+  it('registers one processor, "noise-suppressor", of the class NoiseSuppressor', () => {
+    const registered = loadWorklet();
+    expect([...registered.keys()]).toEqual(['noise-suppressor']);
+    expect(registered.get('noise-suppressor')?.name).toBe('NoiseSuppressor');
+  });
+});
+
+describe('without a module', () => {
+  it('passes audio through, says it does not run, and keeps running', () => {
+    const p = processor();
+    expect(p.port.posted).toEqual([{ type: 'ready', value: false }]);
+    const input = ramp(BLOCK * 5);
+    expect(render(p, input)).toEqual(input);
+  });
+
+  it('a module whose init traps: pass-through for good', () => {
+    const p = processor(handwrittenModule({ failingInit: true }));
+    expect(p.port.posted).toEqual([{ type: 'ready', value: false }]);
+    const input = ramp(BLOCK * 3);
+    expect(render(p, input)).toEqual(input);
+  });
+});
+
+describe('with the identity denoiser', () => {
+  it('says it runs; output n is input n - 480, bit for bit', () => {
+    const p = processor(identityDenoiser());
+    expect(p.port.posted).toEqual([{ type: 'ready', value: true }]);
+    const input = ramp(BLOCK * 60);
+    const output = render(p, input);
+    expect(output.subarray(0, 480).every((v) => v === 0)).toBe(true);
+    expect(output.subarray(480)).toEqual(input.subarray(0, input.length - 480));
+  });
+
+  it('"setEnabled" false passes audio through; true again first replays the buffered 480 samples', () => {
+    const p = processor(identityDenoiser());
+    const before = ramp(BLOCK * 15);
+    render(p, before);
+    // After 15 blocks the rings hold no input and one whole frame of output: the last 480 samples.
+    expect([hooksOf(p).input_len(), hooksOf(p).output_len()]).toEqual([0, 480]);
+    p.port.deliver({ type: 'setEnabled', value: false });
+    const during = ramp(BLOCK * 4, 10_000);
+    expect(render(p, during)).toEqual(during);
+    expect([hooksOf(p).input_len(), hooksOf(p).output_len()]).toEqual([0, 480]);
+    p.port.deliver({ type: 'setEnabled', value: true });
+    const after = ramp(BLOCK * 15, 20_000);
+    const output = render(p, after);
+    expect(output.subarray(0, 480)).toEqual(before.subarray(before.length - 480));
+    expect(output.subarray(480)).toEqual(after.subarray(0, after.length - 480));
+  });
+
+  it.each([
+    ['another type', { type: 'setGain', value: false }, true],
+    ['no object', 'setEnabled', true],
+    ['null', null, true],
+    ['"setEnabled" without value', { type: 'setEnabled' }, false],
+    ['"setEnabled" with a truthy value', { type: 'setEnabled', value: 1 }, true],
+  ] as const)('message with %s: processing %s', (_case, message, processing) => {
+    const p = processor(identityDenoiser());
+    p.port.deliver(message);
+    const input = ramp(BLOCK * 8);
+    const output = render(p, input);
+    if (processing) expect(output.subarray(480)).toEqual(input.subarray(0, input.length - 480));
+    else expect(output).toEqual(input);
+  });
+
+  it('without an input the output stays as delivered and the module is not called', () => {
+    const p = processor(identityDenoiser());
+    const out = new Float32Array(BLOCK);
+    expect(p.process([[]], [[out]], {})).toBe(true);
+    expect(p.process([], [[out]], {})).toBe(true);
+    expect(out.every((v) => v === 0)).toBe(true);
+    expect(hooksOf(p).input_len()).toBe(0);
+  });
+
+  it('without an output channel it only keeps running', () => {
+    const p = processor(identityDenoiser());
+    expect(p.process([[new Float32Array(BLOCK)]], [[]], {})).toBe(true);
+    expect(p.process([[new Float32Array(BLOCK)]], [], {})).toBe(true);
+    expect(hooksOf(p).input_len()).toBe(0);
+  });
+});
+
+describe('a module that grows its memory inside process_block', () => {
+  it('is read through fresh views after the call: no throw, no NaN, no lost block', () => {
+    const p = processor(handwrittenModule({ growOnFirstBlock: true }));
+    expect(p.port.posted).toEqual([{ type: 'ready', value: true }]);
+    const input = ramp(BLOCK * 4);
+    let output: Float32Array = new Float32Array(0);
+    expect(() => {
+      output = render(p, input);
+    }).not.toThrow();
+    expect(output.some((v) => Number.isNaN(v))).toBe(false);
+    // The module copies its input block to its output block: the first block too.
+    expect(output).toEqual(input);
+    const exports = (p as unknown as { exports: { memory: WebAssembly.Memory } }).exports;
+    expect(exports.memory.buffer.byteLength).toBe(2 * 65536);
+  });
+});
+
+describe('with the shipped denoiser', () => {
+  it('says it runs, starts with 480 zeros and always returns true', () => {
+    const p = processor(shippedDenoiser());
+    expect(p.port.posted).toEqual([{ type: 'ready', value: true }]);
+    const input = ramp(BLOCK * 30);
+    const output = render(p, input);
+    expect(output.subarray(0, 480).every((v) => v === 0)).toBe(true);
+    expect(output.some((v) => Number.isNaN(v))).toBe(false);
+    expect(output.subarray(480).some((v) => v !== 0)).toBe(true);
+  });
+});

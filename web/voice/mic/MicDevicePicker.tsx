@@ -1,0 +1,86 @@
+import { IconCheck } from '@tabler/icons-react';
+import { useEffect, useState } from 'react';
+import { DropdownMenu } from '../../foundation/overlay/DropdownMenu';
+import type { MenuOption } from '../../foundation/overlay/MenuOption';
+import { useAppStore } from '../../foundation/store/appStore';
+import { DEFAULT_DEVICE_LABEL, chosenMicDevice, micChoiceLabel, micDeviceLabel, type MicDevice } from './micRules';
+
+/** The audio inputs the browser lists, in its order. */
+async function listMicrophones(): Promise<MicDevice[]> {
+  const devices = await navigator.mediaDevices.enumerateDevices();
+  return devices
+    .filter((device) => device.kind === 'audioinput')
+    .map((device) => ({ deviceId: device.deviceId, label: device.label }));
+}
+
+const CHECK = <IconCheck size={14} />;
+
+/** Chooses the microphone (the store's `micDeviceId`); shows nothing while no input is listed. */
+export function MicDevicePicker() {
+  const micDeviceId = useAppStore((state) => state.micDeviceId);
+  const setMicDeviceId = useAppStore((state) => state.setMicDeviceId);
+  const [devices, setDevices] = useState<MicDevice[]>([]);
+
+  // Listed once per display; a device plugged in meanwhile shows the next time.
+  useEffect(() => {
+    let live = true;
+    listMicrophones().then(
+      (listed) => {
+        if (live) setDevices(listed);
+      },
+      () => undefined,
+    );
+    return () => {
+      live = false;
+    };
+  }, []);
+
+  if (devices.length === 0) return null;
+
+  const chosen = chosenMicDevice(devices, micDeviceId);
+  const options: MenuOption[] = [
+    {
+      label: DEFAULT_DEVICE_LABEL,
+      onPress: () => setMicDeviceId(null),
+      ...(micDeviceId === null ? { icon: CHECK } : {}),
+    },
+    ...devices.map((device) => ({
+      label: micDeviceLabel(device),
+      onPress: () => setMicDeviceId(device.deviceId),
+      ...(chosen?.deviceId === device.deviceId ? { icon: CHECK } : {}),
+    })),
+  ];
+
+  return (
+    <div style={{ display: 'flex', alignItems: 'center', gap: 6, minWidth: 0 }}>
+      <span style={{ fontSize: 11, color: '#888' }}>Mic</span>
+      <div style={{ minWidth: 0, flex: 1 }}>
+        <DropdownMenu
+          options={options}
+          trigger={({ toggle }) => (
+            <button
+              type="button"
+              data-mic-picker-trigger=""
+              onClick={toggle}
+              style={{
+                fontSize: 11,
+                maxWidth: '100%',
+                padding: '2px 6px',
+                color: 'inherit',
+                background: 'rgba(255, 255, 255, 0.06)',
+                border: '1px solid rgba(255, 255, 255, 0.12)',
+                borderRadius: 4,
+                overflow: 'hidden',
+                textOverflow: 'ellipsis',
+                whiteSpace: 'nowrap',
+                cursor: 'pointer',
+              }}
+            >
+              {micChoiceLabel(devices, micDeviceId)}
+            </button>
+          )}
+        />
+      </div>
+    </div>
+  );
+}
