@@ -25,3 +25,5 @@ echo "[bench] composer with 5,000 members: keystroke, the \"@\" list opening, th
 (cd web && npx vitest bench --run conversations/composer/composer.bench.ts)
 echo "[bench] memory: the program's processes 10 s after start, beside a bare web view (headless session)"
 bash scripts/headless.sh node bench/bench_memory.mjs
+echo "[bench] noise suppressor: per-frame cost of the module in Node and natively over 60 s of speech and noise, the cut on white noise, the microphone pipeline's start (headless session)"
+bash scripts/headless.sh node bench/bench_denoiser.mjs
