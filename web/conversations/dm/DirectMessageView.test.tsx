@@ -121,6 +121,17 @@ describe('the bottom of the conversation', () => {
     expect(box()!.maxLength).toBe(2900);
   });
 
+  it('a verified friend with a key mismatch can be written to until their key changes', async () => {
+    setFriend(BEA.publicKey, { crossServerKeyMismatch: true, safetyNumberVerified: true });
+    await show();
+    expect(box()).not.toBeNull();
+    const current = useAppStore.getState().friends.find((f) => f.publicKey === BEA.publicKey)!;
+    act(() => useAppStore.getState().addFriend({ ...current, encryptionPublicKey: CAL.encryptionPublicKey }));
+    await settle();
+    expect(box()).toBeNull();
+    expect(view.container.textContent).toContain("Bea's key differs between servers you share");
+  });
+
   it('without an active friend: the empty state', async () => {
     act(() => useAppStore.setState({ activeDmFriendPublicKey: 'nobody' }));
     await show();
