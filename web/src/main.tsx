@@ -4,6 +4,10 @@ import { hostBridgeGlobal } from '../foundation/host/hostGlobal';
 import { RouteSwitch } from '../foundation/root/RouteSwitch';
 import { RootSlotsProvider, type RootSlots } from '../foundation/root/rootSlots';
 import { PageShell } from '../foundation/shell/PageShell';
+import { DirectMessagesSidebar } from '../conversations/dm/DirectMessagesSidebar';
+import { DirectMessageView } from '../conversations/dm/DirectMessageView';
+import { DmHeader } from '../conversations/dm/DmHeader';
+import { DmWatchers } from '../conversations/dm/DmWatchers';
 import { ChatView } from '../messages/timeline/pane/ChatView';
 
 const container = document.getElementById('root');
@@ -22,7 +26,10 @@ if (hostBridgeGlobal()?.automation === true) {
 }
 
 // The chat window's views that live outside the foundation.
-const ROOT_SLOTS: RootSlots = { chatView: ChatView };
+const ROOT_SLOTS: RootSlots = {
+  chatView: ChatView,
+  directMessages: { sidebar: DirectMessagesSidebar, header: DmHeader, view: DirectMessageView, watchers: DmWatchers },
+};
 
 createRoot(container).render(
   <StrictMode>

@@ -64,7 +64,7 @@ export function AppRoot() {
     useAppStore((s) => (activeServerUrl ? s.collapsedGroupIds[activeServerUrl] : undefined)) ?? NO_IDS;
   const readState = useAppStore((s) => (activeServerUrl ? s.readState[activeServerUrl] : undefined));
   const members = useAppStore((s) => (activeServerUrl ? s.members[activeServerUrl] : undefined)) ?? NO_MEMBERS;
-  const { chatView: ChatViewSlot } = useRootSlots();
+  const { chatView: ChatViewSlot, directMessages: dm } = useRootSlots();
 
   const activeEntry = useMemo(
     () => servers.find((server) => server.url === activeServerUrl) ?? null,
@@ -144,7 +144,7 @@ export function AppRoot() {
       <div data-region="main-title-bar" data-vostral-drag-region="" style={{ height: 32, flexShrink: 0 }} />
       <div data-region="top-banners" />
       <FriendsSync servers={servers} />
-      <div data-region="dm-watchers" hidden />
+      {dm ? <dm.watchers identity={identity} /> : <div data-region="dm-watchers" hidden />}
       <div data-region="push-registration-watcher" hidden />
       <OutboxFlusher identity={identity} />
       <MembershipWatchers servers={servers} updateServer={updateServer} deleteServer={deleteServer} />
@@ -166,7 +166,7 @@ export function AppRoot() {
             style={{ width: SERVER_SIDEBAR_WIDTH, minWidth: SERVER_SIDEBAR_WIDTH, flexShrink: 0 }}
           />
         ) : (
-          <div data-region="direct-messages-sidebar" />
+          dm ? <dm.sidebar /> : <div data-region="direct-messages-sidebar" />
         )}
         <div style={{ display: 'flex', flexDirection: 'column', flex: 1, minWidth: 0 }}>
           {activeEntry ? (
@@ -177,7 +177,11 @@ export function AppRoot() {
               onToggleMemberPane={toggleMemberPane}
             />
           ) : (
-            <div data-region="dm-header" />
+            dm ? (
+              <dm.header showMemberPane={showMemberPane} onToggleMemberPane={toggleMemberPane} />
+            ) : (
+              <div data-region="dm-header" />
+            )
           )}
           <div style={{ display: 'flex', flex: 1, minHeight: 0 }}>
             {activeEntry ? (
@@ -198,7 +202,11 @@ export function AppRoot() {
                 </div>
               ) : null
             ) : (
-              <div data-region="direct-message-view" style={{ flex: 1, minWidth: 0 }} />
+              dm ? (
+                <dm.view identity={identity} />
+              ) : (
+                <div data-region="direct-message-view" style={{ flex: 1, minWidth: 0 }} />
+              )
             )}
             {activeEntry && showMemberPane && <div data-region="member-list" />}
           </div>
