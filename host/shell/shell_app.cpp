@@ -99,13 +99,17 @@ void take_back_from_c(gpointer data)
     std::unique_ptr<T> owned(static_cast<T*>(data));
 }
 
-// Answers one script message. The page's promise is resolved with a JSON text that carries
-// either the value or the error text, so a rejection reaches the page as a plain string.
+// Answers one script message with a JSON envelope, {"ok":true,"value":...} or
+// {"ok":false,"error":"..."}, so a rejection reaches the page as a plain string.
+//
+// The envelope travels as the message's error text, whatever the outcome: WebKit passes that text
+// through as it is, where a reply value would be built as a JavaScript string in this process and
+// serialised through the JavaScript engine on both sides, the most expensive step of a call. The
+// bridge script reads the envelope from either outcome of its post.
 class ScriptReplyResponder final : public bridge::Responder {
 public:
-    ScriptReplyResponder(WebKitScriptMessageReply* reply, JSCContext* context)
+    explicit ScriptReplyResponder(WebKitScriptMessageReply* reply)
         : m_reply(webkit_script_message_reply_ref(reply))
-        , m_context(JSC_CONTEXT(g_object_ref(context)))
     {
     }
 
@@ -113,11 +117,8 @@ public:
     {
         if (!m_answered.exchange(true))
             send(R"({"ok":false,"error":"the host dropped this call without an answer"})");
-        // The reply and context are released on the main thread by send's last use.
-        auto release = [reply = m_reply, context = m_context] {
-            webkit_script_message_reply_unref(reply);
-            g_object_unref(context);
-        };
+        // Released on the main thread, after send's last use.
+        auto release = [reply = m_reply] { webkit_script_message_reply_unref(reply); };
         if (on_main_thread())
             release();
         else
@@ -128,16 +129,20 @@ public:
     {
         if (m_answered.exchange(true))
             return;
-        bridge::Json reply = {{"ok", true}, {"value", std::move(value)}};
-        send(reply.dump(-1, ' ', false, bridge::Json::error_handler_t::replace));
+        std::string envelope = R"({"ok":true,"value":)";
+        envelope += value.dump(-1, ' ', false, bridge::Json::error_handler_t::replace);
+        envelope += '}';
+        send(std::move(envelope));
     }
 
     void reject(std::string text) override
     {
         if (m_answered.exchange(true))
             return;
-        bridge::Json reply = {{"ok", false}, {"error", std::move(text)}};
-        send(reply.dump(-1, ' ', false, bridge::Json::error_handler_t::replace));
+        std::string envelope = R"({"ok":false,"error":)";
+        envelope += bridge::Json(std::move(text)).dump(-1, ' ', false, bridge::Json::error_handler_t::replace);
+        envelope += '}';
+        send(std::move(envelope));
     }
 
 private:
@@ -153,25 +158,20 @@ private:
             boxed, take_back_from_c<std::function<void()>>);
     }
 
-    void send(std::string text)
+    void send(std::string envelope)
     {
+        if (on_main_thread()) {
+            webkit_script_message_reply_return_error_message(m_reply, envelope.c_str());
+            return;
+        }
         WebKitScriptMessageReply* reply = webkit_script_message_reply_ref(m_reply);
-        JSCContext* context = JSC_CONTEXT(g_object_ref(m_context));
-        auto deliver = [reply, context, text = std::move(text)] {
-            JSCValue* value = jsc_value_new_string(context, text.c_str());
-            webkit_script_message_reply_return_value(reply, value);
-            g_object_unref(value);
+        post_to_main([reply, envelope = std::move(envelope)] {
+            webkit_script_message_reply_return_error_message(reply, envelope.c_str());
             webkit_script_message_reply_unref(reply);
-            g_object_unref(context);
-        };
-        if (on_main_thread())
-            deliver();
-        else
-            post_to_main(std::move(deliver));
+        });
     }
 
     WebKitScriptMessageReply* m_reply;
-    JSCContext* m_context;
     std::atomic<bool> m_answered{false};
 };
 
@@ -615,7 +615,7 @@ void ShellApp::on_window_destroyed(std::string label)
 
 void ShellApp::on_script_message(ShellWindow& window, JSCValue* message, WebKitScriptMessageReply* reply)
 {
-    auto responder = std::make_shared<ScriptReplyResponder>(reply, jsc_value_get_context(message));
+    auto responder = std::make_shared<ScriptReplyResponder>(reply);
 
     bridge::Json parsed;
     if (jsc_value_is_string(message)) {

@@ -54,8 +54,12 @@ describe('command bridge', () => {
               { token: 'a'.repeat(64), cmd: 'plugin:app|version', args: {} },
               { shell: 'drag' },
             ]) {
-              try { result.answers.push(JSON.parse(await handler.postMessage(JSON.stringify(message)))); }
-              catch (e) { result.answers.push({ thrown: String(e) }); }
+              // The host's JSON answer comes back as the post's error text (see bridge.js).
+              let text;
+              try { text = await handler.postMessage(JSON.stringify(message)); }
+              catch (e) { text = e && typeof e.message === 'string' ? e.message : String(e); }
+              try { result.answers.push(JSON.parse(text)); }
+              catch (e) { result.answers.push({ thrown: String(text) }); }
             }
           }
           parent.postMessage(result, '*');

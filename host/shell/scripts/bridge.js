@@ -19,6 +19,23 @@
     return Array.from(view);
   }
 
+  // The host answers every call with a JSON envelope, {"ok":true,"value":...} or
+  // {"ok":false,"error":"..."}, and hands it over as the post's error text, which WebKit passes
+  // through as plain text (a reply value would be serialised through the JavaScript engine on
+  // both sides). Anything else, such as WebKit's own text when a call is lost, rejects with that
+  // text.
+  function settle(replyText) {
+    let reply = null;
+    try {
+      reply = JSON.parse(replyText);
+    } catch (error) {
+      reply = null;
+    }
+    if (reply === null || typeof reply !== 'object' || typeof reply.ok !== 'boolean') throw String(replyText);
+    if (reply.ok) return reply.value;
+    throw reply.error;
+  }
+
   function invoke(command, args) {
     const message = { token: token, cmd: String(command) };
     if (args instanceof ArrayBuffer || ArrayBuffer.isView(args)) message.bytes = encodeBytes(args);
@@ -29,10 +46,8 @@
     } catch (error) {
       return Promise.reject(String(error && error.message ? error.message : error));
     }
-    return post(text).then(function (replyText) {
-      const reply = JSON.parse(replyText);
-      if (reply.ok) return reply.value;
-      throw reply.error;
+    return post(text).then(settle, function (failure) {
+      return settle(failure && typeof failure.message === 'string' ? failure.message : failure);
     });
   }
 
