@@ -729,8 +729,17 @@ int ShellApp::run()
 {
     create_web_context();
     m->loop = g_main_loop_new(nullptr, FALSE);
-    for (const auto& window : m->context.config.windows)
-        create_window(window);
+    // The splash comes first, so its web process starts first and has the machine to itself a
+    // little longer; the main window's page, far larger, loads behind it until the hand-over.
+    const auto& windows = m->context.config.windows;
+    for (const auto& window : windows) {
+        if (window.label == "splash")
+            create_window(window);
+    }
+    for (const auto& window : windows) {
+        if (window.label != "splash")
+            create_window(window);
+    }
     setup_app();
     g_event_loop_running = true;
     g_main_loop_run(m->loop);
