@@ -153,10 +153,10 @@ describe('ChatView', () => {
     show();
     hover(rowOf(5));
     press(labelled(rowOf(5), 'Reply')!);
-    expect(rowOf(5).style.backgroundColor).toBe('rgba(88, 101, 242, 0.08)');
+    expect(rowOf(5).dataset.look).toBe('reply-target');
     show('c2');
     show('c1');
-    expect(rowOf(5).style.backgroundColor).not.toContain('88, 101, 242');
+    expect(rowOf(5).dataset.look).not.toBe('reply-target');
   });
 
   it('highlights a jumped-to message for 1,500 ms, a new jump starting the time again', async () => {

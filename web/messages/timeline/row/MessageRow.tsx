@@ -2,7 +2,7 @@
 // or the compact form under it, the reply preview, the content, its marks and reactions, the
 // toolbar while hovered, and the inline editor.
 
-import { memo, useCallback, useEffect, useMemo, useRef, useState, type CSSProperties, type ReactNode } from 'react';
+import { memo, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { useAppStore } from '../../../foundation/store/appStore';
 import type { ChatMessage, Identity, Role } from '../../../foundation/store/types';
 import { isConfirmedMessage } from '../../channel/messageStatus';
@@ -11,7 +11,6 @@ import { tokenizeMessageContent } from '../../content/messageTokens';
 import { ImageViewer } from '../../media/ImageViewer';
 import { isHttpUrl } from '../../media/mediaAddress';
 import { MessageContent } from '../../render/MessageContent';
-import { COLOR } from '../../theme';
 import { EditHistoryPopover } from '../edits/EditHistoryPopover';
 import { memberByKey } from '../member/memberIndex';
 import { useMemberDisplay } from '../member/useMemberDisplay';
@@ -27,7 +26,8 @@ import { PLACEHOLDER_AVATAR } from './placeholderAvatar';
 import { ReplyPreview } from './ReplyPreview';
 import { replyIsClickable, replyTargetOf } from './replyTarget';
 import { useRowLayout, type RowLayoutEvent } from './rowLayout';
-import { COMPACT_INSET, rowBackgroundStyle } from './rowStyle';
+import './messageRow.css';
+import { rowLook } from './rowStyle';
 import { RowTime } from './RowTime';
 import { StatusMark } from './StatusMark';
 
@@ -71,7 +71,6 @@ export interface MessageRowProps {
 }
 
 const NO_ROLES: Role[] = [];
-const unselectable: CSSProperties = { userSelect: 'none', WebkitUserSelect: 'none' };
 
 function pointerIsOver(element: HTMLElement | null): boolean | null {
   if (!element) return null;
@@ -98,9 +97,9 @@ function SystemLine({ message, serverUrl, identity, onLayout }: MessageRowProps)
       id={`${MESSAGE_ROW_ID_PREFIX}${message.id}`}
       data-message-id={message.id}
       data-system-line=""
-      style={{ padding: `4px 16px 4px ${COMPACT_INSET}px` }}
+      className="vostral-row vostral-row--system"
     >
-      <div style={{ display: 'flex', flexWrap: 'wrap', alignItems: 'baseline', columnGap: 8 }}>
+      <div className="vostral-row__system-line">
         <MessageContent content={message.content} serverUrl={serverUrl} identity={identity} fontWeight={700} inline highlightMention={false} />
         <RowTime timestamp={message.timestamp} />
       </div>
@@ -165,8 +164,14 @@ function MemberRow({
   const favourite = gifUrl !== null && identity.favGifs.some((gif) => gif.id === gifUrl);
 
   // A picker or viewer over the row, or a reaction bar that changed its height, leaves the pointer
-  // somewhere the enter and leave events did not see.
+  // somewhere the enter and leave events did not see. Not on mount: asking costs a style pass, and
+  // a list mounts rows by the dozen.
+  const mounted = useRef(false);
   useEffect(() => {
+    if (!mounted.current) {
+      mounted.current = true;
+      return;
+    }
     const over = pointerIsOver(inner.current);
     if (over !== null) setHovered(over);
   }, [message.reactions, pickerAnchor, viewerUrl]);
@@ -201,8 +206,8 @@ function MemberRow({
           onPress={replyClickable && onJumpToMessage ? () => onJumpToMessage(message.replyToId!) : null}
         />
       )}
-      <div style={{ display: 'flex', flexWrap: 'wrap', alignItems: 'flex-end', columnGap: 4, minWidth: 0 }}>
-        <div style={{ flex: '0 1 auto', minWidth: 0, maxWidth: '100%' }}>{content}</div>
+      <div className="vostral-row__line">
+        <div className="vostral-row__content">{content}</div>
         <StatusMark
           status={message.status}
           onRetry={onRetry && message.status === 'failed' ? () => onRetry(message.id) : undefined}
@@ -221,37 +226,28 @@ function MemberRow({
       id={`${MESSAGE_ROW_ID_PREFIX}${message.id}`}
       data-message-id={message.id}
       data-message-status={message.status}
-      style={{ paddingTop: showHeader ? (isFirst ? 4 : 16) : 0 }}
+      data-header={showHeader ? '' : undefined}
+      data-first={isFirst ? '' : undefined}
+      className="vostral-row"
     >
       <div
         ref={inner}
         data-message-row=""
+        data-look={rowLook({ highlighted, replyTarget: isReplyTarget, mentionHighlight, hovered })}
         data-mentions-me={mentionHighlight ? '' : undefined}
         data-highlighted={highlighted ? '' : undefined}
         onMouseEnter={() => setHovered(true)}
         onMouseLeave={() => setHovered(false)}
-        style={{
-          position: 'relative',
-          display: 'flex',
-          padding: '2px 0',
-          ...rowBackgroundStyle({ highlighted, replyTarget: isReplyTarget, mentionHighlight, hovered }),
-        }}
+        className="vostral-row__box"
       >
         {showHeader ? (
           <>
-            <div style={{ width: COMPACT_INSET - 3, flexShrink: 0, display: 'flex', justifyContent: 'center', paddingTop: 2 }}>
-              <img
-                src={sender?.avatarUrl || PLACEHOLDER_AVATAR}
-                alt=""
-                width={40}
-                height={40}
-                draggable={false}
-                style={{ width: 40, height: 40, borderRadius: '50%', objectFit: 'cover', ...unselectable }}
-              />
+            <div className="vostral-row__avatar-column">
+              <img src={sender?.avatarUrl || PLACEHOLDER_AVATAR} alt="" width={40} height={40} draggable={false} className="vostral-row__avatar" />
             </div>
-            <div style={{ display: 'flex', flexDirection: 'column', flex: 1, minWidth: 0 }}>
-              <div style={{ display: 'flex', alignItems: 'baseline', gap: 8, ...unselectable }}>
-                <span data-sender-name="" style={{ fontWeight: 700, fontSize: 15, color: COLOR.text }}>
+            <div className="vostral-row__main">
+              <div className="vostral-row__name-line">
+                <span data-sender-name="" className="vostral-row__name">
                   {name}
                 </span>
                 <RowTime timestamp={message.timestamp} />
@@ -260,7 +256,7 @@ function MemberRow({
             </div>
           </>
         ) : (
-          <div style={{ display: 'flex', flexDirection: 'column', flex: 1, minWidth: 0, paddingLeft: COMPACT_INSET - 3 }}>{body}</div>
+          <div className="vostral-row__main vostral-row__main--compact">{body}</div>
         )}
         {toolbarShown && (
           <HoverToolbar

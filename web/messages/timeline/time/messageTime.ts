@@ -11,6 +11,23 @@ function toDate(time: MessageTimeInput): Date | null {
   return Number.isNaN(date.getTime()) ? null : date;
 }
 
+// Making a locale format is costly (far more than using one), and every row with a header shows
+// a time: each format is made once per locale and kept.
+const formats = new Map<string, Intl.DateTimeFormat>();
+
+function format(locales: Intl.LocalesArgument, options: Intl.DateTimeFormatOptions): Intl.DateTimeFormat {
+  const key = JSON.stringify([locales ?? null, options]);
+  let made = formats.get(key);
+  if (!made) {
+    made = new Intl.DateTimeFormat(locales, options);
+    formats.set(key, made);
+  }
+  return made;
+}
+
+const CLOCK: Intl.DateTimeFormatOptions = { hour: '2-digit', minute: '2-digit' };
+const WEEKDAY: Intl.DateTimeFormatOptions = { weekday: 'long' };
+
 function localMidnight(date: Date): number {
   return new Date(date.getFullYear(), date.getMonth(), date.getDate()).getTime();
 }
@@ -45,11 +62,11 @@ export function formatMessageTime(
   const date = toDate(time);
   const today = toDate(now);
   if (date === null || today === null) return '';
-  const clock = date.toLocaleTimeString(locales, { hour: '2-digit', minute: '2-digit' });
+  const clock = format(locales, CLOCK).format(date);
   const days = calendarDaysBetween(date, today);
   if (days <= 0) return clock;
   if (days === 1) return `Yesterday at ${clock}`;
-  if (days < 7) return `${date.toLocaleDateString(locales, { weekday: 'long' })} at ${clock}`;
+  if (days < 7) return `${format(locales, WEEKDAY).format(date)} at ${clock}`;
   return `${numericDate(date)} at ${clock}`;
 }
 
