@@ -225,4 +225,83 @@ describe('MessageRow', () => {
       expect(calls.onReact).not.toHaveBeenCalled();
     });
   });
+
+  describe('content forms', () => {
+    const original = chatMessage(3, { content: 'the original', senderId: ANN });
+
+    it.each([
+      ['a reply to a loaded message', chatMessage(4, { replyToId: 3 }), { replyToTarget: original }, 'Annthe original', true],
+      ['a reply to a GIF', chatMessage(4, { replyToId: 3 }), { replyToTarget: { ...original, type: 'gif' as const } }, 'Ann🖼 GIF', true],
+      ['a reply known only from the server\'s copy', chatMessage(4, { replyToId: 3, replyTo: { id: 3, senderId: ANN, content: 'as embedded' } }), {}, 'Annas embedded', true],
+      ['a reply to a message not loaded', chatMessage(4, { replyToId: 3 }), {}, 'Original message', false],
+      ['a reply to a deleted message', chatMessage(4, { replyToId: 3 }), { replyToTarget: { ...original, deletedAt: 'x' } }, 'Original message was deleted', false],
+      ['a reply to a deleted message, deleted messages shown', chatMessage(4, { replyToId: 3 }), { replyToTarget: { ...original, deletedAt: 'x' }, showDeletedMessages: true }, 'Original message was deleted', true],
+    ])('%s', (_case, message, props: Partial<MessageRowProps>, text, pressable) => {
+      useAppStore.getState().setMembers(SERVER, [
+        { publicKey: ANN, username: 'Ann', nickname: null, status: 'online', role: 'member', customRoles: [], voiceBanned: false, chatBanned: false, timedOut: false, serverMuted: false, serverDeafened: false, timeoutUntil: null },
+      ]);
+      show(message, props);
+      const preview = view.container.querySelector<HTMLElement>('[data-reply-preview]')!;
+      expect(preview.textContent).toBe(text);
+      press(preview);
+      expect(calls.onJumpToMessage.mock.calls).toEqual(pressable ? [[3]] : []);
+    });
+
+    it('shows a deleted message without its reply, revealing its text only where the server allows it', () => {
+      show(chatMessage(4, { replyToId: 3, content: 'secret', deletedAt: 'x' }), { replyToTarget: original });
+      expect(view.container.querySelector('[data-reply-preview]')).toBeNull();
+      expect(view.container.textContent).toContain('This message was deleted.');
+      expect(view.container.textContent).not.toContain('Click to view');
+
+      show(chatMessage(4, { content: 'secret', deletedAt: 'x' }), { showDeletedMessages: true });
+      press([...view.container.querySelectorAll<HTMLElement>('[role="button"]')].find((b) => b.textContent === 'Click to view')!);
+      expect(view.container.textContent).toContain('secret');
+      press([...view.container.querySelectorAll<HTMLElement>('[role="button"]')].find((b) => b.textContent === '(deleted — click to hide)')!);
+      expect(view.container.textContent).not.toContain('secret');
+    });
+
+    it('shows a GIF with its favourite star, and a GIF without its address as text', () => {
+      const gif = chatMessage(6, { type: 'gif', content: 'dancing cat', gifUrl: 'https://gifs.test/s.gif', gifFullUrl: 'https://gifs.test/f.gif', gifAltText: 'dancing cat' });
+      show(gif);
+      expect(view.container.querySelector('[data-gif-view] img')?.getAttribute('src')).toBe('https://gifs.test/f.gif');
+      press(labelled(view.container, 'Add to favourites')!);
+      expect(identity.addFavGif).toHaveBeenCalledWith({
+        id: 'https://gifs.test/f.gif',
+        altText: 'dancing cat',
+        gifUrl: 'https://gifs.test/s.gif',
+        gifFullUrl: 'https://gifs.test/f.gif',
+        gifWidth: 200,
+        gifHeight: 150,
+      });
+
+      show(gif, { identity: { ...viewer, favGifs: [{ id: 'https://gifs.test/f.gif' }] } });
+      press(labelled(view.container, 'Remove from favourites')!);
+      expect(identity.removeFavGif).toHaveBeenCalledWith('https://gifs.test/f.gif');
+
+      show({ ...gif, gifFullUrl: undefined });
+      expect(view.container.querySelector('[data-gif-view]')).toBeNull();
+      expect(view.container.querySelector('[data-message-content]')?.textContent).toBe('dancing cat');
+    });
+
+    it.each([
+      ['a mention of the viewer', chatMessage(9, { content: `hi @${ME}` }), 'mention'],
+      ['@everyone', chatMessage(9, { content: 'hi @everyone' }), 'mention'],
+      ['someone else', chatMessage(9, { content: `hi @${ANN}` }), 'plain'],
+      ['a deleted mention', chatMessage(9, { content: `hi @${ME}`, deletedAt: 'x' }), 'plain'],
+      ['a GIF whose text mentions the viewer', chatMessage(9, { type: 'gif', content: `@${ME}`, gifFullUrl: 'https://gifs.test/f.gif' }), 'plain'],
+    ])('highlights %s', (_case, message, look) => {
+      show(message);
+      expect(row().dataset.look).toBe(look);
+    });
+
+    it('shows a line of the server as one bold line with its time, without actions', () => {
+      show(chatMessage(8, { senderId: 'SERVER', content: 'Ann joined' }));
+      const line = view.container.querySelector<HTMLElement>('[data-system-line]')!;
+      expect(line.id).toBe('message-row-8');
+      expect(line.querySelector('[data-message-time]')).not.toBeNull();
+      expect(line.querySelector('[data-sender-name], img, button')).toBeNull();
+      hover(line);
+      expect(toolbar()).toBeNull();
+    });
+  });
 });

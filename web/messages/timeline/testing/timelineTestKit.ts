@@ -4,8 +4,9 @@ import { act } from 'react';
 import type { ChatMessage, Identity } from '../../../foundation/store/types';
 
 export const SERVER = 'https://chat.example.com';
-export const ME = 'ME-KEY-000000000000';
-export const ANN = 'ANN-KEY-00000000000';
+/** Public keys as the server writes them: 43 characters of URL-safe Base64. */
+export const ME = `Me${'0'.repeat(41)}`;
+export const ANN = `Ann${'0'.repeat(40)}`;
 
 export const viewer: Identity = {
   publicKey: ME,
