@@ -30,8 +30,6 @@ export interface MountWindow {
   follow: (scroller: HTMLElement, rowsTop: number) => void;
   /** Drops what is known of the rows (another channel). */
   reset: () => void;
-  /** True when a move of the stretch is waiting for its rows to be put back in place. */
-  readonly restoring: boolean;
 }
 
 interface ScreenAnchor {
@@ -140,9 +138,6 @@ export function useMountWindow(
     focusOn,
     follow,
     reset,
-    get restoring() {
-      return pendingAnchor.current !== null;
-    },
   };
 }
 
