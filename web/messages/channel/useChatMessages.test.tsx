@@ -96,6 +96,8 @@ describe('useChatMessages', () => {
     act(() => {
       value = operation();
     });
+    // A rejection is the caller's to check after the turns below; until then it is not unhandled.
+    value.catch(() => undefined);
     await settle();
     return value;
   }

@@ -2,7 +2,7 @@ import { MantineProvider } from '@mantine/core';
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ChatMessages } from '../../channel/chatMessagesTypes';
-import { LOAD_HISTORY_FAILED_TEXT } from '../../channel/channelTexts';
+import { LOAD_HISTORY_FAILED_TEXT, SEND_MESSAGE_FAILED_TEXT } from '../../channel/channelTexts';
 import { resetStore } from '../../../foundation/testing/rootTestKit';
 import { useTestRoot } from '../../../foundation/testing/testRoot';
 import { chatMessage, conversation, hover, keyOn, labelled, ME, press, SERVER, viewer } from '../testing/timelineTestKit';
@@ -108,6 +108,29 @@ describe('ChatView', () => {
     expect(banner.textContent).toContain(LOAD_HISTORY_FAILED_TEXT);
     press(banner.querySelector('button')!);
     expect(hook.value.retryLoad).toHaveBeenCalledTimes(1);
+  });
+
+  it('shows the last failed send above the composer, and clears it on Dismiss', () => {
+    hook.value = chatState({ viewingHistory: true, errorBanner: SEND_MESSAGE_FAILED_TEXT });
+    show();
+    const banner = view.container.querySelector<HTMLElement>('[data-error-banner]')!;
+    expect(banner.getAttribute('role')).toBe('alert');
+    expect(banner.textContent).toContain(SEND_MESSAGE_FAILED_TEXT);
+    // Under the list and the history bar's place, so it is seen right after sending.
+    const list = view.container.querySelector('[data-chat-view]')!.children;
+    const order = [...list].map((child) => child.hasAttribute('data-error-banner') ? 'banner' : child.hasAttribute('data-history-bar') ? 'bar' : '');
+    expect(order.indexOf('banner')).toBeLessThan(order.indexOf('bar'));
+    expect(order.indexOf('banner')).toBeGreaterThan(0);
+    press([...banner.querySelectorAll('button')].find((b) => b.textContent === 'Dismiss')!);
+    expect(hook.value.setErrorBanner).toHaveBeenCalledWith(null);
+  });
+
+  it('shows no failure line while there is none, and a failed first load only once', () => {
+    show();
+    expect(view.container.querySelector('[data-error-banner]')).toBeNull();
+    hook.value = chatState({ messages: [], loadError: LOAD_HISTORY_FAILED_TEXT, errorBanner: LOAD_HISTORY_FAILED_TEXT });
+    show();
+    expect(view.container.querySelectorAll('[role="alert"]')).toHaveLength(1);
   });
 
   it('edits in place: closes the editor once the edit went through, keeps it open with the reason otherwise', async () => {

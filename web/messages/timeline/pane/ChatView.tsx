@@ -1,5 +1,5 @@
-// The pane of one text channel: its messages, the line under them (the way back to the present,
-// or who is typing) and the composer. It runs the channel's message logic and owns the pane's
+// The pane of one text channel: its messages, the last failure of a send or load, the line under
+// them (the way back to the present, or who is typing) and the composer. It runs the channel's message logic and owns the pane's
 // actions: replying, editing, deleting, reacting and jumping to a replied-to message.
 
 import { useCallback, useEffect, useRef, useState } from 'react';
@@ -12,6 +12,7 @@ import { useChatMessages } from '../../channel/useChatMessages';
 import { MessageList } from '../list/MessageList';
 import { ChatInputSlot, type ReplyingTo } from './ChatInputSlot';
 import { LoadErrorBanner } from './LoadErrorBanner';
+import { SendErrorBanner } from './SendErrorBanner';
 import { StatusLine } from './StatusLine';
 
 /** How long a jumped-to message stays highlighted. */
@@ -153,6 +154,7 @@ export function ChatView({ channelId, serverUrl, members, showMemberPane }: Chat
   const onReturnToPresent = useCallback(() => {
     latest.current.returnToPresent().catch(() => undefined);
   }, []);
+  const onDismissError = useCallback(() => latest.current.setErrorBanner(null), []);
 
   return (
     <div
@@ -202,6 +204,9 @@ export function ChatView({ channelId, serverUrl, members, showMemberPane }: Chat
         onDiscardMessage={onDiscardMessage}
         editError={editError}
       />
+      {chat.errorBanner !== null && chat.errorBanner !== chat.loadError && (
+        <SendErrorBanner text={chat.errorBanner} onDismiss={onDismissError} />
+      )}
       <StatusLine
         viewingHistory={chat.viewingHistory}
         newMessagesWhileAway={chat.newMessagesWhileAway}
