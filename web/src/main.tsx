@@ -8,7 +8,11 @@ import { DirectMessagesSidebar } from '../conversations/dm/DirectMessagesSidebar
 import { DirectMessageView } from '../conversations/dm/DirectMessageView';
 import { DmHeader } from '../conversations/dm/DmHeader';
 import { DmWatchers } from '../conversations/dm/DmWatchers';
+import { ChatInput } from '../conversations/composer/ChatInput';
+import { MemberList } from '../conversations/members/MemberList';
+import { MainTitleBar } from '../conversations/titlebar/MainTitleBar';
 import { ChatView } from '../messages/timeline/pane/ChatView';
+import { ConversationDialogs, ServerSidebarSlot } from './conversationSlots';
 
 const container = document.getElementById('root');
 if (!container) {
@@ -29,6 +33,11 @@ if (hostBridgeGlobal()?.automation === true) {
 const ROOT_SLOTS: RootSlots = {
   chatView: ChatView,
   directMessages: { sidebar: DirectMessagesSidebar, header: DmHeader, view: DirectMessageView, watchers: DmWatchers },
+  chatInput: ChatInput,
+  serverSidebar: ServerSidebarSlot,
+  memberList: MemberList,
+  titleBar: MainTitleBar,
+  dialogs: ConversationDialogs,
 };
 
 createRoot(container).render(

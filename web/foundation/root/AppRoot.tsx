@@ -11,6 +11,7 @@ import { useHideMutedChannels, useMutedChannels } from '../overlay/mutedChannels
 import { ChannelHeader } from '../servers/ChannelHeader';
 import { ServerRail } from '../servers/ServerRail';
 import { useAppStore } from '../store/appStore';
+import { useDialogStore } from '../store/dialogStore';
 import type { Channel, ChannelGroup, ServerEntry, ServerMember } from '../store/types';
 import { MembershipWatchers } from './MembershipWatchers';
 import { orderedVisibleChannels } from './orderedVisibleChannels';
@@ -30,6 +31,7 @@ const NO_CHANNELS: readonly Channel[] = [];
 const NO_GROUPS: readonly ChannelGroup[] = [];
 const NO_IDS: readonly string[] = [];
 const NO_MEMBERS: ServerMember[] = [];
+const NO_VOICE_PARTICIPANTS: Readonly<Record<string, readonly string[]>> = {};
 
 /** The operations the automated tests of a program started with --automation drive. */
 export interface RootAutomation {
@@ -51,7 +53,7 @@ const columnStyle: CSSProperties = {
 };
 
 export function AppRoot() {
-  const { identity, servers, addServer, updateServer, deleteServer } = useIdentity();
+  const { identity, servers, addServer, updateServer, deleteServer, changeProfile } = useIdentity();
   const myPublicKey = identity.publicKey;
 
   const activeServerUrl = useAppStore((s) => s.activeServerUrl) || null;
@@ -64,7 +66,17 @@ export function AppRoot() {
     useAppStore((s) => (activeServerUrl ? s.collapsedGroupIds[activeServerUrl] : undefined)) ?? NO_IDS;
   const readState = useAppStore((s) => (activeServerUrl ? s.readState[activeServerUrl] : undefined));
   const members = useAppStore((s) => (activeServerUrl ? s.members[activeServerUrl] : undefined)) ?? NO_MEMBERS;
-  const { chatView: ChatViewSlot, directMessages: dm } = useRootSlots();
+  const voiceParticipants =
+    useAppStore((s) => (activeServerUrl ? s.cache[activeServerUrl]?.voiceParticipants : undefined)) ??
+    NO_VOICE_PARTICIPANTS;
+  const {
+    chatView: ChatViewSlot,
+    directMessages: dm,
+    serverSidebar: ServerSidebarSlot,
+    memberList: MemberListSlot,
+    titleBar: TitleBarSlot,
+    dialogs: DialogsSlot,
+  } = useRootSlots();
 
   const activeEntry = useMemo(
     () => servers.find((server) => server.url === activeServerUrl) ?? null,
@@ -115,6 +127,10 @@ export function AppRoot() {
 
   const onSelectServer = useCallback((entry: ServerEntry) => setActiveServer(entry), [setActiveServer]);
   const onSelectDirectMessages = useCallback(() => setActiveServerUrl(null), [setActiveServerUrl]);
+  const onCreateChannel = useCallback(
+    (type: 'text' | 'voice', groupId: string) => useDialogStore.getState().openCreateChannel(type, groupId),
+    [],
+  );
 
   // One stable object whose members always reach the current state.
   const automation = useRef({ channels, handleChannelSelect, activeChannelId, history, setActiveServerUrl });
@@ -139,9 +155,21 @@ export function AppRoot() {
 
   return (
     <div data-region="app-root" style={columnStyle}>
-      {/* The title bar's contents come later; its strip already keeps the chat clear of the
-          window controls and lets the frameless window be moved. */}
-      <div data-region="main-title-bar" data-vostral-drag-region="" style={{ height: 32, flexShrink: 0 }} />
+      {TitleBarSlot ? (
+        <div data-region="main-title-bar" style={{ flexShrink: 0 }}>
+          <TitleBarSlot
+            identity={identity}
+            canGoBack={history.canGoBack}
+            canGoForward={history.canGoForward}
+            onGoBack={history.goBack}
+            onGoForward={history.goForward}
+          />
+        </div>
+      ) : (
+        // Even empty, the strip keeps the chat clear of the window controls and lets the
+        // frameless window be moved.
+        <div data-region="main-title-bar" data-vostral-drag-region="" style={{ height: 32, flexShrink: 0 }} />
+      )}
       <div data-region="top-banners" />
       <FriendsSync servers={servers} />
       {dm ? <dm.watchers identity={identity} /> : <div data-region="dm-watchers" hidden />}
@@ -164,7 +192,19 @@ export function AppRoot() {
             data-region="server-sidebar"
             data-server-url={activeEntry.url}
             style={{ width: SERVER_SIDEBAR_WIDTH, minWidth: SERVER_SIDEBAR_WIDTH, flexShrink: 0 }}
-          />
+          >
+            {ServerSidebarSlot && (
+              <ServerSidebarSlot
+                width={SERVER_SIDEBAR_WIDTH}
+                activeServer={activeEntry}
+                channels={channels}
+                activeChannel={selected}
+                voiceParticipants={voiceParticipants}
+                onChannelSelect={handleChannelSelect}
+                onCreateChannel={onCreateChannel}
+              />
+            )}
+          </div>
         ) : (
           dm ? <dm.sidebar /> : <div data-region="direct-messages-sidebar" />
         )}
@@ -208,12 +248,20 @@ export function AppRoot() {
                 <div data-region="direct-message-view" style={{ flex: 1, minWidth: 0 }} />
               )
             )}
-            {activeEntry && showMemberPane && <div data-region="member-list" />}
+            {activeEntry && showMemberPane && (
+              <div data-region="member-list" style={{ flexShrink: 0 }}>
+                {MemberListSlot && <MemberListSlot members={members} serverUrl={activeEntry.url} identity={identity} />}
+              </div>
+            )}
           </div>
         </div>
       </div>
       <div data-region="bottom-panel" />
-      <div data-region="app-dialogs" />
+      <div data-region="app-dialogs">
+        {DialogsSlot && (
+          <DialogsSlot activeServerUrl={activeEntry?.url ?? null} identity={identity} changeProfile={changeProfile} />
+        )}
+      </div>
       {settingsTarget !== null && <div data-region="server-settings-dialog" data-server-url={settingsTarget} />}
     </div>
   );

@@ -2,7 +2,9 @@
 // must not import. The app's entry hands them in; a slot left empty keeps its region empty.
 
 import { createContext, useContext, type ComponentType } from 'react';
-import type { Identity, ServerMember } from '../store/types';
+import type { ServerSocketRef } from '../session/socketRegistry';
+import type { Channel, ChatMessage, GifItem, Identity, ServerEntry, ServerMember } from '../store/types';
+import type { ProfileRefusal } from '../identity/identityStorage';
 
 /** The inputs of the pane of the selected text channel. */
 export interface ChatViewSlotProps {
@@ -21,10 +23,75 @@ export interface DirectMessageSlots {
   watchers: ComponentType<{ identity: Identity }>;
 }
 
+/** What the message being replied to looks like to the composer. */
+export interface ComposerReply {
+  id: number;
+  senderId: string;
+  content: string;
+  type: 'text' | 'gif';
+}
+
+/** The inputs of the composer under a text channel's messages. */
+export interface ChatInputSlotProps {
+  channelId: string;
+  serverUrl: string;
+  onSend: (text: string) => Promise<void>;
+  onSendGif: (gif: GifItem) => Promise<void>;
+  gifEnabled: boolean;
+  socketRef: ServerSocketRef;
+  members: ServerMember[];
+  messages: ChatMessage[];
+  onRequestEdit: (id: number) => void;
+  replyingTo: ComposerReply | null;
+  onCancelReply: () => void;
+}
+
+/** The inputs of the active server's channel column. */
+export interface ServerSidebarSlotProps {
+  width: number;
+  activeServer: ServerEntry;
+  channels: readonly Channel[];
+  activeChannel: Channel | null;
+  voiceParticipants: Readonly<Record<string, readonly string[]>>;
+  onChannelSelect(channel: Channel): void;
+  /** Given only once the window can join a voice channel. */
+  onJoinVoice?: (channel: Channel) => void;
+  onCreateChannel(type: 'text' | 'voice', groupId: string): void;
+}
+
+/** The inputs of the member pane beside the active server's channel. */
+export interface MemberListSlotProps {
+  members: readonly ServerMember[];
+  serverUrl: string;
+  identity: Identity;
+}
+
+/** The inputs of the window's title bar. */
+export interface TitleBarSlotProps {
+  identity: Identity;
+  canGoBack: boolean;
+  canGoForward: boolean;
+  onGoBack(): void;
+  onGoForward(): void;
+}
+
+/** The inputs of the dialogs the dialog store opens; always mounted. */
+export interface DialogsSlotProps {
+  activeServerUrl: string | null;
+  identity: Identity;
+  changeProfile(username: string, pfp?: string | null): Promise<ProfileRefusal[]>;
+}
+
 export interface RootSlots {
   /** The text channel pane; stays mounted while the user moves between text channels. */
   chatView?: ComponentType<ChatViewSlotProps>;
   directMessages?: DirectMessageSlots;
+  /** Drawn by the text channel pane under its messages. */
+  chatInput?: ComponentType<ChatInputSlotProps>;
+  serverSidebar?: ComponentType<ServerSidebarSlotProps>;
+  memberList?: ComponentType<MemberListSlotProps>;
+  titleBar?: ComponentType<TitleBarSlotProps>;
+  dialogs?: ComponentType<DialogsSlotProps>;
 }
 
 const RootSlotsContext = createContext<RootSlots>({});
