@@ -17,6 +17,9 @@
 //     (LIBGL_ALWAYS_SOFTWARE, or GALLIUM_DRIVER naming llvmpipe, softpipe or swr).
 // A render node whose GL still ends up in software (a virtual GPU without 3D support) is not
 // detected: that needs a GL context, which costs more start-up time than the check may.
+// The variable is set in this process's environment, so the programs it starts inherit it (the
+// desktop's handler for a link, the new program after an update); they run on the same machine,
+// for which the same choice holds.
 #pragma once
 
 #include <filesystem>
