@@ -95,9 +95,10 @@ describe('useChatMessages', () => {
     let value!: Promise<T>;
     act(() => {
       value = operation();
+      // A rejection is the caller's to check after the turns below; until then it is not
+      // unhandled. The handler goes on at once, before anything can run in between.
+      value.catch(() => undefined);
     });
-    // A rejection is the caller's to check after the turns below; until then it is not unhandled.
-    value.catch(() => undefined);
     await settle();
     return value;
   }
