@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { applyFontOverride, fontOverrideCss, rootThemeOf } from './AppThemeProvider';
+import { applyFontOverride, fontOverrideCss, keepFontOverrideLast, rootThemeOf } from './AppThemeProvider';
 
 afterEach(() => {
   document.getElementById('app-font-override')?.remove();
@@ -16,6 +16,23 @@ describe('font override', () => {
     expect(document.head.lastElementChild).toBe(elements[0]);
     expect(elements[0]!.textContent).toBe(fontOverrideCss('"Outfit", system-ui, sans-serif'));
     later.remove();
+  });
+
+  it('stays last when a lazily loaded view adds its style sheet later, until stopped', async () => {
+    applyFontOverride('poppins');
+    const stop = keepFontOverrideLast();
+    const link = document.createElement('link');
+    link.rel = 'stylesheet';
+    document.head.appendChild(link);
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(document.head.lastElementChild?.id).toBe('app-font-override');
+    stop();
+    const after = document.createElement('style');
+    document.head.appendChild(after);
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(document.head.lastElementChild).toBe(after);
+    link.remove();
+    after.remove();
   });
 
   it('takes the first option for an unknown key', () => {

@@ -33,6 +33,21 @@ export function applyFontOverride(fontKey: string, doc: Document = document): vo
   element.textContent = fontOverrideCss(fontStackFor(fontKey));
 }
 
+/**
+ * Keeps the override the head's last element while style sheets arrive later (lazily loaded
+ * views bring their own), so the chosen font keeps winning. Answers the function that stops it.
+ */
+export function keepFontOverrideLast(doc: Document = document): () => void {
+  const observer = new MutationObserver(() => {
+    const element = doc.getElementById(FONT_OVERRIDE_ID);
+    if (element && element.parentNode === doc.head && doc.head.lastElementChild !== element) {
+      doc.head.appendChild(element);
+    }
+  });
+  observer.observe(doc.head, { childList: true });
+  return () => observer.disconnect();
+}
+
 /** The theme the pre-paint script chose, read from the document element's class. */
 export function rootThemeOf(root: HTMLElement): ThemeName | null {
   if (root.classList.contains('t_light')) return 'light';
@@ -78,6 +93,7 @@ export function AppThemeProvider({ children }: { children: ReactNode }) {
   useLayoutEffect(() => {
     applyFontOverride(appFont);
   }, [appFont]);
+  useEffect(() => keepFontOverrideLast(), []);
 
   return <Provider defaultTheme={rootTheme ?? 'dark'}>{children}</Provider>;
 }
