@@ -5,6 +5,7 @@
 #   bin/vostral                                      the executable (stripped)
 #   share/applications/vostral.desktop               the menu entry
 #   share/icons/hicolor/{32x32,128x128,256x256}/apps/vostral.png
+#   share/doc/vostral/rnnoise/COPYING                the noise suppressor's licence notice
 # No maintainer scripts: the icon cache and the desktop database are refreshed by the dpkg
 # triggers of hicolor-icon-theme / gtk-update-icon-cache and desktop-file-utils.
 
@@ -29,6 +30,14 @@ foreach(icon IN ITEMS "32x32.png|32x32" "128x128.png|128x128" "128x128@2x.png|25
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${icon_size}/apps
     RENAME vostral.png)
 endforeach()
+
+# The packaged web client carries the noise suppressor built from RNNoise, whose BSD licence asks
+# for its notice with every binary release; scripts/build-denoiser.sh keeps the sources there.
+set(VOSTRAL_RNNOISE_NOTICE "${PROJECT_SOURCE_DIR}/build/denoiser/source/rnnoise/COPYING"
+  CACHE FILEPATH "RNNoise's licence notice, shipped with the package")
+if(EXISTS "${VOSTRAL_RNNOISE_NOTICE}")
+  install(FILES "${VOSTRAL_RNNOISE_NOTICE}" DESTINATION ${CMAKE_INSTALL_DOCDIR}/rnnoise RENAME COPYING)
+endif()
 
 # A package must be built from a tree configured with VOSTRAL_BUNDLE_TYPE=deb (scripts/package.sh
 # does that), or the executable inside would not report itself as installed from a .deb.

@@ -86,13 +86,14 @@ check "Recommends: gnome-keyring" test "$(field Recommends)" == gnome-keyring
 contents="$(dpkg-deb -c "$deb" | awk '{print $NF}' | sed 's|^\./|/|')"
 for path in /usr/bin/vostral /usr/share/applications/vostral.desktop \
   /usr/share/icons/hicolor/32x32/apps/vostral.png /usr/share/icons/hicolor/128x128/apps/vostral.png \
-  /usr/share/icons/hicolor/256x256/apps/vostral.png; do
+  /usr/share/icons/hicolor/256x256/apps/vostral.png /usr/share/doc/vostral/rnnoise/COPYING; do
   check "contains $path" grep -qx "$path" <<<"$contents"
 done
 unexpected="$(grep -v -x -e '/usr/' -e '/usr/bin/' -e '/usr/share/' -e '/usr/share/applications/' \
   -e '/usr/share/icons/' -e '/usr/share/icons/hicolor/' -e '/usr/share/icons/hicolor/[0-9x]*/' \
   -e '/usr/share/icons/hicolor/[0-9x]*/apps/' -e '/usr/bin/vostral' -e '/usr/share/applications/vostral.desktop' \
-  -e '/usr/share/icons/hicolor/[0-9x]*/apps/vostral.png' <<<"$contents" || true)"
+  -e '/usr/share/icons/hicolor/[0-9x]*/apps/vostral.png' -e '/usr/share/doc/' -e '/usr/share/doc/vostral/' \
+  -e '/usr/share/doc/vostral/rnnoise/' -e '/usr/share/doc/vostral/rnnoise/COPYING' <<<"$contents" || true)"
 check "contains nothing else" test -z "$unexpected"
 
 dpkg-deb -x "$deb" "$work/tree"
