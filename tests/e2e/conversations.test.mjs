@@ -53,13 +53,39 @@ function channelRow(session, name) {
   return elementWithText(session, '[data-server-sidebar] [role="button"][data-channel-id]', name);
 }
 
-/** Opens a channel row's own menu the way a right-click does. */
-function openRowMenu(session, row) {
-  return session.executeScript(
-    `const row = arguments[0];
-     const box = row.getBoundingClientRect();
-     row.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: box.left + 10, clientY: box.top + 10 }));`,
-    [row],
+/**
+ * Opens a channel row's own menu the way a right-click does, and picks `item` in it. A row drawn
+ * again (the column reloads after a change) takes its menu with it: the menu is then opened anew.
+ */
+async function rowMenu(session, name, item) {
+  await waitFor(
+    async () => {
+      const opened = await session.executeScript(
+        `const [name] = arguments;
+         const row = [...document.querySelectorAll('[data-server-sidebar] [role="button"][data-channel-id]')].find(
+           (e) => e.textContent.trim() === name,
+         );
+         if (!row) return false;
+         const box = row.getBoundingClientRect();
+         row.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: box.left + 10, clientY: box.top + 10 }));
+         return true;`,
+        [name],
+      );
+      if (!opened) return false;
+      const entry = await waitFor(() => elementWithText(session, '[role="menu"] [role="menuitem"]', item), {
+        timeoutMs: 1_500,
+        what: item,
+      }).catch(() => null);
+      if (!entry) return false;
+      try {
+        await session.click(entry);
+        return true;
+      } catch (error) {
+        if (/stale element|click intercepted/.test(String(error.message))) return false;
+        throw error;
+      }
+    },
+    { timeoutMs: 15_000, intervalMs: 200, what: `"${item}" in the menu of ${name}` },
   );
 }
 
@@ -200,7 +226,7 @@ describe('the conversation views', () => {
     await waitForText(session, `waves ${emoji}`);
   });
 
-  it('creates, renames and deletes a channel', async () => {
+  it('creates, moves, renames and deletes a channel', async () => {
     const { session } = app;
     const add = await waitFor(
       () => session.findElements('[data-server-sidebar] button[aria-label="Add channel to Projects"]').then((f) => f[0] ?? null),
@@ -217,21 +243,57 @@ describe('the conversation views', () => {
     assert.equal(atServer?.name, 'release-notes');
     assert.equal(atServer?.groupId, 'g-projects');
 
-    await openRowMenu(session, created);
-    await clickText(session, '[role="menu"] [role="menuitem"]', 'Rename Channel');
+    await rowMenu(session, 'release-notes', 'Move to “Text Channels”');
+    await waitFor(
+      async () => (await serverList(pat, server.url, '/channels', 'channels')).find((c) => c.id === id)?.groupId === 'g-text',
+      { what: 'the channel moved at the server' },
+    );
+
+    await rowMenu(session, 'release-notes', 'Rename Channel');
     await emptyInput(session, 'input[placeholder="Channel name"]');
     await typeInto(session, 'input[placeholder="Channel name"]', 'changelog');
     await clickButton(session, 'Rename');
     await waitFor(() => channelRow(session, 'changelog'), { timeoutMs: 10_000, what: 'the renamed channel' });
     assert.equal((await serverList(pat, server.url, '/channels', 'channels')).find((c) => c.id === id)?.name, 'changelog');
 
-    await openRowMenu(session, await channelRow(session, 'changelog'));
-    await clickText(session, '[role="menu"] [role="menuitem"]', 'Delete Channel');
+    await rowMenu(session, 'changelog', 'Delete Channel');
     await waitForText(session, 'Delete #changelog?');
     await waitForText(session, 'The channel disappears for everyone, but nothing is destroyed');
     await clickButton(session, 'Delete Channel');
     await waitFor(async () => (await channelRow(session, 'changelog')) === null, { timeoutMs: 10_000, what: 'the row to go' });
     assert.equal((await serverList(pat, server.url, '/channels', 'channels')).find((c) => c.id === id), undefined);
+  });
+
+  it('sends a picture attached to a message', async () => {
+    const { session } = app;
+    const cursor = await server.logCursor();
+    // A 1×1 PNG handed to the composer's file chooser as a user's choice would be.
+    await session.executeScript(
+      `const bytes = Uint8Array.from(atob(arguments[0]), (c) => c.charCodeAt(0));
+       const transfer = new DataTransfer();
+       transfer.items.add(new File([bytes], 'dot.png', { type: 'image/png' }));
+       const input = document.querySelector('[data-chat-input] input[type="file"]');
+       input.files = transfer.files;
+       input.dispatchEvent(new Event('change', { bubbles: true }));`,
+      ['iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg=='],
+    );
+    await waitFor(() => session.findElements('[data-chat-input] button[aria-label="Remove attachment"]').then((f) => f.length === 1), {
+      what: 'the attachment in the strip',
+    });
+    await typeInto(session, COMPOSER, `a picture${ENTER}`);
+    const accepted = await waitFor(
+      async () => (await server.messages()).find((m) => m.content.startsWith('a picture')) ?? null,
+      { timeoutMs: 10_000, what: 'the message with its picture at the server' },
+    );
+    const [text, address, ...rest] = accepted.content.split('\n');
+    assert.equal(text, 'a picture');
+    assert.deepEqual(rest, []);
+    assert.ok(address.startsWith(`${server.url}/`), address);
+    const uploads = (await server.log(cursor)).filter((e) => e.kind === 'http' && e.method === 'POST' && e.path === '/upload');
+    assert.equal(uploads.length, 1);
+    await waitFor(() => session.findElements('[data-chat-input] button[aria-label="Remove attachment"]').then((f) => f.length === 0), {
+      what: 'the strip to empty',
+    });
   });
 
   it('groups the member pane and follows a presence change', async () => {
