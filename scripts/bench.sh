@@ -27,3 +27,5 @@ echo "[bench] memory: the program's processes 10 s after start, beside a bare we
 bash scripts/headless.sh node bench/bench_memory.mjs
 echo "[bench] noise suppressor: per-frame cost of the module in Node and natively over 60 s of speech and noise, the cut on white noise, the microphone pipeline's start (headless session)"
 bash scripts/headless.sh node bench/bench_denoiser.mjs
+echo "[bench] channel timeline: open from a 10,000-row local cache and from the server, own and live messages painted, paging back through 10,000 rows (step time, longest frame, top-row movement, mounted rows), memory after paging through and back (headless session)"
+bash scripts/headless.sh node bench/bench_timeline.mjs
