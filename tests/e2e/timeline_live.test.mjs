@@ -303,12 +303,16 @@ describe('the live channel timeline', () => {
     );
     assert.ok(inHistory.historyBar.includes('Jump to Present'), inHistory.historyBar);
     assert.ok(!inHistory.ids.includes(reply.id), 'the present is not shown meanwhile');
-    const inView = await session.executeScript(
-      `const list = document.querySelector('[data-message-list]').getBoundingClientRect();
-       const row = document.getElementById('message-row-5').getBoundingClientRect();
-       return row.bottom > list.top && row.top < list.bottom;`,
+    // The list brings the jumped-to message into view once its rows are laid out.
+    await waitFor(
+      () =>
+        session.executeScript(
+          `const list = document.querySelector('[data-message-list]').getBoundingClientRect();
+           const row = document.getElementById('message-row-5').getBoundingClientRect();
+           return row.bottom > list.top && row.top < list.bottom;`,
+        ),
+      { what: 'message 5 in view' },
     );
-    assert.ok(inView, 'message 5 is in view');
 
     // A message that arrives meanwhile is counted, not shown.
     const later = await postAs(ann, server.url, 'while you were away');
