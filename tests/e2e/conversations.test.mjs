@@ -296,6 +296,33 @@ describe('the conversation views', () => {
     });
   });
 
+  it('sends a GIF picked in the GIF picker', async () => {
+    const { session } = app;
+    const before = (await server.messages()).length;
+    const heard = pat.events.length;
+    const button = await waitFor(
+      () => session.findElements('[data-chat-input] button[title="Send a GIF"]').then((f) => f[0] ?? null),
+      { what: 'the GIF button' },
+    );
+    await session.click(button);
+    const tile = await waitFor(() => session.findElements('[data-gif-picker] [data-gif-id]').then((f) => f[0] ?? null), {
+      timeoutMs: 10_000,
+      what: 'the trending GIFs',
+    });
+    const gifId = await session.executeScript('return arguments[0].dataset.gifId;', [tile]);
+    await session.click(tile);
+    const accepted = await waitFor(async () => (await server.messages()).slice(before).find((m) => m.roomId === 'random') ?? null, {
+      timeoutMs: 10_000,
+      what: 'the GIF at the server',
+    });
+    assert.equal(accepted.senderId, keys.publicKey);
+    // The other member gets the GIF itself, not only its text.
+    await waitFor(() => pat.events.slice(heard).some((e) => JSON.stringify(e.message).includes(gifId)), {
+      what: 'the GIF at the other member',
+    });
+    await waitFor(async () => (await session.findElements('[data-gif-picker]')).length === 0, { what: 'the picker to close' });
+  });
+
   it('groups the member pane and follows a presence change', async () => {
     const { session } = app;
     // Pat listens since the message test: online.
