@@ -11,7 +11,15 @@ import { useAppStore } from '../store/appStore';
 import type { Identity, ServerEntry } from '../store/types';
 import { useTestRoot } from '../testing/testRoot';
 import { AppRoot, type RootAutomation } from './AppRoot';
-import { RootSlotsProvider, type ChatViewSlotProps } from './rootSlots';
+import { useDialogStore } from '../store/dialogStore';
+import {
+  RootSlotsProvider,
+  type ChatViewSlotProps,
+  type DialogsSlotProps,
+  type MemberListSlotProps,
+  type ServerSidebarSlotProps,
+  type TitleBarSlotProps,
+} from './rootSlots';
 import { fakeServer, flush, resetStore } from '../testing/rootTestKit';
 
 const api = vi.hoisted(() => ({ authedFetch: vi.fn() }));
@@ -219,5 +227,56 @@ describe('AppRoot', () => {
 
     act(() => root.selectChannel('v1'));
     expect(document.querySelector('[data-pane]')).toBeNull();
+  });
+
+  it('draws the channel column, the member pane, the title bar and the dialogs it is given in their regions', async () => {
+    const seen: {
+      sidebar?: ServerSidebarSlotProps;
+      members?: MemberListSlotProps;
+      bar?: TitleBarSlotProps;
+      dialogs?: DialogsSlotProps;
+    } = {};
+    const slots = {
+      serverSidebar: (props: ServerSidebarSlotProps) => ((seen.sidebar = props), <div data-slot="sidebar" />),
+      memberList: (props: MemberListSlotProps) => ((seen.members = props), <div data-slot="members" />),
+      titleBar: (props: TitleBarSlotProps) => ((seen.bar = props), <div data-slot="bar" />),
+      dialogs: (props: DialogsSlotProps) => ((seen.dialogs = props), <div data-slot="dialogs" />),
+    };
+    useAppStore.getState().setActiveServerUrl(A);
+    view.render(
+      <MantineProvider>
+        <RootSlotsProvider value={slots}>
+          <AppRoot />
+        </RootSlotsProvider>
+      </MantineProvider>,
+    );
+    await act(() => flush(30));
+    expect(region('server-sidebar')?.querySelector('[data-slot="sidebar"]')).not.toBeNull();
+    expect(region('member-list')?.querySelector('[data-slot="members"]')).not.toBeNull();
+    expect(region('main-title-bar')?.querySelector('[data-slot="bar"]')).not.toBeNull();
+    expect(region('app-dialogs')?.querySelector('[data-slot="dialogs"]')).not.toBeNull();
+
+    expect(seen.sidebar).toMatchObject({ width: 250, activeServer: ALPHA, voiceParticipants: {} });
+    expect(seen.sidebar?.activeChannel?.id).toBe('c1');
+    expect(seen.sidebar?.channels.map((c) => c.id)).toEqual(['c1', 'c2', 'v1']);
+    expect(seen.sidebar?.onJoinVoice).toBeUndefined();
+    act(() => seen.sidebar!.onChannelSelect(channels[1] as never));
+    expect((exposedForAutomation('root') as RootAutomation).activeChannelId).toBe('c2');
+    act(() => seen.sidebar!.onCreateChannel('voice', 'g1'));
+    expect(useDialogStore.getState()).toMatchObject({ showCreateChannel: true, createChannelType: 'voice', createChannelGroupId: 'g1' });
+
+    expect(seen.members?.serverUrl).toBe(A);
+    expect(seen.members?.members.map((m) => m.username)).toEqual(['me']);
+    expect(seen.members?.identity.publicKey).toBe('ME');
+    expect(seen.bar).toMatchObject({ canGoBack: true, canGoForward: false });
+    act(() => seen.bar!.onGoBack());
+    expect((exposedForAutomation('root') as RootAutomation).activeChannelId).toBe('c1');
+    expect(seen.dialogs).toMatchObject({ activeServerUrl: A });
+    expect(seen.dialogs?.changeProfile).toBe(identity.changeProfile);
+
+    act(() => useAppStore.getState().setActiveServerUrl(null));
+    expect(seen.dialogs?.activeServerUrl).toBeNull();
+    expect(region('member-list')).toBeNull();
+    useDialogStore.setState({ showCreateChannel: false });
   });
 });
