@@ -246,15 +246,19 @@ try {
        const anchorAt = offset();
        B.resetFrames();
        const t0 = performance.now();
+       const held = () => T.useAppStore.getState().messageCache[args[0]].messages.length;
+       const heldBefore = held();
        let changed = true;
        try {
-         await B.paintedWhen(() => B.mountedIds()[0] !== anchorId, 3000);
+         await B.paintedWhen(() => B.mountedIds()[0] !== anchorId || held() !== heldBefore, 3000);
        } catch { changed = false; }
+       const kind = held() !== heldBefore ? 'page' : 'render';
        const took = performance.now() - t0;
        // Let the anchoring settle, then see where the old top row is drawn.
        await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
        const moved = anchorAt === null || offset() === null ? null : Math.abs(offset() - anchorAt);
-       return { done: false, changed, took, longest: B.longest, moved, mounted: B.mountedIds().length, first: B.mountedIds()[0] };`,
+       return { done: false, changed, kind, took, longest: B.longest, moved, mounted: B.mountedIds().length, first: B.mountedIds()[0] };`,
+      [key(CACHED_CHANNEL)],
     );
     mountedMax = Math.max(mountedMax, figures.mounted);
     if (figures.done) break;
@@ -268,13 +272,16 @@ try {
     if (process.env.VOSTRAL_BENCH_VERBOSE && step % 25 === 0) console.log(`[bench]   step ${step}: first mounted row ${figures.first}`);
   }
   const mountedAtTop = await page(session, `return B.mountedIds().length;`);
-  const took = steps.map((s) => s.took);
-  const longest = steps.map((s) => s.longest);
-  const moved = steps.map((s) => s.moved).filter((m) => m !== null);
-  console.log(`[bench] paging back through ${ROWS} rows (${loaded} loaded at the start): ${steps.length} steps (rows rendered above or an older page prepended)`);
-  console.log(`[bench]   per step, scroll to the top -> new rows painted: median ${ms(median(took))}, p95 ${ms(percentile(took, 0.95))}, max ${ms(Math.max(...took))}`);
-  console.log(`[bench]   per step, the longest frame (main-thread work): median ${ms(median(longest))}, p95 ${ms(percentile(longest, 0.95))}, max ${ms(Math.max(...longest))}`);
-  console.log(`[bench]   per step, how far the previous top row moved: median ${median(moved).toFixed(1)} px, max ${Math.max(...moved).toFixed(1)} px`);
+  const describe = (label, chosen) => {
+    if (chosen.length === 0) return;
+    const took = chosen.map((s) => s.took);
+    const longest = chosen.map((s) => s.longest);
+    const moved = chosen.map((s) => s.moved).filter((m) => m !== null);
+    console.log(`[bench]   ${label} (${chosen.length} steps): scroll to the top -> painted: median ${ms(median(took))}, p95 ${ms(percentile(took, 0.95))}, max ${ms(Math.max(...took))}; longest frame (main-thread work): median ${ms(median(longest))}, max ${ms(Math.max(...longest))}; previous top row moved: median ${median(moved).toFixed(1)} px, max ${Math.max(...moved).toFixed(1)} px`);
+  };
+  console.log(`[bench] paging back through ${ROWS} rows (${loaded} loaded at the start): ${steps.length} steps`);
+  describe('older page from the server prepended', steps.filter((s) => s.kind === 'page'));
+  describe('loaded rows rendered above', steps.filter((s) => s.kind === 'render'));
   console.log(`[bench]   mounted rows at the beginning of the conversation: ${mountedAtTop} (most at any step: ${mountedMax})`);
 
   const pssTop = pssMb(pid);
