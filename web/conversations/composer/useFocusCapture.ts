@@ -1,13 +1,13 @@
-// While the composer is shown, the window's stray typing lands in it (see focusCapture.ts for
-// when a key counts as stray), and it takes the focus when the window gains it or the channel
-// changes.
+// While a send box is shown (the channel composer's text area or a conversation's input), the
+// window's stray typing lands in it (see focusCapture.ts for when a key counts as stray), and it
+// takes the focus when the window gains it or the shown channel or conversation (`place`) changes.
 
 import { useEffect, useRef, type RefObject } from 'react';
 import { capturedCharacter, mayTakeFocus } from './focusCapture';
 
 export function useFocusCapture(
-  textArea: RefObject<HTMLTextAreaElement | null>,
-  channelId: string,
+  field: RefObject<HTMLTextAreaElement | HTMLInputElement | null>,
+  place: string,
   append: (character: string) => void,
 ): void {
   const latestAppend = useRef(append);
@@ -16,16 +16,16 @@ export function useFocusCapture(
   });
 
   useEffect(() => {
-    if (mayTakeFocus(document)) textArea.current?.focus();
-  }, [channelId, textArea]);
+    if (mayTakeFocus(document)) field.current?.focus();
+  }, [place, field]);
 
   useEffect(() => {
     const onFocus = () => {
-      if (mayTakeFocus(document)) textArea.current?.focus();
+      if (mayTakeFocus(document)) field.current?.focus();
     };
     const onKeyDown = (event: KeyboardEvent) => {
       const character = capturedCharacter(event, document);
-      const element = textArea.current;
+      const element = field.current;
       if (character === null || !element || element.disabled) return;
       event.preventDefault();
       latestAppend.current(character);
@@ -37,5 +37,5 @@ export function useFocusCapture(
       window.removeEventListener('focus', onFocus);
       window.removeEventListener('keydown', onKeyDown);
     };
-  }, [textArea]);
+  }, [field]);
 }

@@ -3,10 +3,10 @@
 import { useRef, type CSSProperties } from 'react';
 import type { Friend, Identity } from '../../foundation/store/types';
 import { COLOR, FONT_SIZE } from '../../messages/theme';
+import { useFocusCapture } from '../composer/useFocusCapture';
 import { useDmSendState } from './dmSendState';
 import { DIRECT_MESSAGE_MAX_CHARS, sendBoxState, sendButtonEnabled } from './dmSendRules';
 import { DM_TEXTS } from './dmTexts';
-import { useDmFocusCapture } from './useDmFocusCapture';
 import { useDmSendBox } from './useDmSendBox';
 
 const notice: CSSProperties = { padding: '12px 16px', fontSize: FONT_SIZE[3] };
@@ -34,7 +34,7 @@ function ReadySendBox({ identity, friend }: { identity: Identity; friend: Friend
   const { text, setText, sending, error, send } = useDmSendBox(identity, friend);
   const input = useRef<HTMLInputElement>(null);
   const key = friend.publicKey;
-  useDmFocusCapture(input, key, (character) => {
+  useFocusCapture(input, key, (character) => {
     const draft = useDmSendState.getState().drafts[key] ?? '';
     if (draft.length < DIRECT_MESSAGE_MAX_CHARS) useDmSendState.getState().setDraft(key, draft + character);
   });
