@@ -1,10 +1,9 @@
 // The card of a music link: its title, item type and cover, from the service's oEmbed answer.
 
 import { IconMusic } from '@tabler/icons-react';
-import { LinkCard } from './LinkCard';
 import { spotifyTypeLabel } from './linkCardText';
+import { OembedCard } from './OembedCard';
 import { musicOembedUrl, musicPreviews } from './oembedLookup';
-import { useLinkPreview } from './useLinkPreview';
 
 export interface SpotifyEmbedProps {
   url: string;
@@ -14,24 +13,19 @@ export interface SpotifyEmbedProps {
 }
 
 export function SpotifyEmbed({ url, spotifyType, serverUrl, onPress }: SpotifyEmbedProps) {
-  const preview = useLinkPreview(musicPreviews, url, musicOembedUrl(url));
-  if (preview === null) return null;
   return (
-    <LinkCard
+    <OembedCard
       url={url}
       serverUrl={serverUrl}
       onPress={onPress}
-      label={
-        <>
-          <IconMusic size={14} color="#1db954" />
-          <span>Spotify</span>
-        </>
-      }
-      thumbnailUrl={preview?.thumbnailUrl ?? null}
+      lookups={musicPreviews}
+      previewKey={url}
+      oembedUrl={musicOembedUrl(url)}
+      icon={<IconMusic size={14} color="#1db954" />}
+      service="Spotify"
       thumbnailWidth={96}
       thumbnailHeight={96}
-      title={preview ? preview.title : null}
-      subtitle={spotifyTypeLabel(spotifyType)}
+      subtitle={() => spotifyTypeLabel(spotifyType)}
     />
   );
 }

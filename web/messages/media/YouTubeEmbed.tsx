@@ -1,9 +1,8 @@
 // The card of a video link: its title, author and thumbnail, from the service's oEmbed answer.
 
 import { IconVideo } from '@tabler/icons-react';
-import { LinkCard } from './LinkCard';
+import { OembedCard } from './OembedCard';
 import { videoOembedUrl, videoPreviews } from './oembedLookup';
-import { useLinkPreview } from './useLinkPreview';
 
 export interface YouTubeEmbedProps {
   videoId: string;
@@ -13,24 +12,19 @@ export interface YouTubeEmbedProps {
 }
 
 export function YouTubeEmbed({ videoId, url, serverUrl, onPress }: YouTubeEmbedProps) {
-  const preview = useLinkPreview(videoPreviews, videoId, videoOembedUrl(videoId));
-  if (preview === null) return null;
   return (
-    <LinkCard
+    <OembedCard
       url={url}
       serverUrl={serverUrl}
       onPress={onPress}
-      label={
-        <>
-          <IconVideo size={14} color="#ff0000" />
-          <span>YouTube</span>
-        </>
-      }
-      thumbnailUrl={preview?.thumbnailUrl ?? null}
+      lookups={videoPreviews}
+      previewKey={videoId}
+      oembedUrl={videoOembedUrl(videoId)}
+      icon={<IconVideo size={14} color="#ff0000" />}
+      service="YouTube"
       thumbnailWidth={128}
       thumbnailHeight={96}
-      title={preview ? preview.title : null}
-      subtitle={preview?.authorName ?? ''}
+      subtitle={(preview) => preview?.authorName ?? ''}
     />
   );
 }
