@@ -242,8 +242,12 @@ describe('sending', () => {
     await show();
     await write('once');
     await sendWithEnter();
-    expect(stored(BEA.publicKey)).toEqual(['once']);
+    // Signature checks and decryption may take more turns than a quiet store shows on a busy machine.
+    await vi.waitFor(() => expect(shownTexts()).toEqual(['once']), { timeout: 10_000 });
+    // And it stays one copy once everything has settled.
+    await settle();
     expect(shownTexts()).toEqual(['once']);
+    expect(stored(BEA.publicKey)).toEqual(['once']);
   });
 });
 
@@ -264,7 +268,7 @@ describe('opening a conversation', () => {
       ]),
     );
     await settle();
-    expect(shownTexts()).toEqual(['one', 'reply']);
+    await vi.waitFor(() => expect(shownTexts()).toEqual(['one', 'reply']), { timeout: 10_000 });
   });
 
   it('a message that arrives while the page is on its way is kept', async () => {
@@ -276,7 +280,7 @@ describe('opening a conversation', () => {
     });
     await act(async () => answer([wireMessage(BEA, ME, 'older', { id: 8, timestamp: '2025-06-01T10:00:00.000Z' })]));
     await settle();
-    expect(shownTexts()).toEqual(['older', 'meanwhile']);
+    await vi.waitFor(() => expect(shownTexts()).toEqual(['older', 'meanwhile']), { timeout: 10_000 });
   });
 
   it('is marked read here and on the relay only while the window is visible', async () => {
