@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { ServerMember } from '../../foundation/store/types';
+import { testMember } from '../../foundation/testing/testMember';
 import {
   liveIdentities,
   matchParticipantMember,
@@ -9,21 +10,7 @@ import {
 } from './voiceParticipants';
 
 function member(publicKey: string, username: string, nickname: string | null = null, extra: Partial<ServerMember> = {}): ServerMember {
-  return {
-    publicKey,
-    username,
-    nickname,
-    status: 'online',
-    role: 'member',
-    customRoles: [],
-    voiceBanned: false,
-    chatBanned: false,
-    timedOut: false,
-    serverMuted: false,
-    serverDeafened: false,
-    timeoutUntil: null,
-    ...extra,
-  };
+  return testMember(publicKey, username, { nickname, ...extra });
 }
 
 describe('participant order', () => {

@@ -3,25 +3,13 @@
 
 import { act } from 'react';
 import type { ChatMessage, Role, ServerMember } from '../../foundation/store/types';
+import { testMember } from '../../foundation/testing/testMember';
 
 export const SERVER = 'https://chat.example.com';
 export const TOKEN = 'session-token-1';
 
 export function memberOf(publicKey: string, username: string, nickname: string | null = null): ServerMember {
-  return {
-    publicKey,
-    username,
-    nickname,
-    status: 'online',
-    role: 'member',
-    customRoles: [],
-    voiceBanned: false,
-    chatBanned: false,
-    timedOut: false,
-    serverMuted: false,
-    serverDeafened: false,
-    timeoutUntil: null,
-  };
+  return testMember(publicKey, username, { nickname });
 }
 
 export function roleOf(id: string, name: string, color = '#5865f2'): Role {

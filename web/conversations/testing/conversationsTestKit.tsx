@@ -5,6 +5,7 @@ import { act } from 'react';
 import { vi } from 'vitest';
 import type { IdentityContextValue } from '../../foundation/identity/IdentityGate';
 import { useAppStore } from '../../foundation/store/appStore';
+import { testMember } from '../../foundation/testing/testMember';
 import type { Channel, ChannelGroup, Identity, ServerMember } from '../../foundation/store/types';
 import type { ParticipantMenuRequest, VoiceRoomView } from '../channels/voiceRoomView';
 
@@ -12,21 +13,7 @@ export const SERVER = 'https://chat.example';
 export const MY_KEY = 'K-me';
 
 export function member(publicKey: string, username: string, extra: Partial<ServerMember> = {}): ServerMember {
-  return {
-    publicKey,
-    username,
-    nickname: null,
-    status: 'online',
-    role: 'member',
-    customRoles: [],
-    voiceBanned: false,
-    chatBanned: false,
-    timedOut: false,
-    serverMuted: false,
-    serverDeafened: false,
-    timeoutUntil: null,
-    ...extra,
-  };
+  return testMember(publicKey, username, extra);
 }
 
 export function testIdentity(extra: Partial<Identity> = {}): Identity {

@@ -1,21 +1,10 @@
 import { describe, expect, it } from 'vitest';
 import type { ServerMember } from '../../../foundation/store/types';
+import { testMember } from '../../../foundation/testing/testMember';
 import { customEmojiOf, reactionTipText } from './reactionText';
 
-const member = (publicKey: string, username: string, nickname: string | null): ServerMember => ({
-  publicKey,
-  username,
-  nickname,
-  status: 'online',
-  role: 'member',
-  customRoles: [],
-  voiceBanned: false,
-  chatBanned: false,
-  timedOut: false,
-  serverMuted: false,
-  serverDeafened: false,
-  timeoutUntil: null,
-});
+const member = (publicKey: string, username: string, nickname: string | null): ServerMember =>
+  testMember(publicKey, username, { nickname });
 
 const MEMBERS = [member('KEY-ANN-0001', 'ann', 'Annie'), member('KEY-BO-00002', 'bo', null)];
 
