@@ -23,6 +23,7 @@ import {
   generateEncryptionKeyPair,
   safetyNumberFromDigest,
   serializeIdentityFile,
+  sharedBoxKey,
   signChallengeText,
   signChannelMessage,
   signDirectMessage,
@@ -452,6 +453,26 @@ describe('direct-message envelopes', () => {
     await expect(decryptDirectMessage(bob.secretKey, stranger, bytesToBase64(envelope))).rejects.toThrow(
       'Failed to decrypt message',
     );
+  });
+
+  it('keeps box keys per secret and per peer, and stays right past its bound', async () => {
+    const peers = Array.from({ length: 300 }, () => nacl.box.keyPair());
+    const envelopes = await Promise.all(
+      peers.map((peer, i) => encryptDirectMessage(peer.secretKey, alicePub, `to alice #${i}`)),
+    );
+    // Twice over: the second pass meets evicted and cached peers alike.
+    for (let pass = 0; pass < 2; pass++) {
+      for (const [i, peer] of peers.entries()) {
+        expect(await decryptDirectMessage(alice.secretKey, bytesToBase64(peer.publicKey), envelopes[i])).toBe(
+          `to alice #${i}`,
+        );
+      }
+    }
+    expect(sharedBoxKey(alice.secretKey, bobPub)).toEqual(nacl.box.before(bob.publicKey, alice.secretKey));
+    // Another identity talking to the same peer never gets Alice's key.
+    const carol = nacl.box.keyPair();
+    expect(sharedBoxKey(carol.secretKey, bobPub)).toEqual(nacl.box.before(bob.publicKey, carol.secretKey));
+    expect(sharedBoxKey(carol.secretKey, bobPub)).not.toEqual(sharedBoxKey(alice.secretKey, bobPub));
   });
 
   it('refuses to seal or open without key bytes outside the desktop', async () => {

@@ -335,6 +335,36 @@ export function signDirectMessage(
 // Direct-message envelopes: Base64 of nonce (24 bytes) followed by the NaCl box (tag, ciphertext),
 // the same layout the host writes, so either side opens the other's envelopes.
 
+// The box key of a pair of keys is one Curve25519 multiplication; a page of 50 envelopes from one
+// friend would otherwise repeat it 50 times. Keyed by the secret's own array, so a replaced or
+// dropped identity never reuses another's keys; a few hundred peers at most, the oldest wiped.
+const SHARED_KEY_LIMIT = 256;
+const sharedKeys = new WeakMap<Uint8Array, Map<string, Uint8Array>>();
+
+/** The NaCl box key between our encryption secret and a peer's public key (Base64), memoised. */
+export function sharedBoxKey(encryptionSecret: Uint8Array, peerEncryptionPublicKey: string): Uint8Array {
+  let perPeer = sharedKeys.get(encryptionSecret);
+  if (!perPeer) {
+    perPeer = new Map();
+    sharedKeys.set(encryptionSecret, perPeer);
+  }
+  const known = perPeer.get(peerEncryptionPublicKey);
+  if (known) {
+    // Most recently used last, so eviction takes the peer not heard from for longest.
+    perPeer.delete(peerEncryptionPublicKey);
+    perPeer.set(peerEncryptionPublicKey, known);
+    return known;
+  }
+  const key = nacl.box.before(base64ToBytes(peerEncryptionPublicKey), encryptionSecret);
+  perPeer.set(peerEncryptionPublicKey, key);
+  if (perPeer.size > SHARED_KEY_LIMIT) {
+    const [oldestPeer, oldestKey] = perPeer.entries().next().value as [string, Uint8Array];
+    oldestKey.fill(0);
+    perPeer.delete(oldestPeer);
+  }
+  return key;
+}
+
 /** Seals a direct message for the recipient's encryption public key. */
 export async function encryptDirectMessage(
   encryptionSecret: Uint8Array | null | undefined,
@@ -348,7 +378,7 @@ export async function encryptDirectMessage(
     throw new Error('No encryption key available');
   }
   const nonce = nacl.randomBytes(nacl.box.nonceLength);
-  const box = nacl.box(utf8.encode(plaintext), nonce, base64ToBytes(recipientEncryptionPublicKey), encryptionSecret);
+  const box = nacl.box.after(utf8.encode(plaintext), nonce, sharedBoxKey(encryptionSecret, recipientEncryptionPublicKey));
   const envelope = new Uint8Array(nonce.length + box.length);
   envelope.set(nonce);
   envelope.set(box, nonce.length);
@@ -374,7 +404,7 @@ export async function decryptDirectMessage(
   if (bytes.length < nacl.box.nonceLength) throw new Error('Malformed DM envelope');
   const nonce = bytes.subarray(0, nacl.box.nonceLength);
   const box = bytes.subarray(nacl.box.nonceLength);
-  const plain = nacl.box.open(box, nonce, base64ToBytes(peerEncryptionPublicKey), encryptionSecret);
+  const plain = nacl.box.open.after(box, nonce, sharedBoxKey(encryptionSecret, peerEncryptionPublicKey));
   if (!plain) throw new Error('Failed to decrypt message');
   return utf8Decoder.decode(plain);
 }
