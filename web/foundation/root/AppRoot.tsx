@@ -10,6 +10,7 @@ import { OutboxFlusher } from '../localDb/OutboxFlusher';
 import { useHideMutedChannels, useMutedChannels } from '../overlay/mutedChannels';
 import { ChannelHeader } from '../servers/ChannelHeader';
 import { ServerRail } from '../servers/ServerRail';
+import { RegionBoundary } from '../shell/RegionBoundary';
 import { useAppStore } from '../store/appStore';
 import { useDialogStore } from '../store/dialogStore';
 import type { Channel, ChannelGroup, ServerEntry, ServerMember } from '../store/types';
@@ -157,13 +158,15 @@ export function AppRoot() {
     <div data-region="app-root" style={columnStyle}>
       {TitleBarSlot ? (
         <div data-region="main-title-bar" style={{ flexShrink: 0 }}>
-          <TitleBarSlot
-            identity={identity}
-            canGoBack={history.canGoBack}
-            canGoForward={history.canGoForward}
-            onGoBack={history.goBack}
-            onGoForward={history.goForward}
-          />
+          <RegionBoundary region="main-title-bar">
+            <TitleBarSlot
+              identity={identity}
+              canGoBack={history.canGoBack}
+              canGoForward={history.canGoForward}
+              onGoBack={history.goBack}
+              onGoForward={history.goForward}
+            />
+          </RegionBoundary>
         </div>
       ) : (
         // Even empty, the strip keeps the chat clear of the window controls and lets the
@@ -171,22 +174,26 @@ export function AppRoot() {
         <div data-region="main-title-bar" data-vostral-drag-region="" style={{ height: 32, flexShrink: 0 }} />
       )}
       <div data-region="top-banners" />
-      <FriendsSync servers={servers} />
-      {dm ? <dm.watchers identity={identity} /> : <div data-region="dm-watchers" hidden />}
-      <div data-region="push-registration-watcher" hidden />
-      <OutboxFlusher identity={identity} />
-      <MembershipWatchers servers={servers} updateServer={updateServer} deleteServer={deleteServer} />
+      <RegionBoundary region="watchers">
+        <FriendsSync servers={servers} />
+        {dm ? <dm.watchers identity={identity} /> : <div data-region="dm-watchers" hidden />}
+        <div data-region="push-registration-watcher" hidden />
+        <OutboxFlusher identity={identity} />
+        <MembershipWatchers servers={servers} updateServer={updateServer} deleteServer={deleteServer} />
+      </RegionBoundary>
       <div style={{ display: 'flex', flex: 1, minHeight: 0 }}>
-        <ServerRail
-          servers={servers}
-          activeServerId={activeEntry?.id ?? null}
-          dmActive={activeEntry === null}
-          identity={identity}
-          onSelectServer={onSelectServer}
-          onAddServer={addServer}
-          onSelectDirectMessages={onSelectDirectMessages}
-          contextOptions={contextOptions}
-        />
+        <RegionBoundary region="server-rail">
+          <ServerRail
+            servers={servers}
+            activeServerId={activeEntry?.id ?? null}
+            dmActive={activeEntry === null}
+            identity={identity}
+            onSelectServer={onSelectServer}
+            onAddServer={addServer}
+            onSelectDirectMessages={onSelectDirectMessages}
+            contextOptions={contextOptions}
+          />
+        </RegionBoundary>
         {activeEntry ? (
           <div
             data-region="server-sidebar"
@@ -194,31 +201,43 @@ export function AppRoot() {
             style={{ width: SERVER_SIDEBAR_WIDTH, minWidth: SERVER_SIDEBAR_WIDTH, flexShrink: 0 }}
           >
             {ServerSidebarSlot && (
-              <ServerSidebarSlot
-                width={SERVER_SIDEBAR_WIDTH}
-                activeServer={activeEntry}
-                channels={channels}
-                activeChannel={selected}
-                voiceParticipants={voiceParticipants}
-                onChannelSelect={handleChannelSelect}
-                onCreateChannel={onCreateChannel}
-              />
+              <RegionBoundary resetKey={activeEntry.url} region="server-sidebar">
+                <ServerSidebarSlot
+                  width={SERVER_SIDEBAR_WIDTH}
+                  activeServer={activeEntry}
+                  channels={channels}
+                  activeChannel={selected}
+                  voiceParticipants={voiceParticipants}
+                  onChannelSelect={handleChannelSelect}
+                  onCreateChannel={onCreateChannel}
+                />
+              </RegionBoundary>
             )}
           </div>
         ) : (
-          dm ? <dm.sidebar /> : <div data-region="direct-messages-sidebar" />
+          dm ? (
+            <RegionBoundary region="direct-messages-sidebar">
+              <dm.sidebar />
+            </RegionBoundary>
+          ) : (
+            <div data-region="direct-messages-sidebar" />
+          )
         )}
         <div style={{ display: 'flex', flexDirection: 'column', flex: 1, minWidth: 0 }}>
           {activeEntry ? (
-            <ChannelHeader
-              channel={selected}
-              serverUrl={activeEntry.url}
-              showMemberPane={showMemberPane}
-              onToggleMemberPane={toggleMemberPane}
-            />
+            <RegionBoundary resetKey={activeEntry.url} region="channel-header">
+              <ChannelHeader
+                channel={selected}
+                serverUrl={activeEntry.url}
+                showMemberPane={showMemberPane}
+                onToggleMemberPane={toggleMemberPane}
+              />
+            </RegionBoundary>
           ) : (
             dm ? (
-              <dm.header showMemberPane={showMemberPane} onToggleMemberPane={toggleMemberPane} />
+              <RegionBoundary region="dm-header">
+                <dm.header showMemberPane={showMemberPane} onToggleMemberPane={toggleMemberPane} />
+              </RegionBoundary>
             ) : (
               <div data-region="dm-header" />
             )
@@ -232,25 +251,33 @@ export function AppRoot() {
                   style={{ flex: 1, minWidth: 0, display: 'flex', flexDirection: 'column' }}
                 >
                   {selected.type !== 'voice' && ChatViewSlot && (
-                    <ChatViewSlot
-                      channelId={selected.id}
-                      serverUrl={activeEntry.url}
-                      members={members}
-                      showMemberPane={showMemberPane}
-                    />
+                    <RegionBoundary resetKey={`${activeEntry.url}::${selected.id}`} region="chat-view">
+                      <ChatViewSlot
+                        channelId={selected.id}
+                        serverUrl={activeEntry.url}
+                        members={members}
+                        showMemberPane={showMemberPane}
+                      />
+                    </RegionBoundary>
                   )}
                 </div>
               ) : null
             ) : (
               dm ? (
-                <dm.view identity={identity} />
+                <RegionBoundary region="direct-message-view">
+                  <dm.view identity={identity} />
+                </RegionBoundary>
               ) : (
                 <div data-region="direct-message-view" style={{ flex: 1, minWidth: 0 }} />
               )
             )}
             {activeEntry && showMemberPane && (
               <div data-region="member-list" style={{ flexShrink: 0 }}>
-                {MemberListSlot && <MemberListSlot members={members} serverUrl={activeEntry.url} identity={identity} />}
+                {MemberListSlot && (
+                  <RegionBoundary resetKey={activeEntry.url} region="member-list">
+                    <MemberListSlot members={members} serverUrl={activeEntry.url} identity={identity} />
+                  </RegionBoundary>
+                )}
               </div>
             )}
           </div>
@@ -259,7 +286,9 @@ export function AppRoot() {
       <div data-region="bottom-panel" />
       <div data-region="app-dialogs">
         {DialogsSlot && (
-          <DialogsSlot activeServerUrl={activeEntry?.url ?? null} identity={identity} changeProfile={changeProfile} />
+          <RegionBoundary region="app-dialogs">
+            <DialogsSlot activeServerUrl={activeEntry?.url ?? null} identity={identity} changeProfile={changeProfile} />
+          </RegionBoundary>
         )}
       </div>
       {settingsTarget !== null && <div data-region="server-settings-dialog" data-server-url={settingsTarget} />}

@@ -3,6 +3,7 @@
 import { useState } from 'react';
 import { hostBridgeGlobal } from '../host/hostGlobal';
 import { IdentityGate } from '../identity/IdentityGate';
+import { RegionBoundary } from '../shell/RegionBoundary';
 import { AppRoot } from './AppRoot';
 import { chooseRoute } from './routeChoice';
 
@@ -29,7 +30,9 @@ export function RouteSwitch() {
   }
   return (
     <IdentityGate>
-      <AppRoot />
+      <RegionBoundary region="app-root">
+        <AppRoot />
+      </RegionBoundary>
     </IdentityGate>
   );
 }
