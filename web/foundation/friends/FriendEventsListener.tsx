@@ -42,8 +42,9 @@ export function applyFriendEvent(serverUrl: string, message: ServerSocketMessage
         publicKey: message.recipientId,
         username: message.recipientUsername,
         pfp: message.recipientPfp,
-        relayServerUrl: serverUrl,
-        since: message.since,
+        // A friendship we already have stays the relay: the older one carries the messages.
+        relayServerUrl: known?.relayServerUrl ?? serverUrl,
+        since: known?.since ?? message.since,
         safetyNumberVerified: false,
         ...keepKnownKey(known?.encryptionPublicKey, message.recipientEncryptionPublicKey),
       });
@@ -54,9 +55,12 @@ export function applyFriendEvent(serverUrl: string, message: ServerSocketMessage
       });
       return;
     }
-    case 'FRIEND_REMOVED':
-      store.removeFriend(message.publicKey);
+    case 'FRIEND_REMOVED': {
+      // A server can only end the friendship it carries; one made on another server stays.
+      const known = store.friends.find((friend) => friend.publicKey === message.publicKey);
+      if (known?.relayServerUrl === serverUrl) store.removeFriend(message.publicKey);
       return;
+    }
     default:
       return;
   }

@@ -285,7 +285,7 @@ describe('FriendEventsListener', () => {
     expect(FakeNotification.shown).toEqual([]);
   });
 
-  it('an acceptance never replaces the key of a known friend', async () => {
+  it('an acceptance never replaces the key or the relay of a known friend', async () => {
     state().addFriend(storedFriend({ publicKey: 'bob', encryptionPublicKey: 'ek-old', relayServerUrl: B }));
     state().markFriendVerified('bob');
     state().setOutgoingFriendRequests(A, [outgoing()]);
@@ -297,8 +297,8 @@ describe('FriendEventsListener', () => {
         username: 'Bob',
         pfp: 'pic',
         encryptionPublicKey: 'ek-old',
-        relayServerUrl: A,
-        since: '2024-04-04T00:00:00Z',
+        relayServerUrl: B,
+        since: '2023-01-01T00:00:00Z',
         safetyNumberVerified: true,
         crossServerKeyMismatch: true,
       },
@@ -314,11 +314,21 @@ describe('FriendEventsListener', () => {
     expect(state().friends[0]).toMatchObject({ encryptionPublicKey: 'ekb', crossServerKeyMismatch: false, safetyNumberVerified: true });
   });
 
-  it('FRIEND_REMOVED removes the friend', async () => {
-    state().addFriend(storedFriend());
-    await listen();
-    deliver(A, { type: 'FRIEND_REMOVED', publicKey: 'alice' });
-    expect(state().friends).toEqual([]);
+  it.each([
+    ['the relay server removes the friend', A, []],
+    ['another server changes nothing', B, ['alice']],
+  ])('FRIEND_REMOVED: %s', async (_name, from, remaining) => {
+    state().addFriend(storedFriend({ relayServerUrl: A }));
+    view.render(
+      <>
+        <FriendEventsListener serverUrl={A} />
+        <FriendEventsListener serverUrl={B} />
+      </>,
+    );
+    await settle();
+    deliver(from, { type: 'FRIEND_REMOVED', publicKey: 'alice' });
+    expect(state().friends.map((f) => f.publicKey)).toEqual(remaining);
+    expect(JSON.parse(localStorage.getItem('friends-cache') ?? '[]').map((f: { publicKey: string }) => f.publicKey)).toEqual(remaining);
   });
 
   it('opens the socket only once the session token attempt has settled, even when it fails', async () => {

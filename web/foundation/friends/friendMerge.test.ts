@@ -166,13 +166,59 @@ describe('mergeFriendLists', () => {
       expected: [{ encryptionPublicKey: 'ek1', crossServerKeyMismatch: true, username: 'Alice new', relayServerUrl: A }],
     },
     {
-      name: 'one server confirms the stored key: the usual choice applies',
+      name: 'another server lists a known friend with another key and an older since: key and relay stay, mismatch flagged',
       lists: [
-        { serverUrl: A, rows: [row({ encryptionPublicKey: 'ek2', since: '2023-01-01T00:00:00Z' })] },
-        { serverUrl: B, rows: [row({ encryptionPublicKey: 'ek1' })] },
+        { serverUrl: A, rows: [row({ encryptionPublicKey: 'ek1', since: '2024-01-01T00:00:00Z', username: 'Alice A' })] },
+        { serverUrl: B, rows: [row({ encryptionPublicKey: 'ek2', since: '2020-01-01T00:00:00Z', username: 'Alice B' })] },
       ],
-      stored: [stored({ encryptionPublicKey: 'ek1' })],
-      expected: [{ encryptionPublicKey: 'ek2', crossServerKeyMismatch: true, relayServerUrl: A }],
+      stored: [stored({ encryptionPublicKey: 'ek1', relayServerUrl: A })],
+      expected: [
+        {
+          encryptionPublicKey: 'ek1',
+          relayServerUrl: A,
+          since: '2024-01-01T00:00:00Z',
+          username: 'Alice A',
+          crossServerKeyMismatch: true,
+        },
+      ],
+    },
+    {
+      name: 'the relay lists another key: it stays the relay, the stored key stays, mismatch flagged',
+      lists: [
+        { serverUrl: A, rows: [row({ encryptionPublicKey: 'ek2', since: '2020-01-01T00:00:00Z' })] },
+        { serverUrl: B, rows: [row({ encryptionPublicKey: 'ek1', since: '2025-01-01T00:00:00Z' })] },
+      ],
+      stored: [stored({ encryptionPublicKey: 'ek1', relayServerUrl: A })],
+      expected: [{ encryptionPublicKey: 'ek1', relayServerUrl: B, crossServerKeyMismatch: true }],
+    },
+    {
+      name: 'an older friendship that confirms the stored key becomes the relay',
+      lists: [
+        { serverUrl: A, rows: [row({ encryptionPublicKey: 'ek1', since: '2024-01-01T00:00:00Z' })] },
+        { serverUrl: C, rows: [row({ encryptionPublicKey: 'ek1', since: '2022-01-01T00:00:00Z' })] },
+      ],
+      stored: [stored({ encryptionPublicKey: 'ek1', relayServerUrl: A })],
+      expected: [{ encryptionPublicKey: 'ek1', relayServerUrl: C, since: '2022-01-01T00:00:00Z', crossServerKeyMismatch: false }],
+    },
+    {
+      name: 'a server without a key cannot take over as the relay',
+      lists: [
+        { serverUrl: A, rows: [row({ encryptionPublicKey: 'ek1', since: '2024-01-01T00:00:00Z' })] },
+        { serverUrl: B, rows: [row({ encryptionPublicKey: null, since: '2020-01-01T00:00:00Z' })] },
+      ],
+      stored: [stored({ encryptionPublicKey: 'ek1', relayServerUrl: A })],
+      expected: [{ encryptionPublicKey: 'ek1', relayServerUrl: A, crossServerKeyMismatch: false }],
+    },
+    {
+      name: 'no server confirms the stored key and the relay does not list the friend: the stored relay stays',
+      lists: [
+        { serverUrl: A, rows: [] },
+        { serverUrl: B, rows: [row({ encryptionPublicKey: 'ek2', since: '2020-01-01T00:00:00Z', username: 'Impostor' })] },
+      ],
+      stored: [stored({ encryptionPublicKey: 'ek1', relayServerUrl: A })],
+      expected: [
+        { encryptionPublicKey: 'ek1', relayServerUrl: A, username: 'Alice (cached)', since: '2023-06-01T00:00:00.000Z', crossServerKeyMismatch: true },
+      ],
     },
     {
       name: 'servers that send no key keep the stored key without a mismatch',
@@ -185,6 +231,32 @@ describe('mergeFriendLists', () => {
       lists: [{ serverUrl: A, rows: [row({ encryptionPublicKey: 'ek2' })] }],
       stored: [stored({ encryptionPublicKey: '' })],
       expected: [{ encryptionPublicKey: 'ek2', crossServerKeyMismatch: false }],
+    },
+    {
+      name: 'an answer that is not a list counts as a failed request',
+      lists: [
+        { serverUrl: A, rows: { publicKey: 'alice' } },
+        { serverUrl: B, rows: [row({ encryptionPublicKey: 'ek2' })] },
+      ],
+      stored: [stored({ relayServerUrl: A })],
+      expected: [],
+    },
+    {
+      name: 'rows of the wrong shape are skipped, never stored without a key',
+      lists: [
+        {
+          serverUrl: A,
+          rows: [null, 'alice', 7, {}, { username: 'No key', since: '2024-01-01T00:00:00Z' }, { publicKey: 42, since: 'x' }, { publicKey: '', since: 'x' }, { publicKey: 'dave' }, row({ publicKey: 'bob', username: 'Bob' })],
+        },
+      ],
+      stored: [],
+      expected: [{ publicKey: 'bob', username: 'Bob', relayServerUrl: A }],
+    },
+    {
+      name: 'fields of the wrong kind read as missing',
+      lists: [{ serverUrl: A, rows: [{ publicKey: 'bob', since: '2024-01-01T00:00:00Z', username: 5, pfp: {}, encryptionPublicKey: ['k'] }] }],
+      stored: [],
+      expected: [{ publicKey: 'bob', username: '', pfp: null, encryptionPublicKey: '' }],
     },
     {
       name: 'friends missing from every answer are not returned',
