@@ -23,6 +23,8 @@ packages=(
   # the denoiser's WebAssembly build (C library, compiler runtime, linker); test speech and noise
   wasi-libc libclang-rt-14-dev-wasm32 lld-14 espeak-ng sox
   dpkg-dev desktop-file-utils
+  # the voice tests: a browser with WebRTC and its WebDriver
+  chromium chromium-driver
 )
 
 # --- Debian packages ------------------------------------------------------------------------
