@@ -1,6 +1,9 @@
-// The credential store on the Secret Service (libsecret). The limits of the credential store the
-// page was designed for hold here too, with their texts, so an identity that can be stored on
-// one desktop can be stored on every other.
+// The credential store on the Secret Service (libsecret). The account limits of the credential
+// store the page was designed for hold here too, with their texts, so an account name that works
+// on one desktop works on every other. The password is a different matter: the entry holds every
+// server's session token, and a cap of a few kilobytes (as some stores have) would make every
+// save fail once enough servers are joined, so it is bounded only against a page storing
+// unbounded data.
 #include "commands/commands_identity_store.h"
 
 #include <libsecret/secret.h>
@@ -16,7 +19,8 @@ namespace {
 
 constexpr std::size_t max_user_bytes = 513;
 constexpr std::size_t max_target_bytes = 32767;
-constexpr std::size_t max_password_utf16_units = 1280;
+// 1 MiB of UTF-8: hundreds of servers' tokens, while a runaway page cannot fill the keyring.
+constexpr std::size_t max_password_bytes = std::size_t{1} << 20;
 
 const SecretSchema* credential_schema()
 {
@@ -140,8 +144,8 @@ ErrorOr<std::optional<std::string>> keychain_get(std::string_view account)
 ErrorOr<void> keychain_set(std::string_view account, std::string_view password)
 {
     auto credential = TRY(credential_for(account));
-    if (utf16_length(password) > max_password_utf16_units)
-        return make_error("Attribute 'password encoded as UTF-16' is longer than platform limit of 2560 chars");
+    if (password.size() > max_password_bytes)
+        return make_error("Attribute 'password' is longer than platform limit of 1048576 bytes");
     // The value takes its own copy of the bytes in non-pageable memory and clears it when released.
     ValuePtr value(secret_value_new(password.data(), static_cast<gssize>(password.size()), "text/plain"));
     if (!value)

@@ -131,7 +131,7 @@ TEST_P(KeychainRoundTrip, ReadsBackTheExactPassword)
 INSTANTIATE_TEST_SUITE_P(Table, KeychainRoundTrip,
                          ::testing::Values(PasswordCase{std::string()}, PasswordCase{"secret"},
                                            PasswordCase{"\u00e9\U0001F600"}, PasswordCase{"two\nlines"},
-                                           PasswordCase{std::string(1280, 'a')}));
+                                           PasswordCase{std::string(1280, 'a')}, PasswordCase{std::string(20000, 't')}));
 
 TEST_F(Keychain, ASecondWriteReplacesTheFirst)
 {
@@ -242,7 +242,12 @@ void PrintTo(const PasswordLimitCase& c, std::ostream* out) { *out << c.name; }
 
 class KeychainPasswordLimit : public Keychain, public ::testing::WithParamInterface<PasswordLimitCase> {};
 
-TEST_P(KeychainPasswordLimit, CountsUtf16CodeUnits)
+constexpr std::size_t password_limit = std::size_t{1} << 20;
+constexpr const char* password_limit_text = "Attribute 'password' is longer than platform limit of 1048576 bytes";
+
+// The entry holds every joined server's session token, so it must take far more than the few
+// kilobytes some credential stores allow, and still stop somewhere.
+TEST_P(KeychainPasswordLimit, CountsUtf8Bytes)
 {
     std::string name = account("limit");
     ASSERT_FALSE(keychain_set(name, "old value").is_error());
@@ -252,22 +257,23 @@ TEST_P(KeychainPasswordLimit, CountsUtf16CodeUnits)
         EXPECT_EQ(get_ok(name), std::optional<std::string>(GetParam().password));
     } else {
         ASSERT_TRUE(set.is_error());
-        EXPECT_EQ(set.error().text,
-                  "Attribute 'password encoded as UTF-16' is longer than platform limit of 2560 chars");
+        EXPECT_EQ(set.error().text, password_limit_text);
         EXPECT_EQ(get_ok(name), std::optional<std::string>("old value"));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, KeychainPasswordLimit,
-    ::testing::Values(PasswordLimitCase{"ascii_1280", std::string(1280, 'a'), true},
-                      PasswordLimitCase{"ascii_1281", std::string(1281, 'a'), false},
-                      // Three-byte characters are still one unit each.
-                      PasswordLimitCase{"bmp_1280", repeat("\u20ac", 1280), true},
-                      // Characters beyond U+FFFF take two units.
-                      PasswordLimitCase{"astral_640", repeat("\U0001F600", 640), true},
-                      PasswordLimitCase{"astral_640_plus_one", repeat("\U0001F600", 640) + "a", false},
-                      PasswordLimitCase{"ascii_1279_plus_astral", std::string(1279, 'a') + "\U0001F600", false}),
+    ::testing::Values(
+        // Once the limit: 1,280 UTF-16 code units; one more must be fine now.
+        PasswordLimitCase{"ascii_1281", std::string(1281, 'a'), true},
+        PasswordLimitCase{"ascii_64k", std::string(64 * 1024, 'a'), true},
+        PasswordLimitCase{"bmp_64k", repeat("\u20ac", 64 * 1024), true},
+        PasswordLimitCase{"ascii_at_limit", std::string(password_limit, 'a'), true},
+        PasswordLimitCase{"ascii_over_limit", std::string(password_limit + 1, 'a'), false},
+        // Bytes count, not characters: a four-byte character that crosses the limit is refused.
+        PasswordLimitCase{"astral_at_limit", repeat("\U0001F600", static_cast<int>(password_limit / 4)), true},
+        PasswordLimitCase{"astral_crossing_limit", std::string(password_limit - 3, 'a') + "\U0001F600", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Keychain, ASecretThatIsNotTextReadsAsNull)
@@ -360,10 +366,9 @@ TEST(KeychainLimits, ALongAccountNeedsNoStore)
     auto get = keychain_get(std::string(514, 'u'));
     ASSERT_FALSE(get.is_error()) << get.error().text;
     EXPECT_EQ(get.value(), std::nullopt);
-    auto long_password = keychain_set("vostral-test-unstored", std::string(1281, 'a'));
+    auto long_password = keychain_set("vostral-test-unstored", std::string((std::size_t{1} << 20) + 1, 'a'));
     ASSERT_TRUE(long_password.is_error());
-    EXPECT_EQ(long_password.error().text,
-              "Attribute 'password encoded as UTF-16' is longer than platform limit of 2560 chars");
+    EXPECT_EQ(long_password.error().text, "Attribute 'password' is longer than platform limit of 1048576 bytes");
 }
 
 } // namespace

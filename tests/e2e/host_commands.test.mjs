@@ -28,8 +28,10 @@ describe('identity commands', () => {
       ['keychain_get', { account: `${account}-empty` }],
       ['keychain_set', { account: 'a'.repeat(514), password: 'x' }],
       ['keychain_get', { account: 'a'.repeat(514) }],
-      ['keychain_set', { account, password: 'p'.repeat(1281) }],
+      ['keychain_set', { account, password: 'p'.repeat(1024 * 1024 + 1) }],
       ['keychain_get', { account }],
+      ['keychain_set', { account: `${account}-long`, password: 't'.repeat(64 * 1024) }],
+      ['keychain_get', { account: `${account}-long` }],
       ['keychain_get', {}],
     ]);
     assert.deepEqual(results, [
@@ -41,8 +43,10 @@ describe('identity commands', () => {
       ['ok', ''],
       ['err', "Attribute 'user' is longer than platform limit of 513 chars"],
       ['ok', null],
-      ['err', "Attribute 'password encoded as UTF-16' is longer than platform limit of 2560 chars"],
+      ['err', "Attribute 'password' is longer than platform limit of 1048576 bytes"],
       ['ok', 'sécret ✓ 🔑'],
+      ['ok', null],
+      ['ok', 't'.repeat(64 * 1024)],
       ['err', 'invalid args `account` for command `keychain_get`: command keychain_get missing required key account'],
     ]);
   });

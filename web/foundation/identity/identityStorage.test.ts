@@ -245,9 +245,13 @@ describe('metadata written by an earlier version', () => {
     expect(Object.keys(entry())).toEqual(['publicKey', 'encryptionPublicKey', 'sessionTokens']);
   });
 
-  it('leaves servers without a token out of the entry', async () => {
+  it('leaves servers without a token, or with an over-long one, out of the entry', async () => {
     host.entry = secretOf();
-    await saveIdentityMetadata(publicIdentity({ sessionTokens: { 'https://a.example': 'new', 'https://b.example': '' } }));
+    await saveIdentityMetadata(
+      publicIdentity({
+        sessionTokens: { 'https://a.example': 'new', 'https://b.example': '', 'https://c.example': 'x'.repeat(4097) },
+      }),
+    );
     expect(entry().sessionTokens).toEqual({ 'https://a.example': 'new' });
   });
 

@@ -4,6 +4,7 @@
 // layouts of earlier versions forward, and holds the gate's storage logic as plain functions.
 import { errorText, invokeHost } from '../host/hostBridge';
 import { authedFetch } from '../session/apiClient';
+import { storableSessionTokens } from '../session/sessionTokenLimit';
 import type { GifItem, Identity, ServerEntry } from '../store/types';
 import { base64ToBytes, bytesToBase64 } from './base64';
 import {
@@ -148,6 +149,8 @@ export function storeIdentityInKeychain(serialized: string): Promise<void> {
   return enqueueCredentialTask(async () => {
     const { secret, meta } = splitIdentity(serialized);
     const next = parseObject(secret, 'credential entry');
+    // An imported file or an older entry may carry a token no server should have handed out.
+    if (isObject(next.sessionTokens)) next.sessionTokens = storableSessionTokens(next.sessionTokens);
     const currentText = await readCredentialEntry();
     if (currentText !== null) {
       let current: JsonObject | null = null;
@@ -230,15 +233,6 @@ export async function storeIdentityAndKeys(identity: Identity): Promise<void> {
   await loadKeysIntoHost(identity);
 }
 
-/** The token map as the entry keeps it: servers without a token are left out. */
-function tokensToStore(tokens: Record<string, string>): Record<string, string> {
-  const kept: Record<string, string> = {};
-  for (const [url, token] of Object.entries(tokens ?? {})) {
-    if (typeof token === 'string' && token !== '') kept[url] = token;
-  }
-  return kept;
-}
-
 /**
  * Saving an identity whose keys are already in the host: the metadata file gets the public
  * fields and the entry the current token map. Failures are swallowed: the identity in memory
@@ -247,7 +241,7 @@ function tokensToStore(tokens: Record<string, string>): Record<string, string> {
 export function saveIdentityMetadata(identity: Identity): Promise<void> {
   if (!identity.username) return Promise.resolve();
   const meta = JSON.stringify(identityMetaOf(identity));
-  const tokens = tokensToStore(identity.sessionTokens);
+  const tokens = storableSessionTokens(identity.sessionTokens);
   return enqueueCredentialTask(async () => {
     try {
       await writeMeta(meta);

@@ -6,6 +6,7 @@ import { ChannelHeader } from './ChannelHeader';
 import { ChatHeaderBar } from './ChatHeaderBar';
 import { ConnectionQuality, SignalBars, qualityLabel } from './ConnectionQualityView';
 import { inKit } from '../testing/railTestKit';
+import { clearLoginProblem, reportLoginProblem, resetLoginProblemsForTests } from '../session/loginProblems';
 
 /** The running trackers: URL, the reporting callback and whether it was stopped. */
 const trackers = vi.hoisted(() => [] as { url: string; report: (ms: number | null) => void; stopped: boolean }[]);
@@ -169,6 +170,18 @@ describe('ChannelHeader', () => {
     expect(header.textContent).toContain('Talk about anything');
     expect(header.querySelector('button[aria-label="Connection quality"]')).not.toBeNull();
     expect(trackers[0]!.url).toBe('https://alpha.example');
+  });
+
+  it("shows this server's login problem below the bar, and no other server's", () => {
+    resetLoginProblemsForTests();
+    reportLoginProblem('https://other.example', 'Login failed: other');
+    show(null);
+    expect(view.container.querySelector('[role="alert"]')).toBeNull();
+    act(() => reportLoginProblem('https://alpha.example', 'Login failed: too long'));
+    expect(view.container.querySelector('[role="alert"]')?.textContent).toBe('Login failed: too long');
+    act(() => clearLoginProblem('https://alpha.example'));
+    expect(view.container.querySelector('[role="alert"]')).toBeNull();
+    resetLoginProblemsForTests();
   });
 
   it('shows "No description" when the channel has none', () => {

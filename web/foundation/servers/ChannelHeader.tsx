@@ -1,6 +1,7 @@
 import type { Channel } from '../store/types';
 import { ChatHeaderBar } from './ChatHeaderBar';
 import { ConnectionQuality } from './ConnectionQualityView';
+import { LoginProblemBanner } from './LoginProblemBanner';
 
 export interface ChannelHeaderProps {
   /** Null while no channel is selected. */
@@ -31,12 +32,15 @@ export function ChannelHeader({ channel, serverUrl, showMemberPane, onToggleMemb
   ) : null;
 
   return (
-    <ChatHeaderBar
-      title={title}
-      showMemberPane={showMemberPane}
-      onToggleMemberPane={onToggleMemberPane}
-      onOpenSidebar={onOpenSidebar}
-      right={<ConnectionQuality serverUrl={serverUrl} />}
-    />
+    <>
+      <ChatHeaderBar
+        title={title}
+        showMemberPane={showMemberPane}
+        onToggleMemberPane={onToggleMemberPane}
+        onOpenSidebar={onOpenSidebar}
+        right={<ConnectionQuality serverUrl={serverUrl} />}
+      />
+      <LoginProblemBanner serverUrl={serverUrl} />
+    </>
   );
 }

@@ -12,6 +12,8 @@ import {
   resetApiClientForTests,
 } from './apiClient';
 import { LOGIN_CHALLENGE_REFUSED } from './loginChallenge';
+import { loginProblemOf, resetLoginProblemsForTests } from './loginProblems';
+import { LOGIN_TOKEN_TOO_LONG } from './sessionTokenLimit';
 import { bodyOf, installClient, jsonResponse, stubFetch, type RecordedRequest } from '../testing/sessionTestKit';
 
 const SERVER = 'https://chat.example.com';
@@ -42,6 +44,7 @@ const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
 
 beforeEach(() => {
   resetApiClientForTests();
+  resetLoginProblemsForTests();
 });
 
 afterEach(() => {
@@ -178,6 +181,42 @@ describe('authenticate', () => {
       ]);
     },
   );
+});
+
+describe('an over-long session token', () => {
+  const HOSTILE = 'https://hostile.example';
+  const OTHER = 'https://other.example';
+
+  it('fails the login of that server alone, with a readable reason kept for it', async () => {
+    stubFetch((request) => {
+      if (request.url.endsWith('/auth/challenge')) return jsonResponse({ challenge: 'nonce' });
+      const long = request.url.startsWith(HOSTILE);
+      return jsonResponse({ token: long ? 'x'.repeat(4097) : 'ok-token' });
+    });
+    const { config, store } = installClient();
+
+    await expect(authenticate(HOSTILE)).rejects.toThrow(LOGIN_TOKEN_TOO_LONG);
+    await expect(ensureSessionToken(HOSTILE)).rejects.toThrow(LOGIN_TOKEN_TOO_LONG);
+    await expect(authedFetch(HOSTILE, '/channels')).rejects.toThrow(LOGIN_TOKEN_TOO_LONG);
+    await expect(authenticate(OTHER)).resolves.toBe('ok-token');
+
+    expect(config.setSessionToken).toHaveBeenCalledExactlyOnceWith(OTHER, 'ok-token');
+    expect([...store.keys()]).toEqual([OTHER]);
+    expect(loginProblemOf(HOSTILE)).toBe(LOGIN_TOKEN_TOO_LONG);
+    expect(loginProblemOf(OTHER)).toBeNull();
+  });
+
+  it('a token at the bound is kept, and a good login clears the reason', async () => {
+    let token = 'y'.repeat(5000);
+    stubFetch((request) =>
+      request.url.endsWith('/auth/challenge') ? jsonResponse({ challenge: 'nonce' }) : jsonResponse({ token }),
+    );
+    installClient();
+    await expect(authenticate(HOSTILE)).rejects.toThrow(LOGIN_TOKEN_TOO_LONG);
+    token = 'y'.repeat(4096);
+    await expect(authenticate(HOSTILE)).resolves.toBe(token);
+    expect(loginProblemOf(HOSTILE)).toBeNull();
+  });
 });
 
 describe('ensureSessionToken', () => {

@@ -5,6 +5,8 @@
 
 import { isSecureOrLocalUrl } from '../addressRules';
 import { LOGIN_CHALLENGE_REFUSED, looksLikeOtherSignedText } from './loginChallenge';
+import { clearLoginProblem, reportLoginProblem } from './loginProblems';
+import { isStorableSessionToken, LOGIN_TOKEN_TOO_LONG } from './sessionTokenLimit';
 
 export interface ApiClientConfig {
   /** The identity's signing public key (URL-safe Base64). */
@@ -120,7 +122,13 @@ export async function authenticate(serverUrl: string): Promise<string> {
   const signature = await config.signChallenge(challenge);
   const verifyResponse = await postJson(`${serverUrl}/auth/verify`, { publicKey: config.publicKey, signature });
   const token = requireField(verifyResponse, await loginAnswer(verifyResponse), 'token', LOGIN_NO_TOKEN);
+  if (!isStorableSessionToken(token)) {
+    // Kept, it would make the credential entry too large to save for every other server too.
+    reportLoginProblem(serverUrl, LOGIN_TOKEN_TOO_LONG);
+    throw new Error(LOGIN_TOKEN_TOO_LONG);
+  }
 
+  clearLoginProblem(serverUrl);
   config.setSessionToken(serverUrl, token);
   return token;
 }
