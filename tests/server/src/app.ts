@@ -26,6 +26,7 @@ import { ScriptBook } from './scripts.ts';
 import { registerServerDataRoutes } from './serverData.ts';
 import { registerUploadRoutes } from './uploads.ts';
 import { SocketHub } from './sockets.ts';
+import { registerVoiceRoutes } from './voice.ts';
 import { ServerState } from './state.ts';
 
 export interface ChatServerOptions {
@@ -207,6 +208,7 @@ export class ChatServer {
     registerMediaRoutes(this.router);
     registerUploadRoutes(this.router);
     registerGifRoutes(this.router);
+    registerVoiceRoutes(this.router);
     registerControlRoutes(this.controlRouter, this);
 
     this.http = createServer((req, res) => void this.handle(req, res));

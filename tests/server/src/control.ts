@@ -9,6 +9,7 @@ import { banMember, kickMember } from './moderation.ts';
 import { HttpError, isObject, objectBody, ok, optionalString, type Router } from './router.ts';
 import { applySeed, rateLimit } from './seed.ts';
 import { isSigningKey } from './signatures.ts';
+import { registerVoiceControlRoutes } from './voice.ts';
 
 function optionalKey(value: unknown, field = 'publicKey'): string | undefined {
   if (value === undefined || value === null) return undefined;
@@ -162,4 +163,7 @@ export function registerControlRoutes(router: Router, chat: ChatServer): void {
 
   // --- media: upload store and link-preview stand-ins ---
   registerMediaControlRoutes(router);
+
+  // --- voice: the media server behind the tokens, server mute and deafen ---
+  registerVoiceControlRoutes(router, ctx);
 }

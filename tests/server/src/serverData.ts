@@ -33,8 +33,13 @@ export function registerServerDataRoutes(router: Router): void {
 
   router.add('POST', '/voice-state/leave-all', (rc) => {
     const { state, sockets } = rc.server;
-    // Participants are listed under the name they joined with: the username or the key.
-    const names = new Set([rc.caller, state.users.get(rc.caller)?.username].filter((n): n is string => !!n));
+    // Participants are listed under the name they joined with: the username, the key or the room
+    // identity of their last voice token.
+    const names = new Set(
+      [rc.caller, state.users.get(rc.caller)?.username, state.voiceIdentities.get(rc.caller)].filter(
+        (n): n is string => !!n,
+      ),
+    );
     for (const [channelId, voice] of state.voice) {
       if (!voice.participants.some((p) => names.has(p))) continue;
       voice.participants = voice.participants.filter((p) => !names.has(p));

@@ -2,6 +2,7 @@
 // port replaces it with a fresh one. Plain records and maps only, so that GET /state can dump it.
 
 import { MediaStore } from './media.ts';
+import type { VoiceMediaConfig } from './voice.ts';
 
 export type BaseRole = 'owner' | 'admin' | 'member';
 export type JoinPolicy = 'open' | 'approval';
@@ -284,6 +285,10 @@ export class ServerState {
   groups: ChannelGroup[] = [];
   readState = new Map<string, Map<string, ReadMark>>();
   voice = new Map<string, VoiceChannelState>();
+  /** The media server behind the voice tokens; null until a test sets one. */
+  voiceMedia: VoiceMediaConfig | null = null;
+  /** The room identity of each user's last voice token (public key → identity). */
+  voiceIdentities = new Map<string, string>();
   emojiVersion = 1;
   emojis: Emoji[] = [];
 
