@@ -12,6 +12,7 @@ import { ChatInput } from '../conversations/composer/ChatInput';
 import { MemberList } from '../conversations/members/MemberList';
 import { MainTitleBar } from '../conversations/titlebar/MainTitleBar';
 import { ChatView } from '../messages/timeline/pane/ChatView';
+import { UserInteractionProvider } from '../admin/interaction/UserInteractionProvider';
 import { ConversationDialogs, ServerSidebarSlot } from './conversationSlots';
 
 const container = document.getElementById('root');
@@ -38,6 +39,7 @@ const ROOT_SLOTS: RootSlots = {
   memberList: MemberList,
   titleBar: MainTitleBar,
   dialogs: ConversationDialogs,
+  userInteraction: UserInteractionProvider,
 };
 
 createRoot(container).render(

@@ -5,6 +5,7 @@ import { hostBridgeGlobal } from '../host/hostGlobal';
 import { IdentityGate } from '../identity/IdentityGate';
 import { RegionBoundary } from '../shell/RegionBoundary';
 import { AppRoot } from './AppRoot';
+import { useRootSlots } from './rootSlots';
 import { chooseRoute } from './routeChoice';
 
 /** The window's label from the host bridge; null outside the desktop program. */
@@ -20,6 +21,7 @@ export function RouteSwitch() {
   // The bridge is injected before the page's scripts run, so the label and the query are both
   // known at the first drawing and no window ever starts the wrong application.
   const [route] = useState(() => chooseRoute(windowLabel(), window.location.search));
+  const { userInteraction: UserInteraction } = useRootSlots();
 
   if (route === 'log-browser') {
     return (
@@ -31,7 +33,13 @@ export function RouteSwitch() {
   return (
     <IdentityGate>
       <RegionBoundary region="app-root">
-        <AppRoot />
+        {UserInteraction ? (
+          <UserInteraction>
+            <AppRoot />
+          </UserInteraction>
+        ) : (
+          <AppRoot />
+        )}
       </RegionBoundary>
     </IdentityGate>
   );

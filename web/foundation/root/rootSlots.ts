@@ -1,7 +1,7 @@
 // Views that the chat window lays out but that live in feature folders, which the foundation
 // must not import. The app's entry hands them in; a slot left empty keeps its region empty.
 
-import { createContext, useContext, type ComponentType } from 'react';
+import { createContext, useContext, type ComponentType, type ReactNode } from 'react';
 import type { ServerSocketRef } from '../session/socketRegistry';
 import type { Channel, ChatMessage, GifItem, Identity, ServerEntry, ServerMember } from '../store/types';
 import type { ProfileRefusal } from '../identity/identityStorage';
@@ -92,6 +92,8 @@ export interface RootSlots {
   memberList?: ComponentType<MemberListSlotProps>;
   titleBar?: ComponentType<TitleBarSlotProps>;
   dialogs?: ComponentType<DialogsSlotProps>;
+  /** Wraps the chat window once the identity is loaded: the window's profile card and member menu. */
+  userInteraction?: ComponentType<{ children?: ReactNode }>;
 }
 
 const RootSlotsContext = createContext<RootSlots>({});
