@@ -88,6 +88,9 @@ const errorLine = () => view.container.querySelector('[role="alert"]')?.textCont
 const shownTexts = () => [...view.container.querySelectorAll('[data-dm-message-id] [data-message-content]')].map((e) => e.textContent);
 const stored = (key: string) => (useAppStore.getState().dmCache[key]?.messages ?? []).map((m) => m.content);
 
+/** Waits for an expected outcome: signing and sealing finish outside the task queue. */
+const eventually = (check: () => void) => vi.waitFor(check, { timeout: 10_000 });
+
 async function write(text: string) {
   act(() => typeInto(box()!, text));
 }
@@ -146,7 +149,7 @@ describe('sending', () => {
     const text = 'a'.repeat(2900);
     await write(text);
     await sendWithEnter();
-    expect(relayed).toHaveLength(1);
+    await eventually(() => expect(relayed).toHaveLength(1));
     const [request] = relayed;
     expect(request).toMatchObject({ senderId: ME.publicKey, recipientId: BEA.publicKey });
     expect(request!.timestamp).toMatch(/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
@@ -155,8 +158,8 @@ describe('sending', () => {
     const envelope = base64ToBytes(request!.content);
     const opened = nacl.box.open(envelope.subarray(24), envelope.subarray(0, 24), base64ToBytes(ME.encryptionPublicKey), BEA.encryptionSecret);
     expect(new TextDecoder().decode(opened!)).toBe(text);
+    await eventually(() => expect(shownTexts()).toEqual([text]));
     expect(box()!.value).toBe('');
-    expect(shownTexts()).toEqual([text]);
   });
 
   it('967 "€" are refused with the exact text and stay in the box', async () => {
@@ -174,14 +177,14 @@ describe('sending', () => {
     await show();
     await write('hello');
     await sendWithEnter();
-    expect(errorLine()).toBe('You can only message friends');
+    await eventually(() => expect(errorLine()).toBe('You can only message friends'));
     expect(box()!.value).toBe('hello');
     expect(console.error).toHaveBeenCalledWith('Failed to send direct message', expect.any(Error));
     relayAnswers();
     act(() => sendButton().click());
     await settle();
-    expect(relayed).toHaveLength(1);
-    expect(box()!.value).toBe('');
+    await eventually(() => expect(relayed).toHaveLength(1));
+    await eventually(() => expect(box()!.value).toBe(''));
     expect(errorLine()).toBeNull();
   });
 
@@ -191,7 +194,7 @@ describe('sending', () => {
     await show();
     await write('hello');
     await sendWithEnter();
-    expect(errorLine()).toBe('Failed to send message');
+    await eventually(() => expect(errorLine()).toBe('Failed to send message'));
   });
 
   it('the button is disabled while the text is blank and while a send is on its way', async () => {
@@ -202,13 +205,14 @@ describe('sending', () => {
     await write('hi');
     expect(sendButton().disabled).toBe(false);
     await sendWithEnter();
+    await eventually(() => expect(sendRelayDm).toHaveBeenCalledTimes(1));
     expect(sendButton().disabled).toBe(true);
     await sendWithEnter();
     expect(sendRelayDm).toHaveBeenCalledTimes(1);
     await act(async () => answer({} as DirectMessage));
     await settle();
+    await eventually(() => expect(box()!.value).toBe(''));
     expect(sendButton().disabled).toBe(true);
-    expect(box()!.value).toBe('');
   });
 
   it('each friend keeps a draft of their own: text written to Bea is never sent to Cal', async () => {
@@ -221,7 +225,7 @@ describe('sending', () => {
     expect(relayed).toEqual([]);
     await write('for Cal');
     await sendWithEnter();
-    expect(relayed.map((r) => r.recipientId)).toEqual([CAL.publicKey]);
+    await eventually(() => expect(relayed.map((r) => r.recipientId)).toEqual([CAL.publicKey]));
     act(() => useAppStore.getState().setActiveDmFriendPublicKey(BEA.publicKey));
     await settle();
     expect(box()!.value).toBe('for Bea only');
@@ -327,10 +331,11 @@ describe('older pages', () => {
   ])('%s', async (_case, olderCount, more) => {
     vi.mocked(fetchDmHistory).mockResolvedValueOnce(page(50, 1000));
     await show();
+    await eventually(() => expect(stored(BEA.publicKey)).toHaveLength(50));
     vi.mocked(fetchDmHistory).mockResolvedValueOnce(page(olderCount, 1000 - olderCount));
     await scrollToTop();
     expect(vi.mocked(fetchDmHistory).mock.calls[1]![3]).toEqual({ before: page(1, 1000)[0]!.timestamp });
-    expect(stored(BEA.publicKey)).toHaveLength(50 + olderCount);
+    await eventually(() => expect(stored(BEA.publicKey)).toHaveLength(50 + olderCount));
     vi.mocked(fetchDmHistory).mockResolvedValue([]);
     await scrollToTop();
     expect(fetchDmHistory).toHaveBeenCalledTimes(more ? 3 : 2);
@@ -340,6 +345,7 @@ describe('older pages', () => {
     const logged = vi.spyOn(console, 'error').mockImplementation(() => {});
     vi.mocked(fetchDmHistory).mockResolvedValueOnce(page(50, 1000));
     await show();
+    await eventually(() => expect(stored(BEA.publicKey)).toHaveLength(50));
     vi.mocked(fetchDmHistory).mockRejectedValueOnce(new Error('down'));
     await scrollToTop();
     expect(logged).toHaveBeenCalledWith('Failed to load earlier messages', expect.any(Error));

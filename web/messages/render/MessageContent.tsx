@@ -63,6 +63,10 @@ export const MessageContent = memo(function MessageContent({
   const [pendingLink, setPendingLink] = useState<string | null>(null);
   const [viewerUrl, setViewerUrl] = useState<string | null>(null);
   const askToOpen = useCallback((url: string) => setPendingLink(url), []);
+  // A page draws dozens of rows and few ever open a link or a picture: mount the dialog and the
+  // viewer on first use only, then keep them so that closing still plays the sheet's motion.
+  const linkDialogUsed = useStaysTrue(pendingLink !== null);
+  const viewerUsed = useStaysTrue(viewerUrl !== null);
 
   const highlighted = highlightMention && mentionsMe;
   const singleLink = layout.links.length === 1;
@@ -182,11 +186,18 @@ export const MessageContent = memo(function MessageContent({
           {layout.media.map(mediaItem)}
         </div>
       )}
-      <ExternalLinkDialog url={pendingLink} onClose={() => setPendingLink(null)} />
-      <ImageViewer url={viewerUrl} serverUrl={serverUrl} onClose={() => setViewerUrl(null)} />
+      {linkDialogUsed && <ExternalLinkDialog url={pendingLink} onClose={() => setPendingLink(null)} />}
+      {viewerUsed && <ImageViewer url={viewerUrl} serverUrl={serverUrl} onClose={() => setViewerUrl(null)} />}
     </div>
   );
 });
+
+/** True from the first render where `value` is true on. */
+function useStaysTrue(value: boolean): boolean {
+  const [seen, setSeen] = useState(value);
+  if (value && !seen) setSeen(true);
+  return seen || value;
+}
 
 function LinkText({
   url,
