@@ -16,10 +16,12 @@ import { registerFriendRoutes } from './friends.ts';
 import { registerGifRoutes } from './gifs.ts';
 import { registerJoinRoutes } from './join.ts';
 import { registerMediaRoutes } from './media.ts';
+import { registerMemberModerationRoutes } from './memberModeration.ts';
 import { registerMessageRoutes } from './messages.ts';
 import { registerProfileRoutes } from './profile.ts';
 import { registerPushRoutes } from './push.ts';
 import { registerRelayRoutes } from './relay.ts';
+import { registerRoleRoutes } from './roles.ts';
 import { RequestLog } from './requestLog.ts';
 import { HttpError, Router, type Reply, type RequestContext } from './router.ts';
 import { ScriptBook } from './scripts.ts';
@@ -209,6 +211,8 @@ export class ChatServer {
     registerUploadRoutes(this.router);
     registerGifRoutes(this.router);
     registerVoiceRoutes(this.router);
+    registerMemberModerationRoutes(this.router);
+    registerRoleRoutes(this.router);
     registerControlRoutes(this.controlRouter, this);
 
     this.http = createServer((req, res) => void this.handle(req, res));

@@ -8,6 +8,7 @@ import { messageKind, optionalMessageId, seededReactions } from './messages.ts';
 import { HttpError, isObject, type JsonObject } from './router.ts';
 import { isEncryptionKey, isSigningKey } from './signatures.ts';
 import {
+  defaultRoles,
   PRESENCE_STATUSES,
   type BaseRole,
   type Channel,
@@ -15,6 +16,7 @@ import {
   type CustomRoleRef,
   type MemberRecord,
   type PresenceStatus,
+  type RoleRecord,
   type ServerState,
   type Settings,
   type VoiceChannelState,
@@ -254,6 +256,16 @@ export function applySeed(server: ServerContext, input: unknown): SeedResult {
     state.bans.set(publicKey, { publicKey, reason, bannedAt: now });
   });
 
+  // Custom roles, listed between the fixed Owner and Member roles: {id, name, color?, display?}.
+  if (input.roles !== undefined) {
+    const custom = list(input, 'roles').map((r, i) => {
+      if (!isObject(r)) return fail(`roles[${i}]`, 'must be an object');
+      const display: RoleRecord['display'] = r.display === 'hoist' || r.display === 'cosmetic' ? r.display : 'none';
+      return { id: text(r.id, `roles[${i}].id`), name: text(r.name, `roles[${i}].name`), color: optText(r.color, `roles[${i}].color`) ?? '#5865f2', isBuiltIn: false, display, permissions: [] as string[] };
+    });
+    const [owner, member] = defaultRoles();
+    state.roles = [owner!, ...custom, member!];
+  }
   if (input.groups !== undefined) state.groups = list(input, 'groups').map((g, i) => group(g, `groups[${i}]`));
   if (input.channels !== undefined) state.channels = list(input, 'channels').map((c, i) => channel(c, `channels[${i}]`));
 

@@ -79,6 +79,25 @@ export interface BanRecord {
   publicKey: string;
   reason: string | null;
   bannedAt: string;
+  /** ISO end of a timed ban; absent or null for a permanent one. */
+  expiresAt?: string | null;
+}
+
+/** A server role as GET /roles lists it. "Owner" and "Member" are the fixed built-in ones. */
+export interface RoleRecord {
+  id: string;
+  name: string;
+  color: string;
+  isBuiltIn: boolean;
+  display: 'hoist' | 'cosmetic' | 'none';
+  permissions: string[];
+}
+
+export function defaultRoles(): RoleRecord[] {
+  return [
+    { id: 'owner', name: 'Owner', color: '#e53e3e', isBuiltIn: true, display: 'none', permissions: [...ALL_PERMISSIONS] },
+    { id: 'member', name: 'Member', color: '#68d391', isBuiltIn: true, display: 'none', permissions: [] },
+  ];
 }
 
 export interface Channel {
@@ -276,6 +295,7 @@ export class ServerState {
   pending = new Map<string, PendingRecord>();
   denied = new Set<string>();
   bans = new Map<string, BanRecord>();
+  roles: RoleRecord[] = defaultRoles();
 
   tokens = new Map<string, SessionToken>();
   challenges: Challenge[] = [];
