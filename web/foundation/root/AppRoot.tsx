@@ -9,6 +9,7 @@ import { useIdentity } from '../identity/IdentityGate';
 import { OutboxFlusher } from '../localDb/OutboxFlusher';
 import { useHideMutedChannels, useMutedChannels } from '../overlay/mutedChannels';
 import { ChannelHeader } from '../servers/ChannelHeader';
+import { OwnProfileWatchers } from '../servers/OwnProfileWatchers';
 import { ServerRail } from '../servers/ServerRail';
 import { RegionBoundary } from '../shell/RegionBoundary';
 import { useAppStore } from '../store/appStore';
@@ -173,7 +174,11 @@ export function AppRoot() {
         // frameless window be moved.
         <div data-region="main-title-bar" data-vostral-drag-region="" style={{ height: 32, flexShrink: 0 }} />
       )}
-      <div data-region="top-banners" />
+      <div data-region="top-banners">
+        <RegionBoundary region="top-banners">
+          <OwnProfileWatchers identity={identity} servers={servers} />
+        </RegionBoundary>
+      </div>
       <RegionBoundary region="watchers">
         <FriendsSync servers={servers} />
         {dm ? <dm.watchers identity={identity} /> : <div data-region="dm-watchers" hidden />}

@@ -2,6 +2,7 @@
 // server's answer, which also refreshes the copy.
 
 import { useEffect } from 'react';
+import { reportOwnMemberRow } from '../servers/ownProfileWatch';
 import { authedFetch } from '../session/apiClient';
 import { useAppStore } from '../store/appStore';
 import { hydrateCache, writeCache } from '../store/cache';
@@ -14,7 +15,9 @@ function hasMembers(serverUrl: string): boolean {
 export async function loadMembers(serverUrl: string, myPublicKey: string): Promise<void> {
   const response = await authedFetch(serverUrl, '/members', { method: 'GET' });
   if (!response.ok) return;
-  const list = membersFromAnswer(await response.json());
+  const answer: unknown = await response.json();
+  reportOwnMemberRow(serverUrl, myPublicKey, answer);
+  const list = membersFromAnswer(answer);
   if (list === null) return;
   useAppStore.getState().setMembers(serverUrl, list);
   writeCache(membersCacheKey(myPublicKey, serverUrl), JSON.stringify(list));

@@ -1,6 +1,10 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { authedFetch } from '../session/apiClient';
-import { announceEncryptionKey, forgetAnnouncedKeysForTests } from './encryptionKeyAnnouncement';
+import {
+  announceEncryptionKey,
+  announceEncryptionKeyAgain,
+  forgetAnnouncedKeysForTests,
+} from './encryptionKeyAnnouncement';
 
 vi.mock('../session/apiClient', () => ({ authedFetch: vi.fn() }));
 
@@ -39,5 +43,20 @@ describe('announceEncryptionKey', () => {
     await announceEncryptionKey('https://a.example', 'KEY1');
     await announceEncryptionKey('https://a.example', 'KEY1');
     expect(authedFetch).toHaveBeenCalledTimes(3);
+  });
+
+  it('tells a server the key again when asked to, even after it took it', async () => {
+    vi.mocked(authedFetch).mockResolvedValue(new Response('{}', { status: 200 }));
+    await announceEncryptionKey('https://a.example', 'KEY1');
+    await announceEncryptionKeyAgain('https://a.example', 'KEY1');
+    expect(authedFetch).toHaveBeenCalledTimes(2);
+    expect(vi.mocked(authedFetch).mock.calls[1]).toEqual([
+      'https://a.example',
+      '/profile',
+      { method: 'PATCH', body: JSON.stringify({ encryptionPublicKey: 'KEY1' }) },
+    ]);
+    // It counts as told again: the next opening sends nothing.
+    await announceEncryptionKey('https://a.example', 'KEY1');
+    expect(authedFetch).toHaveBeenCalledTimes(2);
   });
 });

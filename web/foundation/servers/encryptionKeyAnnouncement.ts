@@ -19,6 +19,12 @@ export async function announceEncryptionKey(serverUrl: string, encryptionPublicK
   }
 }
 
+/** Tells the server the key even when it was told already (its copy was changed since). */
+export function announceEncryptionKeyAgain(serverUrl: string, encryptionPublicKey: string): Promise<void> {
+  announcedKeys.delete(serverUrl);
+  return announceEncryptionKey(serverUrl, encryptionPublicKey);
+}
+
 export function forgetAnnouncedKeysForTests(): void {
   announcedKeys.clear();
 }

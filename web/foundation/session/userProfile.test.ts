@@ -2,7 +2,13 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { readCacheSync, writeCache } from '../store/cache';
 import { resetApiClientForTests } from './apiClient';
 import { installClient, jsonResponse, stubFetch } from '../testing/sessionTestKit';
-import { fetchUserProfile, invalidateUserProfile, PROFILE_MAX_AGE_MS, type UserProfile } from './userProfile';
+import {
+  fetchUserProfile,
+  invalidateUserProfile,
+  observeUserProfileAnswers,
+  PROFILE_MAX_AGE_MS,
+  type UserProfile,
+} from './userProfile';
 
 const A = 'https://a.example.com';
 const B = 'https://b.example.com';
@@ -45,6 +51,24 @@ describe('fetchUserProfile', () => {
     expect(requests[0]!.url).toBe(`${A}/users/${key}`);
     expect(requests[0]!.headers.get('Authorization')).toBe('Bearer tok-a');
     expect(JSON.parse(readCacheSync(`user:${key}`)!)).toEqual({ user: alice, cachedAt: NOW, serverUrl: A });
+  });
+
+  it('tells observers every answer a server gives, and not the remembered ones', async () => {
+    const key = freshKey();
+    stubFetch(() => jsonResponse(alice));
+    const seen: unknown[][] = [];
+    const broken = observeUserProfileAnswers(() => {
+      throw new Error('a broken observer');
+    });
+    const stop = observeUserProfileAnswers((...args) => seen.push(args));
+
+    await expect(fetchUserProfile(A, key)).resolves.toEqual(alice);
+    await fetchUserProfile(A, key);
+    stop();
+    broken();
+    await fetchUserProfile(B, key);
+
+    expect(seen).toEqual([[A, key, alice]]);
   });
 
   it('escapes the key in the path', async () => {

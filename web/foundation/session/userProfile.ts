@@ -22,6 +22,29 @@ interface PersistedProfile {
   serverUrl: string;
 }
 
+type ProfileAnswerListener = (serverUrl: string, publicKey: string, answer: unknown) => void;
+
+/** Called with every profile a server answers (not with remembered ones). */
+const answerListeners = new Set<ProfileAnswerListener>();
+
+/** Calls the listener with every profile answer from a server until the returned function runs. */
+export function observeUserProfileAnswers(listener: ProfileAnswerListener): () => void {
+  answerListeners.add(listener);
+  return () => {
+    answerListeners.delete(listener);
+  };
+}
+
+function tellListeners(serverUrl: string, publicKey: string, answer: unknown): void {
+  for (const listener of answerListeners) {
+    try {
+      listener(serverUrl, publicKey, answer);
+    } catch {
+      // A listener's failure is its own; the lookup goes on.
+    }
+  }
+}
+
 /** Public key, then server URL, to profile; lives as long as the page. */
 const pageProfiles = new Map<string, Map<string, UserProfile>>();
 
@@ -72,6 +95,7 @@ export async function fetchUserProfile(serverUrl: string, publicKey: string): Pr
     const response = await authedFetch(serverUrl, path`/users/${publicKey}`, { method: 'GET' });
     if (!response.ok) return null;
     const user: unknown = await response.json();
+    tellListeners(serverUrl, publicKey, user);
     if (!isRecord(user)) return null;
     const profile = user as unknown as UserProfile;
     remember(serverUrl, publicKey, profile);
