@@ -1,4 +1,4 @@
-import { useRef, useState } from 'react';
+import { memo, useRef, useState } from 'react';
 import { useAppStore } from '../../foundation/store/appStore';
 import type { Identity } from '../../foundation/store/types';
 import { PresenceDot } from '../../foundation/shell/PresenceDot';
@@ -7,8 +7,7 @@ import { PLACEHOLDER_AVATAR } from '../../messages/timeline/row/placeholderAvata
 import { COLOR } from '../../messages/theme';
 import { memberDisplayName } from './memberGroups';
 import { useMemberInteractions, type MemberTarget } from './memberInteraction';
-
-const AVATAR_PX = 40;
+import './members.css';
 
 export interface MemberItemProps {
   serverUrl: string;
@@ -18,7 +17,12 @@ export interface MemberItemProps {
   dimmed: boolean;
 }
 
-export function MemberItem({ serverUrl, publicKey, identity, dimmed }: MemberItemProps) {
+/**
+ * One member's row (its look is in members.css; the pane places rows by its 48 px height and
+ * 1 px margin above and below). Drawn again only when its own inputs, the member's entry or
+ * presence, or its hover change: the pane hands it plain values and the identity it was handed.
+ */
+export const MemberItem = memo(function MemberItem({ serverUrl, publicKey, identity, dimmed }: MemberItemProps) {
   const display = useMemberDisplay(serverUrl, publicKey, identity);
   const presence = useAppStore((s) => s.presences[publicKey]) ?? 'offline';
   const interactions = useMemberInteractions();
@@ -28,8 +32,8 @@ export function MemberItem({ serverUrl, publicKey, identity, dimmed }: MemberIte
   if (!identity) return null;
   if (!display) {
     return (
-      <div data-member={publicKey} style={{ padding: '4px 8px' }}>
-        <div style={{ width: AVATAR_PX, height: AVATAR_PX, borderRadius: '50%', background: COLOR.raised }} />
+      <div data-member={publicKey} className="member-row-placeholder">
+        <div />
       </div>
     );
   }
@@ -40,6 +44,7 @@ export function MemberItem({ serverUrl, publicKey, identity, dimmed }: MemberIte
     <div
       ref={rowRef}
       data-member={publicKey}
+      className="member-row"
       role={pressable ? 'button' : undefined}
       onClick={() => {
         const box = rowRef.current?.getBoundingClientRect();
@@ -49,40 +54,16 @@ export function MemberItem({ serverUrl, publicKey, identity, dimmed }: MemberIte
       onMouseEnter={() => setHovered(true)}
       onMouseLeave={() => setHovered(false)}
       style={{
-        display: 'flex',
-        alignItems: 'center',
-        gap: 10,
-        margin: '1px 8px',
-        padding: '4px 8px',
-        borderRadius: 6,
         cursor: pressable ? 'pointer' : 'default',
-        userSelect: 'none',
-        WebkitUserSelect: 'none',
         opacity: dimmed && !hovered ? 0.5 : 1,
-        background: hovered ? COLOR.faint : 'transparent',
+        background: hovered ? COLOR.faint : undefined,
       }}
     >
-      <div style={{ position: 'relative', width: AVATAR_PX, height: AVATAR_PX, flexShrink: 0 }}>
-        <img
-          src={display.avatarUrl || PLACEHOLDER_AVATAR}
-          alt=""
-          style={{ width: AVATAR_PX, height: AVATAR_PX, borderRadius: '50%', objectFit: 'cover', display: 'block' }}
-        />
-        <PresenceDot status={presence} style={{ position: 'absolute', right: -1, bottom: -1 }} />
+      <div className="member-row-avatar">
+        <img src={display.avatarUrl || PLACEHOLDER_AVATAR} alt="" />
+        <PresenceDot status={presence} />
       </div>
-      <span
-        style={{
-          minWidth: 0,
-          fontWeight: 700,
-          fontSize: 14,
-          color: COLOR.text,
-          whiteSpace: 'nowrap',
-          overflow: 'hidden',
-          textOverflow: 'ellipsis',
-        }}
-      >
-        {memberDisplayName(display)}
-      </span>
+      <span className="member-row-name">{memberDisplayName(display)}</span>
     </div>
   );
-}
+});

@@ -1,13 +1,24 @@
 // The member pane beside a server's chat: members grouped by the roles shown apart, then online,
-// then offline.
+// then offline. Only the rows in view (and a few beyond) are drawn; the rest is empty space of
+// the right height, so the scroll bar tells the whole list.
 
-import { useMemo } from 'react';
+import { memo, useLayoutEffect, useMemo, useRef, useState, type UIEvent } from 'react';
 import { useServerRoles } from '../../foundation/root/useServerRoles';
 import { useAppStore } from '../../foundation/store/appStore';
 import type { Identity, ServerMember } from '../../foundation/store/types';
 import { COLOR } from '../../messages/theme';
-import { groupMembers, memberPaneRows } from './memberGroups';
+import { memberGrouper } from './memberGroups';
 import { MemberItem } from './MemberItem';
+import './members.css';
+import {
+  anchoredScrollTop,
+  blockTop,
+  FALLBACK_VIEW_HEIGHT,
+  memberPaneLayout,
+  rowAt,
+  rowsToDraw,
+  type MemberPaneLayout,
+} from './memberPaneLayout';
 
 export const MEMBER_PANE_WIDTH = 240;
 
@@ -18,10 +29,80 @@ export interface MemberListProps {
   identity: Pick<Identity, 'publicKey' | 'username' | 'pfp'> | null;
 }
 
+interface GroupHeaderProps {
+  groupKey: string;
+  label: string;
+  count: number;
+  color?: string;
+  first: boolean;
+}
+
+const GroupHeader = memo(function GroupHeader({ groupKey, label, count, color, first }: GroupHeaderProps) {
+  return (
+    <div className="member-pane-header" data-member-group={groupKey} data-first={first || undefined} style={{ color: color ?? COLOR.muted }}>
+      {`${label} — ${count}`}
+    </div>
+  );
+});
+
+/** The scroller's height, or the fallback while it has none (not laid out). */
+function viewHeightOf(element: HTMLElement | null): number {
+  const height = element?.clientHeight ?? 0;
+  return height > 0 ? height : FALLBACK_VIEW_HEIGHT;
+}
+
 export function MemberList({ members, serverUrl, identity }: MemberListProps) {
   const roles = useServerRoles(serverUrl);
   const presences = useAppStore((s) => s.presences);
-  const rows = useMemo(() => memberPaneRows(groupMembers(members, presences, roles)), [members, presences, roles]);
+  const [grouper] = useState(memberGrouper);
+  const groups = grouper(members, presences, roles);
+  const layout = useMemo(() => memberPaneLayout(groups), [groups]);
+
+  const scrollerRef = useRef<HTMLDivElement>(null);
+  const [viewHeight, setViewHeight] = useState(FALLBACK_VIEW_HEIGHT);
+  // The scroll position with the layout it belongs to. When the rows change, the position moves
+  // with the first row in view, so rows coming or going above it do not shift what is read.
+  const [scroll, setScroll] = useState<{ layout: MemberPaneLayout; top: number }>({ layout, top: 0 });
+  let scrollTop = scroll.top;
+  if (scroll.layout !== layout) {
+    scrollTop = anchoredScrollTop(scroll.layout, layout, scroll.top, viewHeight);
+    setScroll({ layout, top: scrollTop });
+  }
+
+  useLayoutEffect(() => {
+    const scroller = scrollerRef.current;
+    if (scroller && Math.abs(scroller.scrollTop - scrollTop) >= 1) scroller.scrollTop = scrollTop;
+  }, [layout, scrollTop]);
+
+  useLayoutEffect(() => {
+    const scroller = scrollerRef.current;
+    const measure = () => setViewHeight(viewHeightOf(scroller));
+    measure();
+    if (!scroller || typeof ResizeObserver === 'undefined') return undefined;
+    const observer = new ResizeObserver(measure);
+    observer.observe(scroller);
+    return () => observer.disconnect();
+  }, []);
+
+  const onScroll = (event: UIEvent<HTMLDivElement>) => {
+    const scroller = event.currentTarget;
+    const top = scroller.scrollTop;
+    setViewHeight(viewHeightOf(scroller));
+    setScroll((current) => (current.top === top ? current : { layout: current.layout, top }));
+  };
+
+  const [first, end] = rowsToDraw(layout, scrollTop, viewHeight);
+  const drawn = [];
+  for (let index = first; index < end; index++) {
+    const row = rowAt(layout, index);
+    drawn.push(
+      row.kind === 'header' ? (
+        <GroupHeader key={row.key} groupKey={row.key.slice('header-'.length)} label={row.label} count={row.count} color={row.color} first={index === 0} />
+      ) : (
+        <MemberItem key={row.key} serverUrl={serverUrl} publicKey={row.member.publicKey} identity={identity} dimmed={row.dimmed} />
+      ),
+    );
+  }
 
   return (
     <div
@@ -29,30 +110,12 @@ export function MemberList({ members, serverUrl, identity }: MemberListProps) {
       data-member-pane={serverUrl}
       style={{ width: MEMBER_PANE_WIDTH, minWidth: MEMBER_PANE_WIDTH, height: '100%', background: '#1e1e1e', display: 'flex', flexDirection: 'column' }}
     >
-      <div className="member-pane-scroll" style={{ flex: 1, minHeight: 0, overflowY: 'auto', padding: '4px 0 12px' }}>
-        {rows.map((row, index) =>
-          row.kind === 'header' ? (
-            <div
-              key={row.key}
-              data-member-group={row.key.slice('header-'.length)}
-              style={{
-                margin: `${index === 0 ? 0 : 12}px 16px 4px`,
-                fontSize: 11,
-                fontWeight: 700,
-                letterSpacing: 0.5,
-                textTransform: 'uppercase',
-                color: row.color ?? COLOR.muted,
-                whiteSpace: 'nowrap',
-                overflow: 'hidden',
-                textOverflow: 'ellipsis',
-              }}
-            >
-              {`${row.label} — ${row.count}`}
-            </div>
-          ) : (
-            <MemberItem key={row.key} serverUrl={serverUrl} publicKey={row.member.publicKey} identity={identity} dimmed={row.dimmed} />
-          ),
-        )}
+      <div ref={scrollerRef} className="member-pane-scroll" tabIndex={0} onScroll={onScroll} style={{ flex: 1, minHeight: 0, overflowY: 'auto' }}>
+        <div className="member-pane-content" style={{ height: layout.height }}>
+          <div className="member-pane-window" style={{ top: blockTop(layout, first) }}>
+            {drawn}
+          </div>
+        </div>
       </div>
     </div>
   );

@@ -1,6 +1,7 @@
 // The small dot that tells a person's presence, at the corner of their picture.
 
 import type { CSSProperties } from 'react';
+import './presenceDot.css';
 
 const PRESENCE_COLORS: Readonly<Record<string, string>> = {
   online: 'var(--mantine-color-green-6, #40c057)',
@@ -24,18 +25,10 @@ export interface PresenceDotProps {
 export function PresenceDot({ status, style }: PresenceDotProps) {
   return (
     <span
+      className="presence-dot"
       data-presence={status}
       aria-hidden="true"
-      style={{
-        display: 'block',
-        width: 12,
-        height: 12,
-        boxSizing: 'border-box',
-        borderRadius: '50%',
-        border: '2px solid var(--mantine-color-body, #242424)',
-        background: presenceDotColor(status),
-        ...style,
-      }}
+      style={{ backgroundColor: presenceDotColor(status), ...style }}
     />
   );
 }
