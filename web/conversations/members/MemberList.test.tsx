@@ -11,6 +11,19 @@ import { MemberList } from './MemberList';
 const api = vi.hoisted(() => ({ authedFetch: vi.fn() }));
 vi.mock('../../foundation/session/apiClient', () => ({ authedFetch: api.authedFetch }));
 
+// The members whose row was drawn (each drawing of a row asks for the member's display record).
+const drawn = vi.hoisted(() => ({ keys: [] as string[] }));
+vi.mock('../../messages/timeline/member/useMemberDisplay', async (importActual) => {
+  const actual = await importActual<typeof import('../../messages/timeline/member/useMemberDisplay')>();
+  return {
+    ...actual,
+    useMemberDisplay: (...args: Parameters<typeof actual.useMemberDisplay>) => {
+      drawn.keys.push(args[1]);
+      return actual.useMemberDisplay(...args);
+    },
+  };
+});
+
 const ROLES = [{ id: 'mods', name: 'Mods', color: '#ff0000', isBuiltIn: false, display: 'hoist' as const }];
 const MEMBERS = [
   member('K-bob', 'bob', { avatarUrl: 'https://chat.example/bob.png' }),
@@ -97,5 +110,87 @@ describe('MemberList', () => {
     await act(async () => view.root.render(<MemberItem serverUrl={SERVER} publicKey="K-new" identity={testIdentity()} dimmed={false} />));
     expect(rowOf('K-new').textContent).toBe('');
     expect(rowOf('K-new').querySelector('img')).toBeNull();
+  });
+});
+
+describe('MemberList with many members', () => {
+  const view = useTestRoot();
+  // m000 to m099 online, m100 to m299 offline.
+  const many = Array.from({ length: 300 }, (_, i) => member(`K-m${String(i).padStart(3, '0')}`, `m${String(i).padStart(3, '0')}`));
+  const firstHundredOnline = Object.fromEntries(many.slice(0, 100).map((m) => [m.publicKey, 'online' as const]));
+  // Rows: "Online" header at 4, its members from 25 every 49 px; "Offline" header at 4,936, its
+  // members from 4,957.
+  const offlineTop = (i: number) => 4957 + (i - 100) * 49;
+
+  beforeEach(() => {
+    resetStore();
+    api.authedFetch.mockReset().mockImplementation(fakeServer({ 'GET /roles': [] }).authedFetch);
+    useAppStore.getState().setRoles(SERVER, []);
+    useAppStore.getState().setMembers(SERVER, many);
+    useAppStore.getState().setPresences(firstHundredOnline);
+  });
+
+  async function show() {
+    await act(async () => view.root.render(<MemberList members={many} serverUrl={SERVER} identity={testIdentity()} />));
+  }
+
+  const scroller = () => view.container.querySelector<HTMLElement>('.member-pane-scroll')!;
+  const headers = () => [...view.container.querySelectorAll('[data-member-group]')].map((el) => el.textContent);
+  const rowKeys = () => [...view.container.querySelectorAll<HTMLElement>('[data-member]')].map((row) => row.dataset.member);
+
+  /** Scrolls the pane as the browser would, with a scroller `height` px high. */
+  function scrollTo(top: number, height: number) {
+    const element = scroller();
+    Object.defineProperty(element, 'clientHeight', { configurable: true, value: height });
+    act(() => {
+      element.scrollTop = top;
+      element.dispatchEvent(new Event('scroll'));
+    });
+  }
+
+  it('draws only the rows in view and a few beyond, and the rows further down once scrolled to', async () => {
+    await show();
+    expect(headers()).toEqual(['Online — 100']);
+    expect(rowKeys()[0]).toBe('K-m000');
+    expect(rowKeys().length).toBeLessThan(30);
+    expect(rowKeys()).not.toContain('K-m250');
+    expect(scroller().tabIndex).toBe(0);
+
+    scrollTo(offlineTop(250), 490);
+    expect(rowKeys()).toContain('K-m250');
+    expect(rowKeys()).not.toContain('K-m000');
+    expect(headers()).toEqual([]);
+
+    scrollTo(4900, 490);
+    expect(headers()).toEqual(['Offline — 200']);
+    expect(rowKeys()).toContain('K-m099');
+    expect(rowKeys()).toContain('K-m100');
+  });
+
+  it('draws as many rows as the scroller is high', async () => {
+    await show();
+    scrollTo(0, 200);
+    const few = rowKeys().length;
+    scrollTo(0, 1000);
+    expect(rowKeys().length).toBe(few + 16);
+  });
+
+  it('keeps the view on the same member when a member below it moves above it', async () => {
+    await show();
+    scrollTo(offlineTop(250) + 10, 490);
+    act(() => useAppStore.getState().setPresence('K-m299', 'online'));
+    expect(headers()).toEqual([]);
+    expect(scroller().scrollTop).toBe(offlineTop(250) + 49 + 10);
+    expect(rowKeys()).toContain('K-m250');
+  });
+
+  it('draws no row again for a presence snapshot that moves nobody, and only the changed member\'s row for one that does', async () => {
+    await show();
+    drawn.keys = [];
+    act(() => useAppStore.getState().seedPresences({ ...firstHundredOnline, 'K-m001': 'away' }, Date.now()));
+    expect(drawn.keys).toEqual(['K-m001']);
+    drawn.keys = [];
+    act(() => useAppStore.getState().seedPresences({ ...firstHundredOnline, 'K-m001': 'away' }, Date.now()));
+    expect(drawn.keys).toEqual([]);
   });
 });

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Role } from '../../foundation/store/types';
 import { member } from '../testing/conversationsTestKit';
-import { groupMembers, memberPaneRows } from './memberGroups';
+import { groupMembers, memberGrouper, memberPaneRows } from './memberGroups';
 
 const role = (id: string, display: Role['display'], isBuiltIn = false): Role => ({ id, name: id.toUpperCase(), color: `#${id}`, isBuiltIn, display });
 const holds = (...ids: string[]) => ids.map((id) => ({ id, name: id.toUpperCase(), color: `#${id}` }));
@@ -87,5 +87,39 @@ describe('member groups', () => {
       ['header-__offline', 'Offline', 1, undefined],
       ['K-bob', true],
     ]);
+  });
+
+  it('sorts by display name with the locale comparison, members of equal names in list order', () => {
+    const names = ['bob', 'Zed', 'alice', 'Émile', 'eve'];
+    const twins = [member('K-b2', 'bob'), member('K-b1', 'bob')];
+    const members = [...names.map((name) => member(`K-${name}`, name)), ...twins];
+    const [offline] = groupMembers(members, {}, ROLES);
+    expect(offline!.members.map((m) => m.publicKey)).toEqual(['K-alice', 'K-bob', 'K-b2', 'K-b1', 'K-Émile', 'K-eve', 'K-Zed']);
+  });
+});
+
+describe('member grouper', () => {
+  const members = [ann, bob, cy, dee, eve, Zed];
+  const online = { 'K-ann': 'online', 'K-bob': 'away', 'K-cy': 'online' };
+
+  it('gives the same groups as a fresh grouping, and keeps them while nobody changes group', () => {
+    const group = memberGrouper();
+    const first = group(members, online, ROLES);
+    expect(first).toEqual(groupMembers(members, online, ROLES));
+    // A new map with other online kinds and unknown keys moves nobody.
+    expect(group(members, { ...online, 'K-bob': 'do_not_disturb', 'K-nobody': 'online' }, ROLES)).toBe(first);
+  });
+
+  it.each([
+    ['a member goes online', { ...online, 'K-eve': 'online' }, ROLES, members],
+    ['a member goes invisible', { ...online, 'K-ann': 'invisible' }, ROLES, members],
+    ['the roles change', online, ROLES.filter((role) => role.id !== 'mods'), members],
+    ['the member list changes', online, ROLES, [...members, member('K-fay', 'fay')]],
+  ])('groups anew when %s', (_, presences, roles, list) => {
+    const group = memberGrouper();
+    const first = group(members, online, ROLES);
+    const next = group(list, presences, roles);
+    expect(next).not.toBe(first);
+    expect(next).toEqual(groupMembers(list, presences, roles));
   });
 });
