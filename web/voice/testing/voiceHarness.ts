@@ -1,0 +1,147 @@
+// The browser voice tests' page: one real voice session (livekit-client, the processed
+// microphone, WebAudio) driven through `window.__voiceHarness`, with the chat server reached by
+// a bearer token the test hands in and every log line, sound and request recorded. Never built
+// into the client; Vite's development server serves it to the tests.
+import type { UiSound } from '../../foundation/sound/sounds';
+import { browserVoiceDeps } from '../session/browserVoiceDeps';
+import { getParticipantVolume, setParticipantVolume } from '../session/participantVolumes';
+import type { RemoteAudioEntry } from '../session/remoteAudio';
+import { getVoiceRoomState } from '../session/voiceRoomState';
+import { VoiceSession, type VoiceSessionView } from '../session/voiceSession';
+
+interface StartOptions {
+  serverUrl: string;
+  sessionToken: string;
+  channelId: string;
+  identity: string;
+  micEnabled?: boolean;
+  deafened?: boolean;
+}
+
+const text = (parts: unknown[]) =>
+  parts.map((p) => (p instanceof Error ? `${p.name}: ${p.message}` : typeof p === 'string' ? p : JSON.stringify(p))).join(' ');
+
+function createHarness() {
+  const logs: string[] = [];
+  const errors: string[] = [];
+  const sounds: UiSound[] = [];
+  const requests: { method: string; path: string; body: unknown }[] = [];
+  const participantsChanges: [string, string[]][] = [];
+  const settings = { micEnabled: true, deafened: false, micDeviceId: null as string | null };
+  const entries: (RemoteAudioEntry & { gain: number })[] = [];
+  let disconnects = 0;
+  let session: VoiceSession | null = null;
+
+  const base = browserVoiceDeps();
+  const remoteAudio = {
+    add(identity: string, track: Parameters<typeof base.remoteAudio.add>[1], gain: number) {
+      const inner = base.remoteAudio.add(identity, track, gain);
+      const entry = {
+        identity,
+        trackSid: inner.trackSid,
+        gain,
+        setGain(value: number) {
+          entry.gain = value;
+          inner.setGain(value);
+        },
+        level: () => inner.level(),
+        dispose: () => inner.dispose(),
+      };
+      entries.push(entry);
+      return entry;
+    },
+    close: () => base.remoteAudio.close(),
+  };
+
+  return {
+    async start(options: StartOptions) {
+      settings.micEnabled = options.micEnabled ?? true;
+      settings.deafened = options.deafened ?? false;
+      session = new VoiceSession({
+        ...base,
+        serverFetch: (serverUrl) => (path, init) => {
+          const body = typeof init?.body === 'string' ? (JSON.parse(init.body) as unknown) : undefined;
+          requests.push({ method: init?.method ?? 'GET', path, body });
+          const headers = new Headers(init?.headers);
+          headers.set('Authorization', `Bearer ${options.sessionToken}`);
+          return fetch(`${serverUrl}${path}`, { ...init, headers });
+        },
+        playSound: (cue) => {
+          sounds.push(cue);
+          base.playSound(cue);
+        },
+        log: (...parts) => logs.push(text(parts)),
+        logError: (...parts) => errors.push(text(parts)),
+        settings: {
+          micEnabled: () => settings.micEnabled,
+          deafened: () => settings.deafened,
+          micDeviceId: () => settings.micDeviceId,
+          setMicEnabled: (flag) => {
+            settings.micEnabled = flag;
+          },
+          setDeafened: (flag) => {
+            settings.deafened = flag;
+          },
+        },
+        remoteAudio,
+      });
+      session.setInputs({
+        serverUrl: options.serverUrl,
+        channelId: options.channelId,
+        identity: options.identity,
+        onParticipantsChange: (channelId, list) => participantsChanges.push([channelId, list]),
+        onDisconnect: () => {
+          disconnects++;
+        },
+      });
+      // Wait for the first join to end, however it ends.
+      await new Promise<void>((done) => {
+        const check = () => {
+          const view = session!.getView();
+          if (view.attempted && !view.joining) {
+            stop();
+            done();
+          }
+        };
+        const stop = session!.subscribe(check);
+        check();
+      });
+      return this.state();
+    },
+    state() {
+      const view: Partial<VoiceSessionView> = { ...(session?.getView() ?? {}) };
+      delete view.room;
+      const roomState = getVoiceRoomState();
+      return {
+        view,
+        logs,
+        errors,
+        sounds,
+        requests,
+        participantsChanges,
+        settings,
+        disconnects,
+        speakers: [...roomState.activeSpeakerIds].sort(),
+        remoteScreenShares: [...roomState.remoteScreenShares.keys()],
+        remote: entries.map((e) => ({ identity: e.identity, gain: e.gain, level: e.level() })),
+      };
+    },
+    toggleMic: () => session?.toggleMic(),
+    toggleDeafen: () => session?.toggleDeafen(),
+    leave: () => session?.leaveVoice(),
+    switchDevice: (id: string | null) => {
+      settings.micDeviceId = id;
+      return session?.switchDevice(id);
+    },
+    setVolume: (identity: string, value: number) => setParticipantVolume(identity, value),
+    volume: (identity: string) => getParticipantVolume(identity),
+  };
+}
+
+declare global {
+  interface Window {
+    __voiceHarness?: ReturnType<typeof createHarness>;
+  }
+}
+
+window.__voiceHarness = createHarness();
