@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Channel, ChannelGroup, ServerEntry } from '../store/types';
-import { liveEventActions, membershipActions, reduceChannelLists, type LiveEventSlice } from './liveEvents';
+import { STORE_LIMITS } from '../store/limits';
+import { liveEventActions, membershipActions, reduceChannelLists, type ChannelLists, type LiveEventSlice } from './liveEvents';
 
 const ch = (id: string, extra: Partial<Channel> = {}): Channel => ({ id, name: id, type: 'text', groupId: 'g1', position: 0, ...extra });
 const gr = (id: string, extra: Partial<ChannelGroup> = {}): ChannelGroup => ({ id, name: id, position: 0, ...extra });
@@ -43,6 +44,15 @@ describe('reduceChannelLists', () => {
     expect(liveEventActions(event, slice)).toEqual([]);
   });
 
+  it.each([
+    { name: 'CHANNEL_CREATED', event: (i: number) => ({ type: 'CHANNEL_CREATED', channel: ch(`n${i}`) }), list: 'channels', cap: STORE_LIMITS.channelsPerServer },
+    { name: 'CHANNEL_GROUP_CREATED', event: (i: number) => ({ type: 'CHANNEL_GROUP_CREATED', group: gr(`n${i}`) }), list: 'channelGroups', cap: STORE_LIMITS.channelGroupsPerServer },
+  ] as const)('$name floods stop at the bound', ({ event, list, cap }) => {
+    let lists: ChannelLists = slice;
+    for (let i = 0; i < cap + 50; i++) lists = reduceChannelLists(lists, event(i));
+    expect(lists[list]).toHaveLength(cap);
+  });
+
   it('CHANNEL_UPDATED merges the sent fields', () => {
     const next = reduceChannelLists(slice, { type: 'CHANNEL_UPDATED', channel: { id: 'c2', name: 'renamed' } });
     expect(next.channels[1]).toEqual(ch('c2', { position: 1, name: 'renamed' }));
@@ -75,19 +85,24 @@ describe('liveEventActions', () => {
   it.each([
     {
       name: 'VOICE_STATE with absent lists',
-      event: { type: 'VOICE_STATE', channelId: 'v', participants: ['ann'] },
+      event: { type: 'VOICE_STATE', channelId: 'c2', participants: ['ann'] },
       expected: [
-        { kind: 'setVoiceParticipants', channelId: 'v', participants: ['ann'] },
-        { kind: 'setVoiceMuteState', channelId: 'v', muted: [], deafened: [] },
+        { kind: 'setVoiceParticipants', channelId: 'c2', participants: ['ann'] },
+        { kind: 'setVoiceMuteState', channelId: 'c2', muted: [], deafened: [] },
       ],
     },
     {
       name: 'VOICE_STATE with lists',
-      event: { type: 'VOICE_STATE', channelId: 'v', participants: [], mutedIdentities: ['a'], deafenedIdentities: ['b'] },
+      event: { type: 'VOICE_STATE', channelId: 'c2', participants: [], mutedIdentities: ['a'], deafenedIdentities: ['b'] },
       expected: [
-        { kind: 'setVoiceParticipants', channelId: 'v', participants: [] },
-        { kind: 'setVoiceMuteState', channelId: 'v', muted: ['a'], deafened: ['b'] },
+        { kind: 'setVoiceParticipants', channelId: 'c2', participants: [] },
+        { kind: 'setVoiceMuteState', channelId: 'c2', muted: ['a'], deafened: ['b'] },
       ],
+    },
+    {
+      name: 'VOICE_STATE for a channel the server never listed',
+      event: { type: 'VOICE_STATE', channelId: 'made-up', participants: ['ann'] },
+      expected: [],
     },
     {
       name: 'PROFILE_UPDATED with a nickname',

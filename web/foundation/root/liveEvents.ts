@@ -4,6 +4,7 @@
 // missing.
 
 import { normalizeRoleDisplay } from '../store/appStore';
+import { STORE_LIMITS } from '../store/limits';
 import type { Channel, ChannelGroup, PresenceStatus, Role, ServerEntry, ServerMember } from '../store/types';
 
 export interface ChannelLists {
@@ -53,8 +54,9 @@ function withId<T>(value: unknown): (Partial<T> & { id: string }) | undefined {
   return isRecord(value) && typeof value.id === 'string' ? (value as Partial<T> & { id: string }) : undefined;
 }
 
-function appendUnlessKnown<T extends { id: string }>(list: readonly T[], item: T | undefined): readonly T[] {
-  if (!item || list.some((known) => known.id === item.id)) return list;
+/** The list with the item last, unless it is known or the list is already as long as `max`. */
+function appendUnlessKnown<T extends { id: string }>(list: readonly T[], item: T | undefined, max: number): readonly T[] {
+  if (!item || list.length >= max || list.some((known) => known.id === item.id)) return list;
   return [...list, item];
 }
 
@@ -83,7 +85,14 @@ export function reduceChannelLists(lists: ChannelLists, event: Loose): ChannelLi
   switch (event.type) {
     case 'CHANNEL_CREATED':
     case 'CHANNEL_RESTORED':
-      return { channels: appendUnlessKnown(channels, withId<Channel>(event.channel) as Channel | undefined), channelGroups };
+      return {
+        channels: appendUnlessKnown(
+          channels,
+          withId<Channel>(event.channel) as Channel | undefined,
+          STORE_LIMITS.channelsPerServer,
+        ),
+        channelGroups,
+      };
     case 'CHANNEL_UPDATED':
       return { channels: mergeInto(channels, withId<Channel>(event.channel)), channelGroups };
     case 'CHANNEL_DELETED':
@@ -93,7 +102,11 @@ export function reduceChannelLists(lists: ChannelLists, event: Loose): ChannelLi
     case 'CHANNEL_GROUP_RESTORED':
       return {
         channels,
-        channelGroups: appendUnlessKnown(channelGroups, withId<ChannelGroup>(event.group) as ChannelGroup | undefined),
+        channelGroups: appendUnlessKnown(
+          channelGroups,
+          withId<ChannelGroup>(event.group) as ChannelGroup | undefined,
+          STORE_LIMITS.channelGroupsPerServer,
+        ),
       };
     case 'CHANNEL_GROUP_UPDATED':
       return { channels, channelGroups: mergeInto(channelGroups, withId<ChannelGroup>(event.group)) };
@@ -169,7 +182,8 @@ export function liveEventActions(event: Loose, slice: LiveEventSlice): LiveActio
   switch (event.type) {
     case 'VOICE_STATE': {
       const channelId = nonEmptyText(event.channelId);
-      if (channelId === undefined) return [];
+      // Voice rooms are kept only for channels the server has listed.
+      if (channelId === undefined || !slice.channels.some((channel) => channel.id === channelId)) return [];
       return [
         { kind: 'setVoiceParticipants', channelId, participants: textList(event.participants) },
         {

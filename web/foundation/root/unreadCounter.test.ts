@@ -17,9 +17,11 @@ vi.mock('../sound/sounds', async (original) => ({
 
 const S = 'https://a.example';
 const ME = 'me-key';
+const LISTED = new Set(['on-screen', 'other']);
+const isListed = (id: string) => LISTED.has(id);
 
 function context(overrides: Partial<UnreadContext> = {}): UnreadContext {
-  return { serverUrl: S, viewedChannelId: 'on-screen', myPublicKey: ME, seen: [], ...overrides };
+  return { serverUrl: S, viewedChannelId: 'on-screen', myPublicKey: ME, isListedChannel: isListed, seen: [], ...overrides };
 }
 
 describe('judgeNewMessage', () => {
@@ -28,6 +30,8 @@ describe('judgeNewMessage', () => {
     { name: 'the channel on screen', event: { id: 1, channelId: 'on-screen', senderId: 'x' }, expected: false },
     { name: 'the user\'s own message', event: { id: 1, channelId: 'other', senderId: ME }, expected: false },
     { name: 'another channel', event: { id: 1, channelId: 'other', senderId: 'x' }, expected: true },
+    { name: 'a channel the server never listed', event: { id: 1, channelId: 'made-up', senderId: 'x' }, expected: false },
+    { name: 'a mention in a channel the server never listed', event: { id: 1, channelId: 'made-up', senderId: 'x', mentionedPublicKeys: [ME] }, expected: false },
     { name: 'without an id it still counts', event: { channelId: 'other', senderId: 'x' }, expected: true },
   ])('$name', ({ event, expected }) => {
     expect(judgeNewMessage(event, context()).count).toBe(expected);
@@ -81,7 +85,7 @@ describe('createUnreadCounter', () => {
   function setup() {
     const incrementUnread = vi.fn();
     const counter = createUnreadCounter({ incrementUnread, playMentionCue: playMentionCueIfEnabled });
-    const base = { serverUrl: S, viewedChannelId: 'on-screen', myPublicKey: ME };
+    const base = { serverUrl: S, viewedChannelId: 'on-screen', myPublicKey: ME, isListedChannel: isListed };
     return { incrementUnread, counter, base };
   }
 
@@ -91,6 +95,18 @@ describe('createUnreadCounter', () => {
     counter.handle({ id: 3, channelId: 'other', senderId: 'x' }, base);
     expect(incrementUnread).toHaveBeenCalledExactlyOnceWith(S, 'other', false);
     expect(sounds.playSound).not.toHaveBeenCalled();
+  });
+
+  it('a flood of made-up channels neither counts nor plays nor fills the seen set', () => {
+    const { incrementUnread, counter, base } = setup();
+    for (let i = 0; i < 10_000; i++) {
+      counter.handle({ id: i, channelId: `fake-${i}`, senderId: 'x', mentionedPublicKeys: [ME] }, base);
+    }
+    expect(incrementUnread).not.toHaveBeenCalled();
+    expect(sounds.playSound).not.toHaveBeenCalled();
+    // Ids of dropped events are not remembered: a real message with such an id still counts.
+    counter.handle({ id: 3, channelId: 'other', senderId: 'x' }, base);
+    expect(incrementUnread).toHaveBeenCalledExactlyOnceWith(S, 'other', false);
   });
 
   it('changes nothing for the channel on screen or the user\'s own message', () => {

@@ -1,6 +1,8 @@
-// Counting "NEW_MESSAGE" events of channels the user is not looking at. The seen-id set makes a
-// message delivered twice (for example by a replacement socket after a forced reconnect) count
-// once; it is bounded so a long session does not grow it without end.
+// Counting "NEW_MESSAGE" events of channels the user is not looking at. Only channels the server
+// has listed are counted: an event for any other id is dropped before it reaches the store, so a
+// server cannot grow the read state with made-up channels. The seen-id set makes a message
+// delivered twice (for example by a replacement socket after a forced reconnect) count once; it
+// is bounded so a long session does not grow it without end.
 
 import { isMentionSoundEnabled, playSound } from '../sound/sounds';
 
@@ -20,6 +22,8 @@ export interface UnreadContext {
   serverUrl: string;
   /** The channel on screen. */
   viewedChannelId: string | null;
+  /** Whether the server's channel list holds the channel. */
+  isListedChannel(channelId: string): boolean;
   myPublicKey: string;
   /** Seen keys, oldest first. */
   seen: readonly string[];
@@ -49,6 +53,7 @@ export function judgeNewMessage(event: NewMessageLike, context: UnreadContext): 
   const { channelId, senderId, id } = event;
   if (typeof channelId !== 'string' || channelId === '') return { count: false };
   if (channelId === context.viewedChannelId) return { count: false };
+  if (!context.isListedChannel(channelId)) return { count: false };
   if (senderId === context.myPublicKey) return { count: false };
 
   let seen = context.seen;

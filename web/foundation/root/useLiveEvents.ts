@@ -4,7 +4,7 @@ import type { ServerSocketMessage } from '../session/socketMessages';
 import { invalidateUserProfile } from '../session/userProfile';
 import { useServerSocket } from '../session/useServerSocket';
 import { useAppStore } from '../store/appStore';
-import { writeCache } from '../store/cache';
+import { readCacheSync, writeCache } from '../store/cache';
 import { liveEventActions, type LiveAction } from './liveEvents';
 import { loadEmojis, reloadMyPermissions } from './serverLoaders';
 
@@ -25,7 +25,8 @@ export function applyLiveAction(serverUrl: string, action: LiveAction): void {
       return;
     case 'forgetProfile':
       invalidateUserProfile(action.publicKey);
-      writeCache(`avatar:${action.publicKey}`, '');
+      // Only a stored picture is cleared: made-up keys must not leave entries in storage.
+      if (readCacheSync(`avatar:${action.publicKey}`)) writeCache(`avatar:${action.publicKey}`, '');
       return;
     case 'bumpProfileVersion':
       store.bumpProfileVersion(action.publicKey);

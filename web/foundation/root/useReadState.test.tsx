@@ -4,6 +4,7 @@ import { FakeSocket } from '../testing/fakeSocket';
 import { installFakeSockets } from '../testing/sessionTestKit';
 import { resetSocketRegistryForTests } from '../session/socketRegistry';
 import { useAppStore } from '../store/appStore';
+import type { Channel } from '../store/types';
 import { useTestRoot } from '../testing/testRoot';
 import { fakeServer, flush, resetStore } from '../testing/rootTestKit';
 import { useReadState } from './useReadState';
@@ -24,6 +25,11 @@ const ME = 'me';
 
 let server = fakeServer({});
 
+/** A "NEW_MESSAGE" event with every field the socket layer expects. */
+function newMessage(fields: Record<string, unknown>) {
+  return { type: 'NEW_MESSAGE', content: 'hi', senderName: 'X', timestamp: '2026-01-01T00:00:00.000Z', ...fields };
+}
+
 function Reader({ serverUrl, channelId }: { serverUrl: string | null; channelId: string | null }) {
   useReadState(serverUrl, channelId, ME);
   return null;
@@ -32,6 +38,9 @@ function Reader({ serverUrl, channelId }: { serverUrl: string | null; channelId:
 beforeEach(() => {
   resetStore();
   localStorage.clear();
+  useAppStore
+    .getState()
+    .setChannels(A, ['c1', 'c2', 'c3', 'c4', 'c5'].map((id, position): Channel => ({ id, name: id, type: 'text', position })));
   installFakeSockets({ [A]: 'tok' });
   sounds.playSound.mockClear();
   server = fakeServer({
@@ -70,13 +79,15 @@ describe('useReadState', () => {
     act(() => socket.accept());
 
     act(() => {
-      socket.deliver({ type: 'NEW_MESSAGE', id: 5, channelId: 'c3', senderId: 'x', content: 'hi' });
-      socket.deliver({ type: 'NEW_MESSAGE', id: 5, channelId: 'c3', senderId: 'x', content: 'hi' });
-      socket.deliver({ type: 'NEW_MESSAGE', id: 6, channelId: 'c1', senderId: 'x', mentionedPublicKeys: [ME] });
-      socket.deliver({ type: 'NEW_MESSAGE', id: 7, channelId: 'c4', senderId: ME });
-      socket.deliver({ type: 'NEW_MESSAGE', id: 8, channelId: 'c5', senderId: 'x', mentionedPublicKeys: [ME] });
+      socket.deliver(newMessage({ id: 5, channelId: 'c3', senderId: 'x' }));
+      socket.deliver(newMessage({ id: 5, channelId: 'c3', senderId: 'x' }));
+      socket.deliver(newMessage({ id: 6, channelId: 'c1', senderId: 'x', mentionedPublicKeys: [ME] }));
+      socket.deliver(newMessage({ id: 7, channelId: 'c4', senderId: ME }));
+      socket.deliver(newMessage({ id: 8, channelId: 'c5', senderId: 'x', mentionedPublicKeys: [ME] }));
+      socket.deliver(newMessage({ id: 9, channelId: 'made-up', senderId: 'x', mentionedPublicKeys: [ME] }));
     });
     const state = useAppStore.getState().readState[A]!;
+    expect(Object.keys(state).sort()).toEqual(['c1', 'c2', 'c3', 'c5']);
     expect(state.c3).toEqual({ unread: true, mentionCount: 0 });
     expect(state.c1).toEqual({ unread: false, mentionCount: 0 });
     expect(state.c4).toBeUndefined();
@@ -91,7 +102,7 @@ describe('useReadState', () => {
     const socket = FakeSocket.latest();
     act(() => {
       socket.accept();
-      socket.deliver({ type: 'NEW_MESSAGE', id: 8, channelId: 'c5', senderId: 'x', mentionedPublicKeys: [ME] });
+      socket.deliver(newMessage({ id: 8, channelId: 'c5', senderId: 'x', mentionedPublicKeys: [ME] }));
     });
     expect(useAppStore.getState().readState[A]?.c5).toEqual({ unread: true, mentionCount: 1 });
     expect(sounds.playSound).not.toHaveBeenCalled();

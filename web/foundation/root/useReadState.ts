@@ -47,6 +47,8 @@ export function useReadState(serverUrl: string | null, activeChannelId: string |
     counter.handle(message as NewMessageLike, {
       serverUrl,
       viewedChannelId: onScreen.current.activeChannelId,
+      isListedChannel: (channelId) =>
+        useAppStore.getState().cache[serverUrl]?.channels.some((channel) => channel.id === channelId) ?? false,
       myPublicKey: onScreen.current.myPublicKey,
     });
   });

@@ -1,6 +1,7 @@
 import { create } from 'zustand';
 import { hydrateCache, readCacheSync, readJsonCacheSync, writeCache } from './cache';
 import { DEFAULT_KEYBINDINGS, type KeyBindingMap } from './keyBindings';
+import { boundedReadState, firstEntries, firstItems, setBounded, STORE_LIMITS } from './limits';
 import { seedPresences as mergePresenceSeed, type PresenceMap } from './presence';
 import {
   DEFAULT_MOTION_PREFERENCE,
@@ -239,6 +240,14 @@ function readJsonList<T>(key: string): T[] {
   return Array.isArray(value) ? (value as T[]) : [];
 }
 
+/** The stored friends; an entry without a public key (written by an older build) is dropped. */
+function readFriendsCache(): Friend[] {
+  return readJsonList<unknown>(PERSISTED_KEYS.friendsCache).filter(
+    (entry): entry is Friend =>
+      isPlainObject(entry) && typeof entry.publicKey === 'string' && entry.publicKey !== '',
+  );
+}
+
 function readMotionPreference(): MotionPreference {
   const text = readCacheSync(PERSISTED_KEYS.motionPreference);
   return text === 'smooth' || text === 'snappy' ? text : DEFAULT_MOTION_PREFERENCE;
@@ -294,7 +303,9 @@ function withRequestAdded<T extends { id: string }>(
   serverUrl: string,
   request: T,
 ): Record<string, T[]> {
-  return { ...lists, [serverUrl]: [...(lists[serverUrl] ?? []).filter((r) => r.id !== request.id), request] };
+  // A server that announces requests without end loses its oldest ones, never the window.
+  const list = [...(lists[serverUrl] ?? []).filter((r) => r.id !== request.id), request];
+  return { ...lists, [serverUrl]: list.slice(-STORE_LIMITS.friendRequestsPerServer) };
 }
 
 /** Replaces one reaction list per the add/remove rules; undefined when nothing changes. */
@@ -396,12 +407,11 @@ export function createAppStore() {
       serverUrl: string,
       channelId: string,
       entry: ChannelReadState,
-    ): Partial<AppState> => ({
-      readState: {
-        ...s.readState,
-        [serverUrl]: { ...s.readState[serverUrl], [channelId]: entry },
-      },
-    });
+    ): AppState | Partial<AppState> => {
+      const held = s.readState[serverUrl] ?? {};
+      const next = setBounded(held, channelId, entry, STORE_LIMITS.channelsPerServer);
+      return next === held ? s : { readState: { ...s.readState, [serverUrl]: next } };
+    };
 
     const storedActiveServer = readCacheSync(PERSISTED_KEYS.activeServerUrl);
 
@@ -424,9 +434,15 @@ export function createAppStore() {
       // Per-server data
       cache: {},
       setChannels: (serverUrl, channels) =>
-        set((s) => withServerCache(s, serverUrl, () => ({ channels }))),
+        set((s) =>
+          withServerCache(s, serverUrl, () => ({ channels: firstItems(channels, STORE_LIMITS.channelsPerServer) })),
+        ),
       setChannelGroups: (serverUrl, groups) =>
-        set((s) => withServerCache(s, serverUrl, () => ({ channelGroups: groups }))),
+        set((s) =>
+          withServerCache(s, serverUrl, () => ({
+            channelGroups: firstItems(groups, STORE_LIMITS.channelGroupsPerServer),
+          })),
+        ),
       setGifEnabled: (serverUrl, flag) =>
         set((s) => withServerCache(s, serverUrl, () => ({ gifEnabled: flag }))),
       setShowDeletedMessages: (serverUrl, flag) =>
@@ -434,16 +450,26 @@ export function createAppStore() {
       setVoiceParticipants: (serverUrl, channelId, names) =>
         set((s) =>
           withServerCache(s, serverUrl, (entry) => ({
-            voiceParticipants: {
-              ...entry.voiceParticipants,
-              [channelId]: [...names].sort((a, b) => a.localeCompare(b)),
-            },
+            voiceParticipants: setBounded(
+              entry.voiceParticipants,
+              channelId,
+              names.slice(0, STORE_LIMITS.namesPerVoiceRoom).sort((a, b) => a.localeCompare(b)),
+              STORE_LIMITS.voiceRoomsPerServer,
+            ),
           })),
         ),
       setVoiceMuteState: (serverUrl, channelId, muted, deafened) =>
         set((s) =>
           withServerCache(s, serverUrl, (entry) => ({
-            voiceMuteState: { ...entry.voiceMuteState, [channelId]: { muted, deafened } },
+            voiceMuteState: setBounded(
+              entry.voiceMuteState,
+              channelId,
+              {
+                muted: firstItems(muted, STORE_LIMITS.namesPerVoiceRoom),
+                deafened: firstItems(deafened, STORE_LIMITS.namesPerVoiceRoom),
+              },
+              STORE_LIMITS.voiceRoomsPerServer,
+            ),
           })),
         ),
 
@@ -503,10 +529,13 @@ export function createAppStore() {
       // Members and presence
       members: {},
       setMembers: (serverUrl, list) =>
-        set((s) => ({ members: { ...s.members, [serverUrl]: list } })),
+        set((s) => ({
+          members: { ...s.members, [serverUrl]: firstItems(list, STORE_LIMITS.membersPerServer) },
+        })),
       appendMember: (serverUrl, member) =>
         set((s) => {
           const list = s.members[serverUrl] ?? [];
+          if (list.length >= STORE_LIMITS.membersPerServer) return s;
           if (list.some((m) => m.publicKey === member.publicKey)) return s;
           return { members: { ...s.members, [serverUrl]: [...list, member] } };
         }),
@@ -527,14 +556,16 @@ export function createAppStore() {
       presences: {},
       setPresence: (key, status) =>
         set((s) => {
+          const presences = setBounded(s.presences, key, status, STORE_LIMITS.presences);
+          if (presences === s.presences) return s;
           presenceSetTimes.set(key, Date.now());
-          return { presences: { ...s.presences, [key]: status } };
+          return { presences };
         }),
       setPresences: (map) =>
         set(() => {
           presenceBulkTime = Date.now();
           presenceSetTimes = new Map();
-          return { presences: map };
+          return { presences: firstEntries(map, STORE_LIMITS.presences) };
         }),
       seedPresences: (seed, seedTime) =>
         set((s) => {
@@ -545,13 +576,19 @@ export function createAppStore() {
             presenceBulkTime,
             seedTime,
           );
-          return next === undefined ? s : { presences: next };
+          return next === undefined ? s : { presences: firstEntries(next, STORE_LIMITS.presences) };
         }),
       profileVersions: {},
       bumpProfileVersion: (key) =>
-        set((s) => ({
-          profileVersions: { ...s.profileVersions, [key]: (s.profileVersions[key] ?? 0) + 1 },
-        })),
+        set((s) => {
+          const profileVersions = setBounded(
+            s.profileVersions,
+            key,
+            (s.profileVersions[key] ?? 0) + 1,
+            STORE_LIMITS.profileVersions,
+          );
+          return profileVersions === s.profileVersions ? s : { profileVersions };
+        }),
 
       // Voice
       voiceConnection: null,
@@ -633,16 +670,15 @@ export function createAppStore() {
       setRoles: (serverUrl, list) => set((s) => ({ roles: { ...s.roles, [serverUrl]: list } })),
       readState: {},
       setReadState: (serverUrl, map) =>
-        set((s) => ({ readState: { ...s.readState, [serverUrl]: map } })),
+        set((s) => ({ readState: { ...s.readState, [serverUrl]: boundedReadState(map) } })),
       markChannelRead: (serverUrl, channelId) =>
         set((s) => withReadEntry(s, serverUrl, channelId, { unread: false, mentionCount: 0 })),
       incrementUnread: (serverUrl, channelId, isMention) =>
         set((s) => {
           const entry = readEntry(s, serverUrl, channelId);
-          return withReadEntry(s, serverUrl, channelId, {
-            unread: true,
-            mentionCount: entry.mentionCount + (isMention ? 1 : 0),
-          });
+          const mentionCount = Math.min(entry.mentionCount + (isMention ? 1 : 0), STORE_LIMITS.mentionCount);
+          if (entry.unread && entry.mentionCount === mentionCount) return s;
+          return withReadEntry(s, serverUrl, channelId, { unread: true, mentionCount });
         }),
       serverUpdateStatus: {},
       setServerUpdateStatus: (serverUrl, status) =>
@@ -654,7 +690,7 @@ export function createAppStore() {
         })),
 
       // Friends and direct messages
-      friends: readJsonList<Friend>(PERSISTED_KEYS.friendsCache),
+      friends: readFriendsCache(),
       setFriends: (list) => set((s) => withFriends(s, list)),
       addFriend: (friend) =>
         set((s) => {
@@ -681,7 +717,10 @@ export function createAppStore() {
       incomingFriendRequests: {},
       setIncomingFriendRequests: (serverUrl, list) =>
         set((s) => ({
-          incomingFriendRequests: { ...s.incomingFriendRequests, [serverUrl]: list },
+          incomingFriendRequests: {
+            ...s.incomingFriendRequests,
+            [serverUrl]: firstItems(list, STORE_LIMITS.friendRequestsPerServer),
+          },
         })),
       addIncomingFriendRequest: (serverUrl, request) =>
         set((s) => ({ incomingFriendRequests: withRequestAdded(s.incomingFriendRequests, serverUrl, request) })),
@@ -699,7 +738,10 @@ export function createAppStore() {
       outgoingFriendRequests: {},
       setOutgoingFriendRequests: (serverUrl, list) =>
         set((s) => ({
-          outgoingFriendRequests: { ...s.outgoingFriendRequests, [serverUrl]: list },
+          outgoingFriendRequests: {
+            ...s.outgoingFriendRequests,
+            [serverUrl]: firstItems(list, STORE_LIMITS.friendRequestsPerServer),
+          },
         })),
       addOutgoingFriendRequest: (serverUrl, request) =>
         set((s) => ({ outgoingFriendRequests: withRequestAdded(s.outgoingFriendRequests, serverUrl, request) })),
