@@ -47,10 +47,11 @@ function iso(ms: number): string | null {
   return new Date(ms).toISOString();
 }
 
-/** A plain decimal amount only: "1e400", "Infinity", "0x10" and blanks are not durations. */
+/** A decimal amount (exponent allowed); "Infinity", "0x10" and blanks are not amounts. */
 function amountOf(text: string): number {
   const trimmed = text.trim();
-  if (!/^(\d+(\.\d*)?|\.\d+)$/.test(trimmed)) return Number.NaN;
+  if (!/^(\d+(\.\d*)?|\.\d+)(e[+-]?\d+)?$/i.test(trimmed)) return Number.NaN;
+  // "1e400" reads as Infinity, which the caller refuses like any amount that is not finite.
   return Number(trimmed);
 }
 
