@@ -44,7 +44,7 @@ function announce(serverUrl: string, friend: Friend): void {
   }
   useAppStore.getState().incrementDmUnread(friend.publicKey);
   if (pageVisibility() === 'visible') playDirectMessageSound();
-  notifyInBackground({ title: friend.username, body: DM_TEXTS.notificationBody, serverUrl });
+  notifyInBackground({ title: friend.username, body: DM_TEXTS.notificationBody, serverUrl, thread: `dm:${friend.publicKey}` });
 }
 
 /**

@@ -76,6 +76,18 @@ describe('notifyInBackground', () => {
     expect(playSound).toHaveBeenCalledWith('mention');
   });
 
+  it('a burst shows one notification per conversation and a few overall', () => {
+    vi.mocked(playSound).mockImplementation(() => undefined);
+    for (let i = 0; i < 1_000; i++) {
+      notifyInBackground({ title: 'Ann mentioned you', body: 'hi', serverUrl: 'https://s.example', thread: `c${i % 2}` });
+    }
+    expect(FakeNotification.shown).toHaveLength(2);
+    for (let i = 0; i < 1_000; i++) {
+      notifyInBackground({ title: 'Ann mentioned you', body: 'hi', serverUrl: 'https://s.example', thread: `x${i}` });
+    }
+    expect(FakeNotification.shown).toHaveLength(4);
+  });
+
   it('clicking the notification focuses the window and closes it', () => {
     const focus = vi.spyOn(window, 'focus').mockImplementation(() => undefined);
     notify();

@@ -135,6 +135,20 @@ describe('sounds', () => {
     });
   });
 
+  it('a cue repeated within 400 ms plays once; other cues and later repeats play', () => {
+    vi.useFakeTimers({ toFake: ['Date'] });
+    try {
+      for (let i = 0; i < 1_000; i++) sounds.playSound('mention');
+      sounds.playSound('directMessage');
+      vi.setSystemTime(Date.now() + 400);
+      sounds.playSound('mention');
+      const played = context().oscillators.map((o) => o.frequency.value);
+      expect(played).toEqual([988, 1319, 784, 659, 880, 988, 1319]);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
   it('an unknown cue plays nothing', () => {
     sounds.playSound('fanfare' as never);
     expect(FakeAudioContext.created.flatMap((c) => c.oscillators)).toEqual([]);
@@ -152,7 +166,7 @@ describe('sounds', () => {
     sounds.playSound('micOff');
     expect(FakeAudioContext.created).toHaveLength(1);
     context().state = 'closed';
-    sounds.playSound('micOn');
+    sounds.playSound('deafenOn');
     expect(FakeAudioContext.created).toHaveLength(2);
   });
 
@@ -161,7 +175,7 @@ describe('sounds', () => {
     const ctx = context();
     ctx.state = 'suspended';
     ctx.resume.mockImplementation(() => Promise.reject(new Error('not allowed')));
-    expect(() => sounds.playSound('micOn')).not.toThrow();
+    expect(() => sounds.playSound('micOff')).not.toThrow();
     expect(ctx.resume).toHaveBeenCalledTimes(1);
     await Promise.resolve();
   });

@@ -1,3 +1,5 @@
+import { createKeyedLimiter, CUE_INTERVAL_MS } from './rateLimit';
+
 /** One sine note: frequency in Hz, duration in seconds. */
 export interface Tone {
   frequency: number;
@@ -88,8 +90,14 @@ export function playTones(notes: readonly Tone[], gain: number): void {
   }
 }
 
+// Events of a server can ask for a cue thousands of times a second; one of a kind at a time is
+// all the user can hear anyway.
+const cueLimiter = createKeyedLimiter(() => Date.now(), CUE_INTERVAL_MS);
+
+/** Plays a cue, unless the same cue played less than `CUE_INTERVAL_MS` ago. */
 export function playSound(cue: UiSound): void {
   if (!Object.prototype.hasOwnProperty.call(UI_SOUNDS, cue)) return;
+  if (!cueLimiter.allow(cue)) return;
   const sound = UI_SOUNDS[cue];
   playTones(sound.notes, sound.gain);
 }

@@ -2,6 +2,7 @@
 // the tests of the background notices.
 
 import { vi } from 'vitest';
+import { resetNotificationLimitsForTests } from '../sound/notifyInBackground';
 
 /** Records every notification shown; the permission is whatever the test sets. */
 export class FakeNotification {
@@ -21,6 +22,7 @@ export class FakeNotification {
 export function installFakeNotification(): void {
   FakeNotification.permission = 'granted';
   FakeNotification.shown = [];
+  resetNotificationLimitsForTests();
   vi.stubGlobal('Notification', FakeNotification);
 }
 

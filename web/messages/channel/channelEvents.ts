@@ -35,7 +35,12 @@ export function handleChannelEvent(t: ChannelTarget, port: ChannelEventPort, mes
   switch (message.type) {
     case 'NEW_MESSAGE': {
       if (mentionsViewer(message.content, me)) {
-        notifyInBackground({ title: mentionTitle(message.senderName), body: message.content, serverUrl: t.serverUrl });
+        notifyInBackground({
+          title: mentionTitle(message.senderName),
+          body: message.content,
+          serverUrl: t.serverUrl,
+          thread: t.channelId,
+        });
       }
       const hold = store.messageCache[t.key]?.viewingHistory === true;
       const { outcome, settled } = receiveChannelMessage(t.identity, t.serverUrl, message, { hold });
