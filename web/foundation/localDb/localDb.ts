@@ -4,6 +4,8 @@
 // program there is no database: writes do nothing and reads answer empty lists.
 
 import { invokeHost, isDesktopHost } from '../host/hostBridge';
+import { fit, reportDropped } from '../schemas/boundary';
+import { chatMessageSchema } from '../schemas/messages';
 import type { ChatMessage, Reaction, ReplyTarget } from '../store/types';
 
 /** Bumped whenever the tables change shape; an older database is emptied and rebuilt. */
@@ -358,7 +360,23 @@ export async function getCachedMessages(
   if (!isDesktopHost) return [];
   await ensureLocalDbSchema(identityPublicKey);
   const rows = await query(identityPublicKey, SELECT_CACHED_SQL, [serverUrl, channelId, limit]);
-  return rows.reverse().map(rowToMessage);
+  // Rows are checked as a server's messages are: a row that fails (one stored before the check
+  // existed) is shown no more and deleted, so it cannot come back at every start.
+  const messages: ChatMessage[] = [];
+  const failed: SqlRow[] = [];
+  for (const row of rows.reverse()) {
+    const checked = fit(chatMessageSchema, rowToMessage(row));
+    if (checked.ok) messages.push(checked.value);
+    else failed.push(row);
+  }
+  if (failed.length > 0) {
+    reportDropped(`the cached messages of ${serverUrl}`, failed.length, rows.length, []);
+    for (const row of failed) {
+      const id = typeof row.id === 'number' || typeof row.id === 'string' ? row.id : null;
+      await run(identityPublicKey, DELETE_CACHED_SQL, [serverUrl, channelId, id]).catch(() => undefined);
+    }
+  }
+  return messages;
 }
 
 export async function deleteCachedMessage(

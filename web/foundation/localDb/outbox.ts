@@ -2,11 +2,13 @@
 // refuses it for good; anything else (no answer, a server error, "too many requests") keeps it
 // for the next flush.
 
+import { checkRecord } from '../schemas/boundary';
+import { chatMessageSchema } from '../schemas/messages';
 import { errorText, isDesktopHost } from '../host/hostBridge';
 import { signChannelMessage } from '../identity/identityCrypto';
 import { authedFetch } from '../session/apiClient';
 import { useAppStore } from '../store/appStore';
-import { channelKey, type ChatMessage, type Identity } from '../store/types';
+import { channelKey, type Identity } from '../store/types';
 import {
   claimInFlight,
   deferOutboxEntry,
@@ -98,7 +100,8 @@ export async function sendOutboxEntry(identity: Identity, entry: OutboxEntry): P
       body: JSON.stringify({ ...payload, userId: identity.publicKey, senderName: identity.username, signature }),
     });
     if (!response.ok) throw await failureFrom(response);
-    const confirmed = (await response.json()) as ChatMessage;
+    const confirmed = checkRecord(chatMessageSchema, await response.json(), `POST /messages of ${entry.serverUrl}`);
+    if (confirmed === null) throw new Error('The server answered with something that is not the message');
     useAppStore.getState().updateMessage(listKey, tempId, confirmed);
     await replaceCachedMessageId(key, entry.serverUrl, entry.channelId, tempId, confirmed).catch(() => undefined);
     await deleteOutboxEntry(key, entry.localId);

@@ -1,5 +1,17 @@
-import { describe, expect, it } from 'vitest';
-import { channelsCacheKey, membersCacheKey, membersFromAnswer, parseChannelsCache, parseMembersCache } from './serverCaches';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import {
+  channelsCacheKey,
+  checkMembersCache,
+  membersCacheKey,
+  membersFromAnswer,
+  parseChannelsCache,
+  parseMembersCache,
+} from './serverCaches';
+
+beforeEach(() => {
+  vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+});
+afterEach(() => vi.restoreAllMocks());
 
 describe('cache keys', () => {
   it('carry the identity and the server', () => {
@@ -8,29 +20,79 @@ describe('cache keys', () => {
   });
 });
 
+const CHANNEL = { id: 'c', name: 'general', type: 'text', groupId: 'g', position: 0, topicColour: 'kept' };
+const GROUP = { id: 'g', name: 'Text', position: 0 };
+
 describe('parseChannelsCache', () => {
   it.each([
-    { name: 'absent', text: null, channels: 0, groups: 0 },
-    { name: 'unreadable', text: '{oops', channels: 0, groups: 0 },
-    { name: 'not an object', text: '42', channels: 0, groups: 0 },
-    { name: 'fields not lists', text: '{"channels":{},"channelGroups":"x"}', channels: 0, groups: 0 },
-    { name: 'both lists', text: '{"channels":[{"id":"c"}],"channelGroups":[{"id":"g"},{"id":"h"}]}', channels: 1, groups: 2 },
-  ])('$name', ({ text, channels, groups }) => {
-    const parsed = parseChannelsCache(text);
-    expect(parsed.channels).toHaveLength(channels);
-    expect(parsed.channelGroups).toHaveLength(groups);
+    { name: 'absent', value: undefined, text: null, channels: [], groups: [], pruned: false },
+    { name: 'unreadable', value: undefined, text: '{oops', channels: [], groups: [], pruned: true },
+    { name: 'not an object', value: 42, channels: [], groups: [], pruned: true },
+    { name: 'fields not lists', value: { channels: {}, channelGroups: 'x' }, channels: [], groups: [], pruned: true },
+    { name: 'both lists, all fit', value: { channels: [CHANNEL], channelGroups: [GROUP] }, channels: [CHANNEL], groups: [GROUP], pruned: false },
+    {
+      name: 'null and junk elements',
+      value: { channels: [null, CHANNEL, 7, 'x', [CHANNEL]], channelGroups: [null, GROUP, { id: 'h' }] },
+      channels: [CHANNEL],
+      groups: [GROUP],
+      pruned: true,
+    },
+    {
+      name: 'an object description is left out, the channel kept',
+      value: { channels: [{ ...CHANNEL, description: { html: '<b>' } }], channelGroups: [] },
+      channels: [CHANNEL],
+      groups: [],
+      pruned: true,
+    },
+    {
+      name: 'a lone surrogate id drops the channel',
+      value: { channels: [{ ...CHANNEL, id: 'a\uD800b' }, CHANNEL], channelGroups: [] },
+      channels: [CHANNEL],
+      groups: [],
+      pruned: true,
+    },
+  ])('$name', ({ value, text, channels, groups, pruned }) => {
+    const parsed = parseChannelsCache(text !== undefined ? text : JSON.stringify(value));
+    expect(parsed).toEqual({ channels, channelGroups: groups, pruned });
+  });
+
+  it('keeps a passing copy exactly as stored', () => {
+    const stored = JSON.stringify({ channels: [CHANNEL, { ...CHANNEL, id: 'd', description: 'about', groupId: null }], channelGroups: [GROUP] });
+    const parsed = parseChannelsCache(stored);
+    expect(JSON.stringify({ channels: parsed.channels, channelGroups: parsed.channelGroups })).toBe(stored);
+    expect(parsed.pruned).toBe(false);
   });
 });
 
+const MEMBER = {
+  publicKey: 'a',
+  username: 'ann',
+  nickname: null,
+  status: 'online',
+  role: 'member',
+  joinedAt: null,
+  customRoles: [],
+  voiceBanned: false,
+  chatBanned: false,
+  timedOut: false,
+  serverMuted: false,
+  serverDeafened: false,
+  timeoutUntil: null,
+};
+
 describe('parseMembersCache', () => {
   it.each([
-    { text: null, length: 0 },
-    { text: '', length: 0 },
-    { text: 'nope', length: 0 },
-    { text: '{"a":1}', length: 0 },
-    { text: '[{"publicKey":"a"}]', length: 1 },
-  ])('$text', ({ text, length }) => {
-    expect(parseMembersCache(text)).toHaveLength(length);
+    { name: 'absent', text: null, members: [], pruned: false },
+    { name: 'empty', text: '', members: [], pruned: false },
+    { name: 'unreadable', text: 'nope', members: [], pruned: true },
+    { name: 'not a list', text: '{"a":1}', members: [], pruned: true },
+    { name: 'a stored member', text: JSON.stringify([MEMBER]), members: [MEMBER], pruned: false },
+    { name: 'null, partial and junk entries', text: JSON.stringify([null, { publicKey: 'a' }, MEMBER, 'x']), members: [MEMBER], pruned: true },
+    { name: 'an object username', text: JSON.stringify([{ ...MEMBER, username: { x: 1 } }]), members: [], pruned: true },
+    { name: 'a lone surrogate key', text: JSON.stringify([{ ...MEMBER, publicKey: '\uDC00' }]), members: [], pruned: true },
+  ])('$name', ({ text, members, pruned }) => {
+    expect(checkMembersCache(text)).toEqual({ members, pruned });
+    expect(parseMembersCache(text)).toEqual(members);
   });
 });
 

@@ -2,6 +2,10 @@
 // once on the next start; and the member record as the member list keeps it. Both cache keys
 // carry the identity, so another identity on the same machine never sees them.
 
+import * as v from 'valibot';
+import { keepFitting } from '../schemas/boundary';
+import { checkCachedChannels } from '../schemas/channels';
+import { memberRowSchema, storedMemberSchema } from '../schemas/members';
 import type { Channel, ChannelGroup, ServerMember } from '../store/types';
 
 export function channelsCacheKey(myPublicKey: string, serverUrl: string): string {
@@ -15,6 +19,8 @@ export function membersCacheKey(myPublicKey: string, serverUrl: string): string 
 export interface CachedChannels {
   channels: Channel[];
   channelGroups: ChannelGroup[];
+  /** Entries that fail the answer check were left out; the stored copy should be rewritten. */
+  pruned: boolean;
 }
 
 function parse(text: string | null): unknown {
@@ -26,20 +32,32 @@ function parse(text: string | null): unknown {
   }
 }
 
-/** The cached lists; an unreadable text or a field that is not a list reads as empty. */
+/**
+ * The cached lists, each entry checked as a server answer is; an unreadable text or a field that
+ * is not a list reads as empty.
+ */
 export function parseChannelsCache(text: string | null): CachedChannels {
   const value = parse(text);
-  if (typeof value !== 'object' || value === null) return { channels: [], channelGroups: [] };
-  const { channels, channelGroups } = value as Record<string, unknown>;
-  return {
-    channels: Array.isArray(channels) ? (channels as Channel[]) : [],
-    channelGroups: Array.isArray(channelGroups) ? (channelGroups as ChannelGroup[]) : [],
-  };
+  if (value === undefined) return { channels: [], channelGroups: [], pruned: text !== null && text !== '' };
+  return checkCachedChannels(value, 'the stored channel lists');
+}
+
+export interface CachedMembers {
+  members: ServerMember[];
+  /** Entries that fail the check were left out; the stored copy should be rewritten. */
+  pruned: boolean;
+}
+
+/** The cached member list, each member checked; an unreadable text reads as empty. */
+export function checkMembersCache(text: string | null): CachedMembers {
+  const value = parse(text);
+  if (value === undefined) return { members: [], pruned: text !== null && text !== '' };
+  const members = keepFitting(storedMemberSchema, value, 'the stored member list');
+  return { members: members ?? [], pruned: members === null || members.length !== (value as unknown[]).length };
 }
 
 export function parseMembersCache(text: string | null): ServerMember[] {
-  const value = parse(text);
-  return Array.isArray(value) ? (value as ServerMember[]) : [];
+  return checkMembersCache(text).members;
 }
 
 type Loose = Record<string, unknown>;
@@ -81,7 +99,7 @@ export function memberFromAnswer(row: Loose): ServerMember {
 }
 
 /** The member list of a GET "/members" answer; null when the answer is not a list. */
-export function membersFromAnswer(answer: unknown): ServerMember[] | null {
-  if (!Array.isArray(answer)) return null;
-  return answer.filter(isRecord).map(memberFromAnswer);
+export function membersFromAnswer(answer: unknown, where = 'GET /members'): ServerMember[] | null {
+  const rows: v.InferOutput<typeof memberRowSchema>[] | null = keepFitting(memberRowSchema, answer, where);
+  return rows === null ? null : rows.map(memberFromAnswer);
 }

@@ -1,23 +1,29 @@
 // The requests that fill the store with one server's data. Each stands on its own: a failure
 // (network, refusal, an answer of the wrong shape) is silent and keeps what the store holds, and
-// an answer always lands under the server it was asked of, even after the user moved on.
+// an answer always lands under the server it was asked of, even after the user moved on. Every
+// answer is checked before it reaches the store: list entries that do not fit are dropped.
 
+import * as v from 'valibot';
+import { checkRecord } from '../schemas/boundary';
+import { channelGroupsFromAnswer, channelsFromAnswer } from '../schemas/channels';
+import {
+  emojisAnswerSchema,
+  myPermissionsSchema,
+  readStateSchema,
+  serverDescriptionSchema,
+  serverSettingsSchema,
+  voiceStateSchema,
+  presenceMapSchema,
+} from '../schemas/serverState';
 import { authedFetch } from '../session/apiClient';
 import { useAppStore } from '../store/appStore';
 import { hydrateCache, writeCache } from '../store/cache';
-import type { PresenceMap } from '../store/presence';
-import type { ChannelReadState, CustomEmoji } from '../store/types';
 import { path, query } from '../urlPath';
-import { channelsCacheKey, parseChannelsCache } from './serverCaches';
+import { channelsCacheKey, checkMembersCache, membersCacheKey, parseChannelsCache, type CachedChannels } from './serverCaches';
 
-type Loose = Record<string, unknown>;
-
-function isRecord(value: unknown): value is Loose {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
-
-function textList(value: unknown): string[] {
-  return Array.isArray(value) ? value.filter((item): item is string => typeof item === 'string') : [];
+/** The answer when it fits the schema, else null (logged). */
+function fitting<S extends v.GenericSchema>(schema: S, answer: unknown, where: string): v.InferOutput<S> | null {
+  return checkRecord(schema, answer, where);
 }
 
 /** The JSON answer of an authenticated GET; throws for a refusal. */
@@ -43,12 +49,27 @@ function rememberLists(serverUrl: string, myPublicKey: string): void {
   writeCache(channelsCacheKey(myPublicKey, serverUrl), JSON.stringify(storedLists(serverUrl)));
 }
 
+/**
+ * Rewrites the server's persisted channel and member copies without the entries that fail the
+ * answer check (the whole copy when it is unreadable), so a bad answer stored once cannot come
+ * back at every start. Returns the channel lists that passed.
+ */
+export async function purgeStoredServerCopies(serverUrl: string, myPublicKey: string): Promise<CachedChannels> {
+  const channelsKey = channelsCacheKey(myPublicKey, serverUrl);
+  const cached = parseChannelsCache(await hydrateCache(channelsKey));
+  if (cached.pruned) {
+    writeCache(channelsKey, JSON.stringify({ channels: cached.channels, channelGroups: cached.channelGroups }));
+  }
+  const membersKey = membersCacheKey(myPublicKey, serverUrl);
+  const members = checkMembersCache(await hydrateCache(membersKey));
+  if (members.pruned) writeCache(membersKey, JSON.stringify(members.members));
+  return cached;
+}
+
 /** Puts the persisted channel lists into the store while it holds none for the server. */
 export async function hydrateChannelsFromCache(serverUrl: string, myPublicKey: string): Promise<void> {
+  const cached = await purgeStoredServerCopies(serverUrl, myPublicKey);
   if (storedLists(serverUrl).channels.length > 0) return;
-  const text = await hydrateCache(channelsCacheKey(myPublicKey, serverUrl));
-  if (storedLists(serverUrl).channels.length > 0) return;
-  const cached = parseChannelsCache(text);
   const store = useAppStore.getState();
   if (cached.channels.length > 0) store.setChannels(serverUrl, cached.channels);
   if (cached.channelGroups.length > 0) store.setChannelGroups(serverUrl, cached.channelGroups);
@@ -56,8 +77,8 @@ export async function hydrateChannelsFromCache(serverUrl: string, myPublicKey: s
 
 /** GET "/channels"; resolves true once the server answered with a list. */
 export async function loadChannels(serverUrl: string, myPublicKey: string): Promise<boolean> {
-  const answer = await getJson(serverUrl, '/channels');
-  if (!Array.isArray(answer)) return false;
+  const answer = channelsFromAnswer(await getJson(serverUrl, '/channels'), `GET /channels of ${serverUrl}`);
+  if (answer === null) return false;
   // Equal lists keep the stored one, so nothing that selects it redraws.
   if (JSON.stringify(answer) !== JSON.stringify(storedLists(serverUrl).channels)) {
     useAppStore.getState().setChannels(serverUrl, answer);
@@ -67,8 +88,8 @@ export async function loadChannels(serverUrl: string, myPublicKey: string): Prom
 }
 
 export async function loadChannelGroups(serverUrl: string, myPublicKey: string): Promise<void> {
-  const answer = await getJson(serverUrl, '/channel-groups');
-  if (!Array.isArray(answer)) return;
+  const answer = channelGroupsFromAnswer(await getJson(serverUrl, '/channel-groups'), `GET /channel-groups of ${serverUrl}`);
+  if (answer === null) return;
   if (JSON.stringify(answer) !== JSON.stringify(storedLists(serverUrl).channelGroups)) {
     useAppStore.getState().setChannelGroups(serverUrl, answer);
   }
@@ -79,30 +100,29 @@ export async function loadChannelGroups(serverUrl: string, myPublicKey: string):
 export async function loadGifFlag(serverUrl: string): Promise<void> {
   const response = await fetch(`${serverUrl}/`);
   if (!response.ok) return;
-  const answer: unknown = await response.json();
-  if (isRecord(answer)) useAppStore.getState().setGifEnabled(serverUrl, answer.gifEnabled === true);
+  const answer = fitting(serverDescriptionSchema, await response.json(), `GET / of ${serverUrl}`);
+  if (answer) useAppStore.getState().setGifEnabled(serverUrl, answer.gifEnabled === true);
 }
 
 export async function loadServerSettings(serverUrl: string): Promise<void> {
-  const answer = await getJson(serverUrl, '/server-settings');
-  if (isRecord(answer)) useAppStore.getState().setShowDeletedMessages(serverUrl, answer.showDeletedMessages === true);
+  const answer = fitting(serverSettingsSchema, await getJson(serverUrl, '/server-settings'), `GET /server-settings of ${serverUrl}`);
+  if (answer) useAppStore.getState().setShowDeletedMessages(serverUrl, answer.showDeletedMessages === true);
 }
 
 export async function loadPresence(serverUrl: string): Promise<void> {
   // Live changes that arrive while the request runs are newer than its answer.
   const sentAt = Date.now();
-  const answer = await getJson(serverUrl, '/presence');
-  if (isRecord(answer)) useAppStore.getState().seedPresences(answer as PresenceMap, sentAt);
+  const answer = fitting(presenceMapSchema, await getJson(serverUrl, '/presence'), `GET /presence of ${serverUrl}`);
+  if (answer) useAppStore.getState().seedPresences(answer, sentAt);
 }
 
 export async function loadVoiceState(serverUrl: string): Promise<void> {
-  const answer = await getJson(serverUrl, '/voice-state');
-  if (!isRecord(answer)) return;
+  const answer = fitting(voiceStateSchema, await getJson(serverUrl, '/voice-state'), `GET /voice-state of ${serverUrl}`);
+  if (!answer) return;
   const store = useAppStore.getState();
-  for (const [channelId, state] of Object.entries(answer)) {
-    const room = isRecord(state) ? state : {};
-    store.setVoiceParticipants(serverUrl, channelId, textList(room.participants));
-    store.setVoiceMuteState(serverUrl, channelId, textList(room.mutedIdentities), textList(room.deafenedIdentities));
+  for (const [channelId, room] of Object.entries(answer)) {
+    store.setVoiceParticipants(serverUrl, channelId, room.participants ?? []);
+    store.setVoiceMuteState(serverUrl, channelId, room.mutedIdentities ?? [], room.deafenedIdentities ?? []);
   }
   // A connection the server still lists but this client no longer holds (a crash, another
   // device) would leave the user shown in a room.
@@ -113,10 +133,10 @@ export async function loadVoiceState(serverUrl: string): Promise<void> {
 
 /** GET "/me/permissions": the permissions, and the base role unless `withRole` is false. */
 export async function loadMyPermissions(serverUrl: string, withRole = true): Promise<void> {
-  const answer = await getJson(serverUrl, '/me/permissions');
-  if (!isRecord(answer)) return;
+  const answer = fitting(myPermissionsSchema, await getJson(serverUrl, '/me/permissions'), `GET /me/permissions of ${serverUrl}`);
+  if (!answer) return;
   const store = useAppStore.getState();
-  if (Array.isArray(answer.permissions)) store.setMyPermissions(serverUrl, textList(answer.permissions));
+  if (answer.permissions) store.setMyPermissions(serverUrl, answer.permissions);
   if (withRole && typeof answer.role === 'string') store.setMyRole(serverUrl, answer.role);
 }
 
@@ -127,16 +147,16 @@ export function reloadMyPermissions(serverUrl: string): Promise<void> {
 
 export async function loadEmojis(serverUrl: string): Promise<void> {
   const version = useAppStore.getState().customEmojis[serverUrl]?.version ?? '';
-  const answer = await getJson(serverUrl, `/emojis${query({ v: version })}`);
-  if (!isRecord(answer) || answer.upToDate === true) return;
-  if (typeof answer.version !== 'string' || !Array.isArray(answer.emojis)) return;
-  useAppStore.getState().setCustomEmojis(serverUrl, answer.version, answer.emojis as CustomEmoji[]);
+  const answer = fitting(emojisAnswerSchema, await getJson(serverUrl, `/emojis${query({ v: version })}`), `GET /emojis of ${serverUrl}`);
+  if (!answer || answer.upToDate === true) return;
+  if (answer.version === undefined || answer.emojis === undefined) return;
+  useAppStore.getState().setCustomEmojis(serverUrl, answer.version, answer.emojis);
 }
 
 export async function loadReadState(serverUrl: string): Promise<boolean> {
-  const answer = await getJson(serverUrl, '/me/read-state');
-  if (!isRecord(answer)) return false;
-  useAppStore.getState().setReadState(serverUrl, answer as Record<string, ChannelReadState>);
+  const answer = fitting(readStateSchema, await getJson(serverUrl, '/me/read-state'), `GET /me/read-state of ${serverUrl}`);
+  if (!answer) return false;
+  useAppStore.getState().setReadState(serverUrl, answer);
   return true;
 }
 

@@ -2,6 +2,8 @@
 // them current from "ROLES_UPDATED"; a view that finds none asks the server once.
 
 import { useEffect } from 'react';
+import { keepFitting } from '../schemas/boundary';
+import { roleRecordSchema } from '../schemas/serverState';
 import { authedFetch } from '../session/apiClient';
 import { useAppStore } from '../store/appStore';
 import type { Role } from '../store/types';
@@ -9,15 +11,11 @@ import { roleOf } from './liveEvents';
 
 const NO_ROLES: readonly Role[] = [];
 
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
-
 async function loadRoles(serverUrl: string): Promise<void> {
   const response = await authedFetch(serverUrl, '/roles', { method: 'GET' });
   if (!response.ok) return;
-  const answer: unknown = await response.json();
-  if (Array.isArray(answer)) useAppStore.getState().setRoles(serverUrl, answer.filter(isRecord).map(roleOf));
+  const roles = keepFitting(roleRecordSchema, await response.json(), `GET /roles of ${serverUrl}`);
+  if (roles) useAppStore.getState().setRoles(serverUrl, roles.map(roleOf));
 }
 
 /** The store's roles of the server; while it holds none, GET "/roles" once per mount or server. */

@@ -23,9 +23,12 @@ describe('chatHistoryPath', () => {
   });
 });
 
+const ROW = { id: 1, content: 'hi', roomId: 'general', senderId: 'pk', senderName: 'ann', timestamp: '2026-01-01T00:00:00.000Z' };
+
 describe('fetchChatHistory', () => {
   it.each<[string, () => Response, HistoryAnswer]>([
-    ['an array', () => jsonResponse([{ id: 1 }]), { ok: true, status: 200, page: [{ id: 1 }] as never }],
+    ['an array', () => jsonResponse([ROW]), { ok: true, status: 200, page: [ROW] as never }],
+    ['an array with junk', () => jsonResponse([null, ROW, { id: 1 }, 'x']), { ok: true, status: 200, page: [ROW] as never }],
     ['an object is no page', () => jsonResponse({ messages: [] }), { ok: true, status: 200, page: null }],
     ['a body that is not JSON', () => new Response('<html>', { status: 200 }), { ok: true, status: 200, page: null }],
     ['a refusal', () => jsonResponse({ error: 'no' }, 403), { ok: false, status: 403, page: null }],

@@ -2,6 +2,7 @@
 // a time, and the stretch around a message. Each page is oldest first.
 
 import type { ChatMessage } from '../store/types';
+import { messagesFromAnswer } from '../schemas/messages';
 import { query } from '../urlPath';
 import { authedFetch } from './apiClient';
 
@@ -37,5 +38,5 @@ export async function fetchChatHistory(
   } catch {
     body = null;
   }
-  return { ok: true, status: response.status, page: Array.isArray(body) ? (body as ChatMessage[]) : null };
+  return { ok: true, status: response.status, page: messagesFromAnswer(body, `GET /chat-history of ${serverUrl}`) };
 }

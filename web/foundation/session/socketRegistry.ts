@@ -4,8 +4,9 @@
 // probe when the window wakes up, and reconnection with exponential back-off and jitter.
 
 import { isSecureOrLocalUrl } from '../addressRules';
+import { checkSocketMessage } from '../schemas/socketEvents';
 import { authenticate, getApiClientConfig } from './apiClient';
-import { HEARTBEAT, type ClientSocketMessage, type ServerSocketEvent, type ServerSocketMessage } from './socketMessages';
+import { HEARTBEAT, type ClientSocketMessage, type ServerSocketMessage } from './socketMessages';
 import { effectiveWsTiming } from './wsTiming';
 
 export type ServerSocketHandler = (message: ServerSocketMessage) => void;
@@ -139,18 +140,6 @@ function retire(socket: WebSocket): void {
   state.stop();
 }
 
-function parseEvent(data: unknown): ServerSocketEvent | null {
-  if (typeof data !== 'string') return null;
-  let value: unknown;
-  try {
-    value = JSON.parse(data);
-  } catch {
-    return null;
-  }
-  if (typeof value !== 'object' || value === null) return null;
-  return typeof (value as { type?: unknown }).type === 'string' ? (value as ServerSocketEvent) : null;
-}
-
 function runReconnectListeners(serverUrl: string): void {
   for (const listener of reconnectListeners.get(serverUrl) ?? []) {
     try {
@@ -195,7 +184,8 @@ function handleMessage(serverUrl: string, socket: WebSocket, data: unknown): voi
   const server = servers.get(serverUrl);
   if (!server || server.socket !== socket) return;
   server.lastSeen = Date.now();
-  const event = parseEvent(data);
+  // Checked here, once, so no subscriber ever meets a message of the wrong shape.
+  const event = checkSocketMessage(data, serverUrl);
   if (event === null || event.type === 'HEARTBEAT_ACK') return;
   // Each subscriber in its own guard: one failing view must not starve the others.
   for (const subscriber of server.subscribers) {

@@ -1,0 +1,54 @@
+// Channel messages as the server sends them (GET "/chat-history", the answer of POST "/messages",
+// "NEW_MESSAGE"). A message that fits is kept as sent; its optional parts of the wrong kind are
+// left out, and a message without its id, text, sender or time is dropped.
+
+import * as v from 'valibot';
+import type { ChatMessage } from '../store/types';
+import { finiteNumber, fittingList, keepFitting, repairable, wellFormedText, withoutUndefined } from './boundary';
+
+export const reactionSchema = v.looseObject({
+  emoji: v.pipe(v.string(), v.minLength(1)),
+  count: finiteNumber,
+  users: fittingList(wellFormedText, 'a reaction\'s users'),
+});
+
+export const replyTargetSchema = v.looseObject({
+  id: finiteNumber,
+  senderId: repairable(wellFormedText),
+  senderName: repairable(v.string()),
+  content: repairable(v.string()),
+});
+
+/** The fields every channel message shares, whichever road it came by. */
+export const messageFields = {
+  id: finiteNumber,
+  content: v.string(),
+  roomId: repairable(v.string()),
+  senderId: wellFormedText,
+  senderName: v.string(),
+  timestamp: v.string(),
+  deletedAt: repairable(v.string()),
+  editedAt: repairable(v.string()),
+  reactions: repairable(fittingList(reactionSchema, 'a message\'s reactions')),
+  gifUrl: repairable(v.string()),
+  gifFullUrl: repairable(v.string()),
+  gifWidth: repairable(finiteNumber),
+  gifHeight: repairable(finiteNumber),
+  gifAltText: repairable(v.string()),
+  replyToId: repairable(finiteNumber),
+  replyTo: repairable(v.pipe(replyTargetSchema, v.transform(withoutUndefined))),
+};
+
+export const chatMessageSchema = v.pipe(
+  v.looseObject({
+    ...messageFields,
+    type: repairable(v.picklist(['text', 'gif'])),
+    status: repairable(v.picklist(['pending', 'failed'])),
+  }),
+  v.transform((message) => withoutUndefined(message) as ChatMessage),
+);
+
+/** The messages of a history page that fit; null when the page is not a list. */
+export function messagesFromAnswer(answer: unknown, where: string): ChatMessage[] | null {
+  return keepFitting(chatMessageSchema, answer, where);
+}
