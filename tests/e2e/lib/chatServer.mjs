@@ -153,6 +153,8 @@ export async function startChatServer({
     heartbeats: (answer, publicKey) => control('POST', '/heartbeats', { answer, publicKey }),
     /** emit(message) to every socket, emit(message, publicKey) to one user's sockets; a string goes out raw. */
     emit: async (message, publicKey) => (await control('POST', '/emit', { message, publicKey })).delivered,
+    /** Sends the messages in order within one control request; answers how many copies went out. */
+    emitBurst: async (messages, publicKey) => (await control('POST', '/emit', { messages, publicKey })).delivered,
     seed: (data) => control('POST', '/seed', data),
     state: () => control('GET', '/state'),
     reset: () => control('POST', '/reset'),

@@ -109,10 +109,14 @@ export function registerControlRoutes(router: Router, chat: ChatServer): void {
   });
   add('POST', '/emit', (rc) => {
     const body = objectBody(rc);
-    if (!('message' in body)) throw new HttpError(400, 'message is required');
+    // {messages: [...]} sends a whole burst in order within one request (flood tests).
+    const burst = 'messages' in body && Array.isArray(body.messages) ? (body.messages as unknown[]) : undefined;
+    if (!('message' in body) && burst === undefined) throw new HttpError(400, 'message or messages is required');
     const publicKey = optionalKey(body.publicKey);
-    const delivered =
-      publicKey !== undefined ? ctx.sockets.emitTo(publicKey, body.message) : ctx.sockets.broadcast(body.message);
+    const sendOne = (message: unknown) =>
+      publicKey !== undefined ? ctx.sockets.emitTo(publicKey, message) : ctx.sockets.broadcast(message);
+    let delivered = 0;
+    for (const message of burst ?? [body.message]) delivered += sendOne(message);
     return ok({ delivered });
   });
 

@@ -137,6 +137,13 @@ test('any message can be pushed to one user or to everyone', async () => {
   await server.control('POST', '/emit', { publicKey: alice.publicKey, message: 'not json {' });
   await new Promise((resolve) => setTimeout(resolve, 100));
   assert.ok(a.received.includes('not json {'));
+  // A burst goes out in order within one request; delivered counts every copy sent.
+  const burst = await server.control('POST', '/emit', {
+    publicKey: alice.publicKey,
+    messages: [{ type: 'TYPING', n: 1 }, { type: 'TYPING', n: 2 }, { type: 'TYPING', n: 3 }],
+  });
+  assert.equal(burst.delivered, 3);
+  for (const n of [1, 2, 3]) assert.equal((await a.next('TYPING')).n, n);
   a.close();
   b.close();
 });
