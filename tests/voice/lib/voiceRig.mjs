@@ -29,6 +29,8 @@ export const CHANNELS = [
   { id: 'general', name: 'general', type: 'text', position: 0 },
   { id: 'lounge', name: 'Lounge', type: 'voice', position: 1 },
   { id: 'gaming', name: 'Gaming', type: 'voice', position: 2 },
+  // One voice room per test, so that no test sees another's people.
+  ...Array.from({ length: 8 }, (_, i) => ({ id: `room-${i + 1}`, name: `Room ${i + 1}`, type: 'voice', position: 3 + i })),
 ];
 
 export async function startVoiceRig({ hostRules } = {}) {
@@ -44,6 +46,7 @@ export async function startVoiceRig({ hostRules } = {}) {
     const browser = await startChromium({ audioFile: makeSpeechWav(dir), hostRules });
     stops.push(() => browser.stop());
 
+    const pages = [];
     const rig = {
       media,
       chat,
@@ -68,6 +71,7 @@ export async function startVoiceRig({ hostRules } = {}) {
       /** A new browser window with the harness page, not joined yet. */
       async page() {
         const page = await browser.open(`${web.url}/voice/testing/voice-harness.html`);
+        pages.push(page);
         await waitFor(() => page.executeScript('return window.__voiceHarness !== undefined'), {
           timeoutMs: 60_000,
           what: 'the voice harness page',
@@ -83,6 +87,10 @@ export async function startVoiceRig({ hostRules } = {}) {
         );
       },
       state: (page) => harness(page, 'return h.state()'),
+      /** Closes every window opened so far (their people drop out of their rooms). */
+      async closePages() {
+        for (const page of pages.splice(0)) await page.deleteSession().catch(() => {});
+      },
       async stop() {
         for (const stop of stops.reverse()) await stop().catch(() => {});
         rmSync(dir, { recursive: true, force: true });

@@ -24,7 +24,10 @@ export interface RemoteAudioLog {
   autoplayBlocked(error: unknown): void;
 }
 
-export function createWebAudioOutput(log: RemoteAudioLog): RemoteAudioOutput {
+/** Sees each participant's gain node as it is built (the browser tests measure what plays). */
+export type GainObserver = (identity: string, gain: GainNode) => void;
+
+export function createWebAudioOutput(log: RemoteAudioLog, observe?: GainObserver): RemoteAudioOutput {
   let context: AudioContext | null = null;
   return {
     add(identity, track, gain) {
@@ -50,6 +53,7 @@ export function createWebAudioOutput(log: RemoteAudioLog): RemoteAudioOutput {
       gainNode.connect(context.destination);
       merger.connect(analyser);
       gainNode.gain.value = gain;
+      observe?.(identity, gainNode);
       return {
         identity,
         trackSid: track.sid,

@@ -5,7 +5,8 @@
 import type { UiSound } from '../../foundation/sound/sounds';
 import { browserVoiceDeps } from '../session/browserVoiceDeps';
 import { getParticipantVolume, setParticipantVolume } from '../session/participantVolumes';
-import type { RemoteAudioEntry } from '../session/remoteAudio';
+import { createWebAudioOutput, type RemoteAudioEntry } from '../session/remoteAudio';
+import { rms } from '../session/speakingDetection';
 import { getVoiceRoomState } from '../session/voiceRoomState';
 import { VoiceSession, type VoiceSessionView } from '../session/voiceSession';
 
@@ -33,6 +34,18 @@ function createHarness() {
   let session: VoiceSession | null = null;
 
   const base = browserVoiceDeps();
+  // What each participant's gain lets through, measured after the gain.
+  const played = new Map<string, () => number>();
+  base.remoteAudio = createWebAudioOutput({ autoplayBlocked: (error) => logs.push(`Autoplay blocked: ${String(error)}`) }, (identity, gain) => {
+    const analyser = gain.context.createAnalyser();
+    analyser.fftSize = 2048;
+    const buffer = new Float32Array(2048);
+    gain.connect(analyser);
+    played.set(identity, () => {
+      analyser.getFloatTimeDomainData(buffer);
+      return rms(buffer);
+    });
+  });
   const remoteAudio = {
     add(identity: string, track: Parameters<typeof base.remoteAudio.add>[1], gain: number) {
       const inner = base.remoteAudio.add(identity, track, gain);
@@ -123,7 +136,7 @@ function createHarness() {
         disconnects,
         speakers: [...roomState.activeSpeakerIds].sort(),
         remoteScreenShares: [...roomState.remoteScreenShares.keys()],
-        remote: entries.map((e) => ({ identity: e.identity, gain: e.gain, level: e.level() })),
+        remote: entries.map((e) => ({ identity: e.identity, gain: e.gain, level: e.level(), played: played.get(e.identity)?.() ?? 0 })),
       };
     },
     toggleMic: () => session?.toggleMic(),
@@ -135,6 +148,18 @@ function createHarness() {
     },
     setVolume: (identity: string, value: number) => setParticipantVolume(identity, value),
     volume: (identity: string) => getParticipantVolume(identity),
+    /** Samples the level before and after a participant's gain `count` times, `everyMs` apart. */
+    async sampleLevels(identity: string, count: number, everyMs: number) {
+      const samples: { before: number; after: number }[] = [];
+      for (let i = 0; i < count; i++) {
+        const entry = entries.filter((e) => e.identity === identity).at(-1);
+        samples.push({ before: entry?.level() ?? 0, after: played.get(identity)?.() ?? 0 });
+        await new Promise((done) => setTimeout(done, everyMs));
+      }
+      return samples;
+    },
+    audioInputs: async () =>
+      (await navigator.mediaDevices.enumerateDevices()).filter((d) => d.kind === 'audioinput').map((d) => d.deviceId),
   };
 }
 
