@@ -45,7 +45,8 @@ const EVENT_SCHEMAS: Readonly<Record<string, AnySchema>> = {
     signature: v.string(),
   }),
   FRIEND_REQUEST_RECEIVED: event({
-    id: idText,
+    // Servers number their requests; the same id comes back in the accept and reject paths.
+    id: v.union([idText, finiteNumber]),
     requesterId: idText,
     requesterUsername: v.string(),
     requesterPfp: optionalText,
