@@ -6,6 +6,7 @@ import {
   fetchUserProfile,
   invalidateUserProfile,
   observeUserProfileAnswers,
+  PAGE_PROFILES_LIMIT,
   PROFILE_MAX_AGE_MS,
   type UserProfile,
 } from './userProfile';
@@ -168,5 +169,28 @@ describe('invalidateUserProfile', () => {
     await fetchUserProfile(B, key);
     await fetchUserProfile(A, other);
     expect(requests.map((r) => r.url).slice(3)).toEqual([`${A}/users/${key}`, `${B}/users/${key}`]);
+  });
+
+  it('leaves nothing in storage for users it never stored', () => {
+    const before = localStorage.length;
+    for (let i = 0; i < 1_000; i++) invalidateUserProfile(`made-up-${i}`);
+    expect(localStorage.length).toBe(before);
+  });
+});
+
+describe('the page cache of profiles', () => {
+  it(`keeps at most ${PAGE_PROFILES_LIMIT} users, forgetting the longest-held first`, async () => {
+    const requests = stubFetch(() => jsonResponse(alice));
+    const first = freshKey();
+    await fetchUserProfile(A, first);
+    // Storage would answer too: only the page cache is under test here.
+    localStorage.clear();
+    for (let i = 0; i < PAGE_PROFILES_LIMIT; i++) await fetchUserProfile(A, `${first}-${i}`);
+    localStorage.clear();
+    const count = requests.length;
+    await fetchUserProfile(A, `${first}-${PAGE_PROFILES_LIMIT - 1}`);
+    expect(requests).toHaveLength(count);
+    await fetchUserProfile(A, first);
+    expect(requests).toHaveLength(count + 1);
   });
 });

@@ -1,7 +1,7 @@
 // Profiles of other users as a server describes them. Nickname and role belong to one server, so
 // both the page's cache and the persisted copy are tied to the server they came from.
 
-import { hydrateCache, writeCache } from '../store/cache';
+import { hydrateCache, readCacheSync, writeCache } from '../store/cache';
 import { path } from '../urlPath';
 import { authedFetch } from './apiClient';
 
@@ -47,6 +47,8 @@ function tellListeners(serverUrl: string, publicKey: string, answer: unknown): v
 
 /** Public key, then server URL, to profile; lives as long as the page. */
 const pageProfiles = new Map<string, Map<string, UserProfile>>();
+/** Users whose profiles the page keeps; beyond it the longest-held is forgotten (and fetched again). */
+export const PAGE_PROFILES_LIMIT = 5_000;
 
 function persistedKey(publicKey: string): string {
   return `user:${publicKey}`;
@@ -57,6 +59,7 @@ function remember(serverUrl: string, publicKey: string, profile: UserProfile): v
   if (!byServer) {
     byServer = new Map();
     pageProfiles.set(publicKey, byServer);
+    if (pageProfiles.size > PAGE_PROFILES_LIMIT) pageProfiles.delete(pageProfiles.keys().next().value!);
   }
   byServer.set(serverUrl, profile);
 }
@@ -110,5 +113,6 @@ export async function fetchUserProfile(serverUrl: string, publicKey: string): Pr
 /** Forgets the user's profile on every server, in memory and in storage. */
 export function invalidateUserProfile(publicKey: string): void {
   pageProfiles.delete(publicKey);
-  writeCache(persistedKey(publicKey), '');
+  // Only a stored profile is emptied: a server naming made-up users must not fill the storage.
+  if (readCacheSync(persistedKey(publicKey))) writeCache(persistedKey(publicKey), '');
 }
