@@ -9,7 +9,7 @@ import { after, before, describe, it } from 'node:test';
 import { startChatServer } from './lib/chatServer.mjs';
 import { clearCredential, makeKeys } from './lib/identityFixtures.mjs';
 import { Peer } from './lib/peer.mjs';
-import { seedIdentity, startProgram, startWithIdentity, stopApp } from './lib/profiles.mjs';
+import { clearInput, seedIdentity, startProgram, startWithIdentity, stopApp } from './lib/profiles.mjs';
 import { elementWithText, waitForText } from './lib/vostral.mjs';
 import { waitFor } from './lib/webdriver.mjs';
 
@@ -182,11 +182,16 @@ describe('profile card and member menu', () => {
     assert.equal(ban.reason, 'rude');
   });
 
-  it('a refused timeout date shows its message and sends nothing', async () => {
+  it('a timeout of an unreadable length or without a date shows its message and sends nothing', async () => {
     const { session } = app;
     const cursor = await chat.logCursor();
     await menuOf(session, lee.publicKey);
     await pressMenuEntry(session, 'Timeout');
+    const amount = await waitFor(() => session.findElements('[role="dialog"] [data-duration-value]').then((f) => f[0] ?? null), { what: 'the amount' });
+    await clearInput(session, '[role="dialog"] [data-duration-value]');
+    await session.sendKeys(amount, '1e400');
+    await pressButton(session, '[role="dialog"]', 'Timeout');
+    await waitForText(session, 'Please enter a valid duration');
     await pressButton(session, '[role="dialog"]', 'Until date');
     await pressButton(session, '[role="dialog"]', 'Timeout');
     await waitForText(session, 'Please select a date');
