@@ -129,7 +129,7 @@ export function fittingList<S extends AnySchema>(schema: S, where: string) {
  */
 export function fittingMap<S extends AnySchema>(schema: S, where: string) {
   return v.pipe(
-    v.record(v.string(), v.unknown()),
+    v.custom<Record<string, unknown>>(isPlainRecord, 'an object'),
     v.transform((entries: Record<string, unknown>) => {
       const kept: Record<string, v.InferOutput<S>> = {};
       const all = Object.entries(entries);
