@@ -6,11 +6,13 @@ import { useDialogStore } from '../foundation/store/dialogStore';
 import { CreateChannelHost } from '../conversations/channels/CreateChannelDialog';
 import { ServerSidebar } from '../conversations/channels/ServerSidebar';
 import { EditProfileDialog } from '../conversations/profile/EditProfileDialog';
+import { SERVER_ADMINISTRATION } from '../admin/administration';
 
-/** The channel column. Until the window can join a voice channel, a voice row's second quick
- *  press does what its first did: open the channel's view. */
+/** The channel column with the administration views its header menu opens. Until the window can
+ *  join a voice channel, a voice row's second quick press does what its first did: open the
+ *  channel's view. */
 export function ServerSidebarSlot({ onJoinVoice, ...props }: ServerSidebarSlotProps) {
-  return <ServerSidebar {...props} onJoinVoice={onJoinVoice ?? props.onChannelSelect} />;
+  return <ServerSidebar {...props} onJoinVoice={onJoinVoice ?? props.onChannelSelect} administration={SERVER_ADMINISTRATION} />;
 }
 
 /** The dialogs the dialog store opens. */
