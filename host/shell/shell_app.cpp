@@ -1,5 +1,6 @@
 #include "shell/shell_app.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -12,6 +13,7 @@
 #include <sys/random.h>
 
 #include "assets/assets_serving.h"
+#include "bridge/bridge_navigation.h"
 #include "commands/commands_table.h"
 #include "core/core_task_runner.h"
 #include "platform/platform_autostart.h"
@@ -58,13 +60,19 @@ bool same_token(std::string_view a, std::string_view b)
     return diff == 0;
 }
 
+// Said once per refused navigation, so a page that tries shows up in the program's output.
+void log_refused_navigation(const ShellWindow& window, const char* uri)
+{
+    std::string_view address = uri ? uri : "";
+    constexpr std::size_t shown = 80;
+    std::fprintf(stderr, "[shell] kept the window \"%s\" on its page: refused navigation to %.*s%s\n",
+                 window.label.c_str(), static_cast<int>(std::min(address.size(), shown)), address.data(),
+                 address.size() > shown ? "..." : "");
+}
+
 bool is_local_uri(const char* uri)
 {
-    if (!uri)
-        return false;
-    std::string_view text(uri);
-    std::string prefix = std::string(kOrigin) + "/";
-    return text.starts_with(prefix) || text == kOrigin;
+    return uri != nullptr && bridge::is_local_address(uri);
 }
 
 void replace_all(std::string& text, std::string_view from, std::string_view to)
@@ -554,21 +562,37 @@ ShellWindow* ShellApp::create_window(const config::WindowConfig& config)
     }
 
     // A top frame never leaves the local origin. Frames inside a page may (embedded players),
-    // and the navigation decision cannot tell them apart, so the check is made on the response:
-    // a non-local document for the top frame is refused before it replaces the page.
+    // and the navigation decision cannot tell them apart, so web, data: and blob: addresses are
+    // checked on the response: a non-local document for the top frame is refused before it
+    // replaces the page. Every other address (about:blank, which never gets a response check,
+    // javascript:, file:, unknown schemes) is refused when the navigation starts, in any frame.
     g_signal_connect(view, "decide-policy",
                      G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) -> gboolean {
+                         auto* ctx = static_cast<SignalContext*>(data);
+                         if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+                             auto* action = webkit_navigation_policy_decision_get_navigation_action(
+                                 WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+                             const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+                             if (bridge::navigation_start_verdict(uri ? uri : "") == bridge::NavigationVerdict::allow)
+                                 return FALSE;
+                             webkit_policy_decision_ignore(decision);
+                             log_refused_navigation(*ctx->window, uri);
+                             return TRUE;
+                         }
                          if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
                              return FALSE;
                          auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
                          if (!webkit_response_policy_decision_is_main_frame_main_resource(response))
                              return FALSE;
                          const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
-                         if (is_local_uri(uri))
+                         auto verdict = bridge::top_frame_response_verdict(uri ? uri : "");
+                         if (verdict == bridge::NavigationVerdict::allow)
                              return FALSE;
                          webkit_policy_decision_ignore(decision);
-                         auto* ctx = static_cast<SignalContext*>(data);
-                         ctx->app->open_outside(*ctx->window, uri ? uri : "");
+                         if (verdict == bridge::NavigationVerdict::open_outside)
+                             ctx->app->open_outside(*ctx->window, uri ? uri : "");
+                         else
+                             log_refused_navigation(*ctx->window, uri);
                          return TRUE;
                      }),
                      signal_context);
