@@ -42,5 +42,6 @@ export function browserVoiceDeps(): VoiceSessionDeps {
     },
     now: () => performance.now(),
     streamOf: (track) => new MediaStream([track]),
+    captureScreen: () => navigator.mediaDevices.getDisplayMedia({ video: { frameRate: { ideal: 60 } }, audio: true }),
   };
 }

@@ -349,3 +349,71 @@ describe('lifecycle', () => {
     expect(h.onDisconnect).not.toHaveBeenCalled();
   });
 });
+
+describe('screen share', () => {
+  it('publishes the capture as one layer with its sound, and stops and unpublishes both', async () => {
+    const h = createVoiceHarness();
+    await h.start();
+    await h.session.startScreenShare();
+    const room = h.rooms[0]!;
+    expect(room.published.slice(1).map((t) => t.settings)).toEqual([
+      { name: 'screen', source: 'screen_share', maxBitrate: 3_000_000, maxFramerate: 60, simulcast: false },
+      { name: 'screen-audio', source: 'screen_share_audio' },
+    ]);
+    expect([h.session.getView().sharing, h.localScreen()?.id]).toEqual([true, 'capture-1']);
+    await h.session.stopScreenShare();
+    expect(room.calls.slice(-2)).toEqual(['unpublish screen_share stop', 'unpublish screen_share_audio stop']);
+    expect(h.captures[0]!.map((t) => t.stops)).toEqual([1, 1]);
+    expect([h.session.getView().sharing, h.localScreen()]).toEqual([false, null]);
+    expect(h.sounds).toEqual(['selfJoin', 'screenShareStart', 'screenShareStop']);
+  });
+
+  it('ending the share from the system controls stops it', async () => {
+    const h = createVoiceHarness({ screen: 'video' });
+    await h.start();
+    await h.session.startScreenShare();
+    h.captures[0]![0]!.endFromSystem();
+    await vi.waitFor(() => expect(h.session.getView().sharing).toBe(false));
+    expect(h.sounds.at(-1)).toBe('screenShareStop');
+  });
+
+  it.each([
+    ['the picker is cancelled', 'AbortError' as const, [], 0],
+    ['the picker is refused', 'NotAllowedError' as const, [], 0],
+    ['the capture fails', 'NotReadableError' as const, ['[screenshare] start failed: screen picker'], 0],
+  ])('%s: nothing is shared', async (_name, screen, errors, captures) => {
+    const h = createVoiceHarness({ screen });
+    await h.start();
+    await h.session.startScreenShare();
+    expect(h.errors).toEqual(errors);
+    expect([h.session.getView().sharing, h.captures.length]).toEqual([false, captures]);
+  });
+
+  it('a share whose publishing fails releases every captured track and what was published', async () => {
+    const h = createVoiceHarness();
+    await h.start();
+    h.rooms[0]!.failingPublishes.add('screen-audio');
+    await h.session.startScreenShare();
+    expect(h.errors).toEqual(['[screenshare] start failed: could not publish screen-audio']);
+    expect(h.captures[0]!.map((t) => t.stops)).toEqual([1, 1]);
+    expect(h.rooms[0]!.calls.at(-1)).toBe('unpublish screen_share stop');
+    expect([h.session.getView().sharing, h.localScreen()]).toEqual([false, null]);
+    expect(h.sounds).toEqual(['selfJoin']);
+  });
+
+  it('leaving unpublishes and stops the share; an unexpected disconnect stops it', async () => {
+    const h = createVoiceHarness();
+    await h.start();
+    await h.session.startScreenShare();
+    await h.session.leaveVoice();
+    expect(h.rooms[0]!.calls.slice(-3)).toEqual(['unpublish screen_share stop', 'unpublish screen_share_audio stop', 'disconnect']);
+    expect(h.captures[0]!.map((t) => t.stops)).toEqual([1, 1]);
+
+    const again = createVoiceHarness();
+    await again.start();
+    await again.session.startScreenShare();
+    again.rooms[0]!.emit({ type: 'disconnected', reason: 'SERVER_SHUTDOWN' });
+    expect(again.captures[0]!.map((t) => t.stops)).toEqual([1, 1]);
+    expect(again.localScreen()).toBeNull();
+  });
+});

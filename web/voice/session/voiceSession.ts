@@ -7,7 +7,7 @@ import { isSecureOrLocalUrl } from '../../foundation/addressRules';
 import type { UiSound } from '../../foundation/sound/sounds';
 import type { ProcessedAudio } from '../mic/buildProcessedAudio';
 import type { CreateRoom, LocalTrackHandle, RoomAdapter, RoomEvent } from '../room/roomAdapter';
-import { MICROPHONE_PUBLISH, ROOM_SETTINGS } from '../room/roomSettings';
+import { MICROPHONE_PUBLISH, ROOM_SETTINGS, SCREEN_AUDIO_PUBLISH, SCREEN_PUBLISH } from '../room/roomSettings';
 import type { RemoteAudioEntry, RemoteAudioOutput } from './remoteAudio';
 import { createSpeakingTracker, remoteSpeakingLevel, speakingTick, SPEAKING_TICK_MS } from './speakingDetection';
 import {
@@ -64,6 +64,8 @@ export interface VoiceSessionDeps {
   now(): number;
   /** A stream of one video track (screen shares); tests give a stand-in. */
   streamOf(track: MediaStreamTrack): MediaStream;
+  /** Asks the user for a screen to share (video at up to 60 frames per second, with its sound). */
+  captureScreen(): Promise<MediaStream>;
 }
 
 /** What the views draw. */
@@ -100,6 +102,8 @@ export class VoiceSession {
   private pipeline: ProcessedAudio | null = null;
   private pipelineDevice: string | null = null;
   private publishedMic: LocalTrackHandle | null = null;
+  private screenVideo: LocalTrackHandle | null = null;
+  private screenAudio: LocalTrackHandle | null = null;
   private remote: RemoteAudioEntry[] = [];
   private deafenedFlag = false;
   private joinedRoom: RoomAdapter | null = null;
@@ -562,6 +566,9 @@ export class VoiceSession {
     // The session's own disconnect is not an unexpected one: no second reset, no second report.
     this.stopRoomEvents?.();
     this.stopRoomEvents = null;
+    for (const handle of [this.screenVideo, this.screenAudio]) {
+      if (handle) await room.unpublishTrack(handle, true).catch(() => undefined);
+    }
     await room.disconnect().catch(() => undefined);
     this.resetSession();
     this.deps.playSound('selfLeave');
@@ -576,6 +583,68 @@ export class VoiceSession {
     void room.disconnect().catch(() => undefined);
     this.resetSession();
     this.deps.playSound('selfLeave');
+  }
+
+  // --- screen share ----------------------------------------------------------------------------
+
+  async startScreenShare(): Promise<void> {
+    const room = this.joinedRoom;
+    if (!room || !this.view.connected || this.screenVideo) return;
+    const { deps } = this;
+    let capture: MediaStream | null = null;
+    try {
+      capture = await deps.captureScreen();
+      const video = capture.getVideoTracks()[0];
+      if (!video) {
+        for (const track of capture.getTracks()) track.stop();
+        return;
+      }
+      video.addEventListener('ended', () => void this.stopScreenShare());
+      this.screenVideo = await room.publishTrack(video, SCREEN_PUBLISH);
+      const audio = capture.getAudioTracks()[0];
+      if (audio) this.screenAudio = await room.publishTrack(audio, SCREEN_AUDIO_PUBLISH);
+      if (room !== this.joinedRoom) throw new JoinRefused('the room was left while the share started');
+      deps.roomState.setLocalScreenStream(capture);
+      this.setView({ sharing: true });
+      deps.playSound('screenShareStart');
+    } catch (error) {
+      const name = error instanceof Error || error instanceof DOMException ? error.name : '';
+      if (name !== 'AbortError' && name !== 'NotAllowedError') deps.logError('[screenshare] start failed:', error);
+      // Nothing of a failed start may stay captured or published.
+      for (const handle of [this.screenVideo, this.screenAudio]) {
+        if (handle && room === this.joinedRoom) await room.unpublishTrack(handle, true).catch(() => undefined);
+      }
+      this.screenVideo = null;
+      this.screenAudio = null;
+      for (const track of capture?.getTracks() ?? []) track.stop();
+      this.setView({ sharing: false });
+    }
+  }
+
+  async stopScreenShare(): Promise<void> {
+    const video = this.screenVideo;
+    if (!video) return;
+    const audio = this.screenAudio;
+    this.screenVideo = null;
+    this.screenAudio = null;
+    this.setView({ sharing: false });
+    this.deps.roomState.setLocalScreenStream(null);
+    this.deps.playSound('screenShareStop');
+    const room = this.joinedRoom;
+    if (room) {
+      for (const handle of [video, audio]) {
+        if (handle) await room.unpublishTrack(handle, true).catch(() => undefined);
+      }
+    }
+    video.mediaStreamTrack.stop();
+    audio?.mediaStreamTrack.stop();
+  }
+
+  private dropScreenTracks(): void {
+    this.screenVideo?.mediaStreamTrack.stop();
+    this.screenAudio?.mediaStreamTrack.stop();
+    this.screenVideo = null;
+    this.screenAudio = null;
   }
 
   private disposeTrack(sid: string): void {
@@ -602,6 +671,8 @@ export class VoiceSession {
     this.stopConnectedWork();
     this.stopRoomEvents?.();
     this.stopRoomEvents = null;
+    // Whoever resets owns the capture: a share never outlives its session.
+    this.dropScreenTracks();
     roomState.setLocalScreenStream(null);
     roomState.setActiveRoom(null);
     roomState.setActiveSpeakers(new Set());

@@ -25,6 +25,8 @@ export class FakeRoom implements RoomAdapter {
   identity = '';
   connectError: Error | null = null;
   publishError: Error | null = null;
+  /** Publish names that fail (e.g. "screen-audio"). */
+  readonly failingPublishes = new Set<string>();
   stats: RoomStatsReports = { receiving: null, sending: null };
   private readonly listeners = new Set<RoomEventListener>();
 
@@ -53,6 +55,7 @@ export class FakeRoom implements RoomAdapter {
   async publishTrack(track: MediaStreamTrack, settings: PublishSettings): Promise<LocalTrackHandle> {
     this.calls.push(`publish ${settings.name}`);
     if (this.publishError) throw this.publishError;
+    if (this.failingPublishes.has(settings.name)) throw new Error(`could not publish ${settings.name}`);
     const room = this;
     let current = track;
     let muted = false;

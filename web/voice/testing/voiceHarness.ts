@@ -142,6 +142,8 @@ function createHarness() {
     toggleMic: () => session?.toggleMic(),
     toggleDeafen: () => session?.toggleDeafen(),
     leave: () => session?.leaveVoice(),
+    startScreenShare: () => session?.startScreenShare(),
+    stopScreenShare: () => session?.stopScreenShare(),
     switchDevice: (id: string | null) => {
       settings.micDeviceId = id;
       return session?.switchDevice(id);

@@ -27,6 +27,32 @@ export interface FakeRemoteEntry extends RemoteAudioEntry {
   disposed: boolean;
 }
 
+/** A captured track that counts its stops and can be ended as the system's controls would. */
+export interface FakeCaptureTrack extends MediaStreamTrack {
+  stops: number;
+  endFromSystem(): void;
+}
+
+function fakeCaptureTrack(kind: 'audio' | 'video', id: string): FakeCaptureTrack {
+  const ended: (() => void)[] = [];
+  const track = {
+    kind,
+    id,
+    enabled: true,
+    stops: 0,
+    stop() {
+      track.stops++;
+    },
+    addEventListener(type: string, listener: () => void) {
+      if (type === 'ended') ended.push(listener);
+    },
+    endFromSystem() {
+      for (const listener of ended) listener();
+    },
+  };
+  return track as unknown as FakeCaptureTrack;
+}
+
 export interface HarnessOptions {
   token?: { status?: number; livekitUrl?: string; serverMuted?: boolean; serverDeafened?: boolean };
   micEnabled?: boolean;
@@ -35,6 +61,8 @@ export interface HarnessOptions {
   /** Makes the room's connect or publish fail. */
   roomFails?: 'connect' | 'publish';
   remote?: string[];
+  /** What the screen picker gives: video and audio (default), video only, or an error of that name. */
+  screen?: 'video+audio' | 'video' | 'none' | 'AbortError' | 'NotAllowedError' | 'NotReadableError';
 }
 
 export function createVoiceHarness(options: HarnessOptions = {}) {
@@ -55,7 +83,9 @@ export function createVoiceHarness(options: HarnessOptions = {}) {
   const volumes = createParticipantVolumes(null);
   const activeSpeakers: ReadonlySet<string>[] = [];
   let shares: ReadonlyMap<string, MediaStream> = new Map();
+  let localScreen: MediaStream | null = null;
   const token = options.token ?? {};
+  const captures: FakeCaptureTrack[][] = [];
 
   const text = (parts: unknown[]) => parts.map((p) => (p instanceof Error ? p.message : String(p))).join(' ');
 
@@ -154,7 +184,9 @@ export function createVoiceHarness(options: HarnessOptions = {}) {
     roomState: {
       setActiveRoom: () => undefined,
       setActiveSpeakers: (ids) => activeSpeakers.push(ids),
-      setLocalScreenStream: () => undefined,
+      setLocalScreenStream: (stream) => {
+        localScreen = stream;
+      },
       getRemoteScreenShares: () => shares,
       setRemoteScreenShares: (next) => {
         shares = next;
@@ -162,6 +194,21 @@ export function createVoiceHarness(options: HarnessOptions = {}) {
     },
     now: () => clock,
     streamOf: (track) => ({ id: `stream-${track.id}` }) as MediaStream,
+    async captureScreen() {
+      const screen = options.screen ?? 'video+audio';
+      if (screen.endsWith('Error')) throw new DOMException('screen picker', screen);
+      const tracks = [
+        ...(screen === 'none' ? [] : [fakeCaptureTrack('video', `screen-${captures.length}`)]),
+        ...(screen === 'video+audio' ? [fakeCaptureTrack('audio', `screen-audio-${captures.length}`)] : []),
+      ];
+      captures.push(tracks);
+      return {
+        id: `capture-${captures.length}`,
+        getTracks: () => tracks,
+        getVideoTracks: () => tracks.filter((t) => t.kind === 'video'),
+        getAudioTracks: () => tracks.filter((t) => t.kind === 'audio'),
+      } as unknown as MediaStream;
+    },
   };
 
   const session = new VoiceSession(deps);
@@ -193,6 +240,8 @@ export function createVoiceHarness(options: HarnessOptions = {}) {
     onDisconnect,
     inputs,
     shares: () => shares,
+    localScreen: () => localScreen,
+    captures,
     advanceClock(ms: number) {
       clock += ms;
     },

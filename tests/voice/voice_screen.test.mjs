@@ -1,0 +1,54 @@
+// Screen sharing in Chromium against a real media server: the other side sees the share start
+// and stop.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import { waitFor } from '../e2e/lib/webdriver.mjs';
+import { harness } from './lib/browser.mjs';
+import { startVoiceRig } from './lib/voiceRig.mjs';
+
+let rig;
+before(async () => {
+  rig = await startVoiceRig();
+}, { timeout: 40 * 60_000 });
+after(() => rig?.stop());
+
+test('a shared screen is seen by the other participant and gone when stopped', { timeout: 180_000 }, async () => {
+  const [ann, bob] = await rig.members('ann', 'bob');
+  const annPage = await rig.page();
+  const bobPage = await rig.page();
+  await rig.join(annPage, ann, { channelId: 'room-1' });
+  await rig.join(bobPage, bob, { channelId: 'room-1' });
+
+  await harness(annPage, 'return h.startScreenShare()');
+  const sharing = await rig.state(annPage);
+  assert.deepEqual(sharing.errors, []);
+  assert.equal(sharing.view.sharing, true);
+  assert.equal(sharing.sounds.at(-1), 'screenShareStart');
+  await waitFor(async () => (await rig.state(bobPage)).remoteScreenShares.join() === 'ann', {
+    timeoutMs: 20_000,
+    what: "ann's share at bob",
+  });
+  // The share's video really arrives: frames of the capture play at bob.
+  await waitFor(
+    () =>
+      harness(
+        bobPage,
+        `const v = document.createElement('video');
+         v.muted = true;
+         v.srcObject = (await import('/voice/session/voiceRoomState.ts')).getVoiceRoomState().remoteScreenShares.get('ann');
+         await v.play();
+         await new Promise((r) => setTimeout(r, 300));
+         return v.videoWidth > 0;`,
+      ),
+    { timeoutMs: 20_000, what: 'share frames at bob' },
+  );
+  assert.ok((await rig.state(bobPage)).sounds.includes('screenShareStart'));
+
+  await harness(annPage, 'return h.stopScreenShare()');
+  assert.equal((await rig.state(annPage)).view.sharing, false);
+  await waitFor(async () => (await rig.state(bobPage)).remoteScreenShares.length === 0, {
+    timeoutMs: 20_000,
+    what: 'the share gone at bob',
+  });
+  assert.ok((await rig.state(bobPage)).sounds.includes('screenShareStop'));
+});
