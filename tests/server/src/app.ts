@@ -7,6 +7,7 @@ import { createServer, type IncomingMessage, type Server, type ServerResponse } 
 import type { AddressInfo } from 'node:net';
 import { setTimeout as sleep } from 'node:timers/promises';
 
+import { registerAdministrationRoutes } from './administration.ts';
 import { bearerToken, registerAuthRoutes, tokenOwner } from './auth.ts';
 import { registerChannelRoutes } from './channels.ts';
 import { Clock, type ServerContext } from './context.ts';
@@ -213,6 +214,7 @@ export class ChatServer {
     registerVoiceRoutes(this.router);
     registerMemberModerationRoutes(this.router);
     registerRoleRoutes(this.router);
+    registerAdministrationRoutes(this.router);
     registerControlRoutes(this.controlRouter, this);
 
     this.http = createServer((req, res) => void this.handle(req, res));

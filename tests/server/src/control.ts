@@ -4,6 +4,7 @@
 import type { ChatServer } from './app.ts';
 import { issueToken, revokeTokens } from './auth.ts';
 import { admitMember, denyJoinRequest } from './join.ts';
+import { registerAdministrationControlRoutes } from './administration.ts';
 import { registerMediaControlRoutes } from './media.ts';
 import { banMember, kickMember } from './moderation.ts';
 import { HttpError, isObject, objectBody, ok, optionalString, type Router } from './router.ts';
@@ -170,4 +171,7 @@ export function registerControlRoutes(router: Router, chat: ChatServer): void {
 
   // --- voice: the media server behind the tokens, server mute and deafen ---
   registerVoiceControlRoutes(router, ctx);
+
+  // --- administration: audit entries, audit page size, server version ---
+  registerAdministrationControlRoutes(router, ctx);
 }

@@ -1,6 +1,7 @@
 // Joining and leaving. /join is a plain request (no token): the signature over
 // "join:<publicKey>:<timestamp>" proves the key, and the server's join policy decides the answer.
 
+import { recordAudit } from './administration.ts';
 import type { ServerContext } from './context.ts';
 import { HttpError, objectBody, ok, optionalString, requireString, type Router } from './router.ts';
 import { isEncryptionKey, isIsoTimestamp, isSigningKey, verifyJoin } from './signatures.ts';
@@ -103,6 +104,7 @@ export function registerJoinRoutes(router: Router): void {
         state.upsertUser(publicKey, profile);
         if (state.members.has(publicKey)) state.members.get(publicKey)!.role = 'owner';
         else admitMember(server, publicKey, 'owner');
+        recordAudit(server, 'join', publicKey, null, { metadata: { claimedOwnership: true } });
         return ok({ status: 'active', role: 'owner' });
       }
 
@@ -111,6 +113,7 @@ export function registerJoinRoutes(router: Router): void {
       if (state.joinPolicy === 'approval') {
         if (!state.pending.has(publicKey)) {
           state.pending.set(publicKey, { publicKey, requestedAt: Math.floor(server.clock.nowMs() / 1000) });
+          recordAudit(server, 'join', publicKey, null);
         }
         return ok({ status: 'awaiting_to_join' });
       }
@@ -125,8 +128,9 @@ export function registerJoinRoutes(router: Router): void {
     const member = state.members.get(rc.caller);
     if (member?.role === 'owner') throw new HttpError(400, 'The owner cannot leave the server');
     // Leaving is idempotent: a client that lost track of its membership can still remove the entry.
-    state.members.delete(rc.caller);
+    const wasMember = state.members.delete(rc.caller);
     state.pending.delete(rc.caller);
+    if (wasMember) recordAudit(rc.server, 'leave', rc.caller, null);
     return ok();
   });
 }

@@ -4,6 +4,7 @@
 // or on the owner. Timed restrictions take {banType, banUntil} and refuse an end time that is not
 // an ISO time in the future (a timeout also one beyond 28 days).
 
+import { recordAudit } from './administration.ts';
 import { banMember, kickMember } from './moderation.ts';
 import { HttpError, objectBody, ok, optionalString, type JsonObject, type RequestContext, type Router } from './router.ts';
 import type { MemberRecord } from './state.ts';
@@ -95,6 +96,9 @@ const TIMED: readonly [string, string, boolean, number | null, (m: MemberRecord,
   ],
 ];
 
+/** The audit kind of a moderation path: "/moderation/voice-ban" is "voice_ban". */
+const auditKind = (path: string) => path.slice(path.lastIndexOf('/') + 1).replace(/-/g, '_');
+
 export function registerMemberModerationRoutes(router: Router): void {
   router.add('POST', '/admin/kick', (rc) => {
     requirePermission(rc, 'kick_members');
@@ -102,6 +106,7 @@ export function registerMemberModerationRoutes(router: Router): void {
     const target = targetOf(rc, body);
     const reason = reasonOf(body);
     const { delivered } = kickMember(rc.server, target);
+    recordAudit(rc.server, 'kick', rc.caller, target, { reason });
     return ok({ ok: true, delivered, reason });
   });
 
@@ -114,6 +119,7 @@ export function registerMemberModerationRoutes(router: Router): void {
     const { delivered } = banMember(rc.server, target, reason);
     const ban = rc.server.state.bans.get(target);
     if (ban) ban.expiresAt = duration.until;
+    recordAudit(rc.server, 'ban', rc.caller, target, { reason });
     return ok({ ok: true, delivered });
   });
 
@@ -121,7 +127,7 @@ export function registerMemberModerationRoutes(router: Router): void {
     requirePermission(rc, 'moderate_voice');
     const body = objectBody(rc);
     const target = targetOf(rc, body);
-    reasonOf(body);
+    recordAudit(rc.server, 'voice_kick', rc.caller, target, { reason: reasonOf(body) });
     const { state, sockets } = rc.server;
     // Voice rooms list people by the name they joined under.
     const names = new Set([target, state.users.get(target)?.username, state.voiceIdentities.get(target)].filter((n): n is string => !!n));
@@ -140,9 +146,10 @@ export function registerMemberModerationRoutes(router: Router): void {
       requirePermission(rc, permission);
       const body = objectBody(rc);
       const member = memberOf(rc, targetOf(rc, body));
-      reasonOf(body);
+      const reason = reasonOf(body);
       const duration = durationOf(body, rc.server.clock.nowMs(), { permanent, maxMs });
       apply(member, duration.until);
+      recordAudit(rc.server, auditKind(path), rc.caller, member.publicKey, { reason });
       return ok({ ok: true, banType: duration.banType, until: duration.until });
     });
   }
@@ -152,6 +159,7 @@ export function registerMemberModerationRoutes(router: Router): void {
       requirePermission(rc, permission);
       const member = memberOf(rc, targetOf(rc, objectBody(rc)));
       Object.assign(member, flags);
+      recordAudit(rc.server, auditKind(path), rc.caller, member.publicKey);
       return ok();
     });
   }

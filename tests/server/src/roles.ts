@@ -2,6 +2,7 @@
 // custom roles to members (POST /roles/<id>/assign and /unassign with {publicKey}, needing
 // `manage_roles`). An assignment tells every member with MEMBER_ROLES_UPDATED {publicKey, customRoles}.
 
+import { recordAudit } from './administration.ts';
 import { HttpError, objectBody, ok, type RequestContext, type Router } from './router.ts';
 import type { RoleRecord } from './state.ts';
 
@@ -24,6 +25,7 @@ function change(rc: RequestContext, assign: boolean) {
   const held = member.customRoles.some((r) => r.id === role.id);
   if (assign && !held) member.customRoles = [...member.customRoles, { id: role.id, name: role.name, color: role.color }];
   if (!assign && held) member.customRoles = member.customRoles.filter((r) => r.id !== role.id);
+  if (assign !== held) recordAudit(rc.server, assign ? 'role_assign' : 'role_unassign', rc.caller, key, { metadata: { roleName: role.name } });
   rc.server.sockets.broadcastToMembers({ type: 'MEMBER_ROLES_UPDATED', publicKey: key, customRoles: member.customRoles });
   return ok({ ok: true, customRoles: member.customRoles });
 }

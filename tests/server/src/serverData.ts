@@ -1,6 +1,7 @@
 // The server data a client loads when it opens a server: channels and groups, settings,
 // presence, voice state, the viewer's permissions, custom emojis, members and read marks.
 
+import { adminSettingsView } from './administration.ts';
 import { HttpError, ok, type Router } from './router.ts';
 import { BASE_ROLE_POSITION, type ReadMark } from './state.ts';
 
@@ -18,7 +19,7 @@ export function registerServerDataRoutes(router: Router): void {
 
   router.add('GET', '/server-settings', (rc) => {
     const { state } = rc.server;
-    return ok({ name: state.name, showDeletedMessages: state.showDeletedMessages, joinPolicy: state.joinPolicy });
+    return ok({ name: state.name, showDeletedMessages: state.showDeletedMessages, joinPolicy: state.joinPolicy, ...adminSettingsView(state) });
   });
 
   router.add('GET', '/presence', (rc) => {

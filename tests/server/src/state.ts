@@ -1,6 +1,7 @@
 // Everything the test chat server remembers. One instance per server; POST /reset on the control
 // port replaces it with a fresh one. Plain records and maps only, so that GET /state can dump it.
 
+import { AdminRecords } from './adminRecords.ts';
 import { MediaStore } from './media.ts';
 import type { VoiceMediaConfig } from './voice.ts';
 
@@ -332,6 +333,8 @@ export class ServerState {
 
   /** Upload-store files and the link-preview stand-ins' switches. */
   media = new MediaStore();
+  /** Settings history, audit log and the administration's own settings. */
+  admin = new AdminRecords();
 
   private nextIds: Record<IdKind, number> = { friendRequest: 1, directMessage: 1, message: 1 };
 
