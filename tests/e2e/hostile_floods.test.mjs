@@ -203,7 +203,7 @@ describe('a hostile joined server', () => {
     });
   }
 
-  it('floods of messages for made-up channels leave the read state and storage as they were', async (t) => {
+  it('floods of messages and voice and profile events for made-up channels and users leave the read state, voice rooms and storage as they were', async (t) => {
     await socketsReady();
     await openChannel('general');
     await markerOnA('random');
@@ -231,6 +231,17 @@ describe('a hostile joined server', () => {
     t.diagnostic(
       `PSS of the web processes (all processes): ${before.web} MB (${before.total} MB) before, ${right.web} MB (${right.total} MB) right after ${3 * FLOOD} messages for made-up channels, ${later.web} MB (${later.total} MB) 30 s later`,
     );
+
+    // Voice rooms and profile changes of made-up channels and users.
+    const others = Array.from({ length: 2_000 }, (_, i) => [
+      { type: 'VOICE_STATE', channelId: `made-up-voice-${i}`, participants: ['x'], mutedIdentities: [], deafenedIdentities: [] },
+      { type: 'PROFILE_UPDATED', publicKey: `made-up-user-${i}`.padEnd(43, 'x') },
+    ]).flat();
+    assert.equal(await chatA.emitBurst(others, keys.publicKey), others.length);
+    await markerOnA('design');
+    const voiceRooms = await page(`Object.keys(s.cache[${JSON.stringify(chatA.url)}].voiceParticipants)`);
+    for (const id of voiceRooms) assert.ok(listed.includes(id), `voice room for unlisted channel ${id}`);
+    assert.equal(await session().executeScript('return localStorage.length;'), storageBefore);
   });
 
   it('a flood of mentions plays the mention cue only a few times', async (t) => {
