@@ -69,7 +69,8 @@ const requestRows: RequestRow[] = [
 describe('endpoint requests', () => {
   it.each(requestRows)('%s sends its request with the token', async (_name, call, method, path, body) => {
     const requests = stubFetch(() => jsonResponse({}));
-    await call();
+    // Only the request matters here: an empty answer fails the answer check of some of them.
+    await call().catch(() => undefined);
     expect(requests).toHaveLength(1);
     const [request] = requests;
     expect(request!.method).toBe(method);
@@ -122,6 +123,41 @@ describe('endpoint answers', () => {
   ])('%s gives nothing', async (_name, call) => {
     stubFetch(() => new Response(null, { status: 204 }));
     await expect(call()).resolves.toBeUndefined();
+  });
+});
+
+describe('endpoint answers that do not fit', () => {
+  beforeEach(() => {
+    vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+  });
+  afterEach(() => vi.restoreAllMocks());
+
+  const FRIEND = { publicKey: 'B', username: 'b', pfp: null, since: 't' };
+  const MESSAGE = { ...dm, id: 7 };
+
+  it.each<[string, Call, unknown, unknown]>([
+    ['fetchFriends keeps the rows that fit', () => fetchFriends(S), [null, 5, FRIEND, { ...FRIEND, publicKey: 'x\uD800' }, { ...FRIEND, publicKey: {} }], [FRIEND]],
+    ['fetchFriends leaves out an object picture', () => fetchFriends(S), [{ ...FRIEND, pfp: { src: 'x' } }], [{ publicKey: 'B', username: 'b', since: 't' }]],
+    ['fetchFriends refuses an object', () => fetchFriends(S), { friends: [] }, new Error('Failed to fetch friends')],
+    [
+      'fetchFriendRequests drops the requests that do not fit',
+      () => fetchFriendRequests(S),
+      { incoming: [null, { id: 'r', requesterId: 'A', requesterUsername: 'a', requesterPfp: null, createdAt: 't' }], outgoing: [{ id: {} }] },
+      { incoming: [{ id: 'r', requesterId: 'A', requesterUsername: 'a', requesterPfp: null, createdAt: 't' }], outgoing: [] },
+    ],
+    ['fetchFriendRequests refuses lists that are not lists', () => fetchFriendRequests(S), { incoming: null, outgoing: [] }, new Error('Failed to fetch friend requests')],
+    ['fetchBlockedUsers keeps the rows that fit', () => fetchBlockedUsers(S), [null, { publicKey: 'B' }, { publicKey: 3 }], [{ publicKey: 'B' }]],
+    ['fetchDmHistory keeps the messages that fit', () => fetchDmHistory(S, 'ME', 'YOU'), [null, MESSAGE, { ...MESSAGE, content: {} }, { ...MESSAGE, senderId: '\uDC00' }], [MESSAGE]],
+    ['fetchDmHistory refuses [null] as no message', () => fetchDmHistory(S, 'ME', 'YOU'), [null], []],
+    ['sendRelayDm refuses an answer that is not the message', () => sendRelayDm(S, dm), { ok: true }, new Error('Send failed')],
+    ['fetchDmReadState drops counts that are not counts', () => fetchDmReadState(S), { A: { unreadCount: 2 }, B: { unreadCount: -1 }, C: null, D: { unreadCount: '3' } }, { A: { unreadCount: 2 } }],
+    ['fetchDmReadState refuses a list', () => fetchDmReadState(S), [null], new Error('Failed to fetch DM read state')],
+    ['acceptFriendRequest refuses an answer without its time', () => acceptFriendRequest(S, '1'), { requesterUsername: 'b' }, new Error('Accept failed')],
+    ['sendFriendRequest refuses an answer without its id', () => sendFriendRequest(S, 'BOB'), [null], new Error('Request failed')],
+  ])('%s', async (_name, call, answer, expected) => {
+    stubFetch(() => jsonResponse(answer));
+    if (expected instanceof Error) await expect(call()).rejects.toEqual(expected);
+    else await expect(call()).resolves.toEqual(expected);
   });
 });
 

@@ -2,6 +2,15 @@
 // peers and servers, so every one that lands in a path or query is escaped.
 
 import type { DirectMessage } from '../store/types';
+import { checkRecord, keepFitting } from '../schemas/boundary';
+import { directMessageSchema, dmReadStateSchema } from '../schemas/directMessages';
+import {
+  acceptedFriendRequestSchema,
+  blockedUserSchema,
+  friendAnswerSchema,
+  friendRequestsSchema,
+  sentFriendRequestSchema,
+} from '../schemas/friends';
 import { path, query } from '../urlPath';
 import { authedFetch } from './apiClient';
 
@@ -97,22 +106,31 @@ function get(serverUrl: string, requestPath: string): Promise<Response> {
   return authedFetch(serverUrl, requestPath, { method: 'GET' });
 }
 
+/** An answer that does not fit fails like a refusal, with the same text. */
+function fitting<T>(checked: T | null, failure: string): T {
+  if (checked === null) throw new Error(failure);
+  return checked;
+}
+
 export async function sendFriendRequest(serverUrl: string, recipientPublicKey: string): Promise<SentFriendRequest> {
   const response = await post(serverUrl, '/friends/request', { recipientPublicKey });
   if (!response.ok) return failWithServerText(response, 'Request failed');
-  return (await response.json()) as SentFriendRequest;
+  const where = `POST /friends/request of ${serverUrl}`;
+  return fitting(checkRecord(sentFriendRequestSchema, await response.json(), where), 'Request failed') as SentFriendRequest;
 }
 
 export async function fetchFriendRequests(serverUrl: string): Promise<FriendRequestsAnswer> {
   const response = await get(serverUrl, '/friends/requests');
   if (!response.ok) throw new Error('Failed to fetch friend requests');
-  return (await response.json()) as FriendRequestsAnswer;
+  const where = `GET /friends/requests of ${serverUrl}`;
+  return fitting(checkRecord(friendRequestsSchema, await response.json(), where), 'Failed to fetch friend requests') as FriendRequestsAnswer;
 }
 
 export async function acceptFriendRequest(serverUrl: string, id: string): Promise<AcceptedFriendRequest> {
   const response = await post(serverUrl, path`/friends/requests/${id}/accept`);
   if (!response.ok) return failWithServerText(response, 'Accept failed');
-  return (await response.json()) as AcceptedFriendRequest;
+  const where = `POST /friends/requests/…/accept of ${serverUrl}`;
+  return fitting(checkRecord(acceptedFriendRequestSchema, await response.json(), where), 'Accept failed') as AcceptedFriendRequest;
 }
 
 export async function rejectFriendRequest(serverUrl: string, id: string): Promise<void> {
@@ -123,7 +141,8 @@ export async function rejectFriendRequest(serverUrl: string, id: string): Promis
 export async function fetchFriends(serverUrl: string): Promise<FriendAnswer[]> {
   const response = await get(serverUrl, '/friends');
   if (!response.ok) throw new Error('Failed to fetch friends');
-  return (await response.json()) as FriendAnswer[];
+  const where = `GET /friends of ${serverUrl}`;
+  return fitting(keepFitting(friendAnswerSchema, await response.json(), where), 'Failed to fetch friends') as FriendAnswer[];
 }
 
 export async function unfriendUser(serverUrl: string, publicKey: string): Promise<void> {
@@ -144,13 +163,14 @@ export async function unblockUser(serverUrl: string, publicKey: string): Promise
 export async function fetchBlockedUsers(serverUrl: string): Promise<BlockedUserAnswer[]> {
   const response = await get(serverUrl, '/friends/blocked');
   if (!response.ok) throw new Error('Failed to fetch blocked users');
-  return (await response.json()) as BlockedUserAnswer[];
+  const where = `GET /friends/blocked of ${serverUrl}`;
+  return fitting(keepFitting(blockedUserSchema, await response.json(), where), 'Failed to fetch blocked users') as BlockedUserAnswer[];
 }
 
 export async function sendRelayDm(serverUrl: string, request: RelayDmRequest): Promise<DirectMessage> {
   const response = await post(serverUrl, '/relay/dm', request);
   if (!response.ok) return failWithServerText(response, 'Send failed');
-  return (await response.json()) as DirectMessage;
+  return fitting(checkRecord(directMessageSchema, await response.json(), `POST /relay/dm of ${serverUrl}`), 'Send failed');
 }
 
 export async function fetchDmHistory(
@@ -162,13 +182,15 @@ export async function fetchDmHistory(
   const search = query({ me, with: withKey, before: options.before, since: options.since });
   const response = await get(serverUrl, `/relay/dm-history${search}`);
   if (!response.ok) throw new Error('Failed to fetch DM history');
-  return (await response.json()) as DirectMessage[];
+  const where = `GET /relay/dm-history of ${serverUrl}`;
+  return fitting(keepFitting(directMessageSchema, await response.json(), where), 'Failed to fetch DM history');
 }
 
 export async function fetchDmReadState(serverUrl: string): Promise<DmReadState> {
   const response = await get(serverUrl, '/me/dm-read-state');
   if (!response.ok) throw new Error('Failed to fetch DM read state');
-  return (await response.json()) as DmReadState;
+  const where = `GET /me/dm-read-state of ${serverUrl}`;
+  return fitting(checkRecord(dmReadStateSchema, await response.json(), where), 'Failed to fetch DM read state') as DmReadState;
 }
 
 export async function markDmConversationRead(serverUrl: string, publicKey: string): Promise<void> {
