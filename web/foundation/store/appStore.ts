@@ -656,7 +656,8 @@ export function createAppStore() {
       customEmojis: readJsonMap<Record<string, CustomEmojiSet>>(PERSISTED_KEYS.emojiCache, {}),
       setCustomEmojis: (serverUrl, version, list) =>
         set((s) => {
-          const customEmojis = { ...s.customEmojis, [serverUrl]: { version, list } };
+          const kept = firstItems(list, STORE_LIMITS.customEmojisPerServer);
+          const customEmojis = { ...s.customEmojis, [serverUrl]: { version, list: kept } };
           writeCache(PERSISTED_KEYS.emojiCache, JSON.stringify(customEmojis));
           return { customEmojis };
         }),
@@ -667,7 +668,8 @@ export function createAppStore() {
       setMyRole: (serverUrl, role) =>
         set((s) => ({ myRole: { ...s.myRole, [serverUrl]: role } })),
       roles: {},
-      setRoles: (serverUrl, list) => set((s) => ({ roles: { ...s.roles, [serverUrl]: list } })),
+      setRoles: (serverUrl, list) =>
+        set((s) => ({ roles: { ...s.roles, [serverUrl]: firstItems(list, STORE_LIMITS.rolesPerServer) } })),
       readState: {},
       setReadState: (serverUrl, map) =>
         set((s) => ({ readState: { ...s.readState, [serverUrl]: boundedReadState(map) } })),

@@ -138,6 +138,24 @@ describe('the store under a flood from one server', () => {
     expect(size()).toBe(cap);
   });
 
+  it.each([
+    {
+      name: 'custom emojis, in memory and stored',
+      flood: () => state().setCustomEmojis(S, 'v1', many(5_000).map((name) => ({ name }) as never)),
+      size: () => Math.max(state().customEmojis[S]!.list.length, JSON.parse(localStorage.getItem('emoji-cache')!)[S].list.length),
+      cap: STORE_LIMITS.customEmojisPerServer,
+    },
+    {
+      name: 'roles',
+      flood: () => state().setRoles(S, many(5_000).map((id) => ({ id }) as never)),
+      size: () => state().roles[S]!.length,
+      cap: STORE_LIMITS.rolesPerServer,
+    },
+  ])('$name stay within their bound', ({ flood, size, cap }) => {
+    flood();
+    expect(size()).toBe(cap);
+  });
+
   it('members appended by the server stay within their bound', () => {
     const member = (publicKey: string) => ({ publicKey }) as ServerMember;
     state().setMembers(S, many(STORE_LIMITS.membersPerServer).map(member));

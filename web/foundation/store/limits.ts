@@ -18,6 +18,9 @@ export const STORE_LIMITS = {
   presences: 50_000,
   /** Users whose profile changed during this session. */
   profileVersions: 20_000,
+  /** Custom emojis of one server (they are also persisted). */
+  customEmojisPerServer: 2_000,
+  rolesPerServer: 1_000,
   /** Incoming or outgoing friend requests held for one server. */
   friendRequestsPerServer: 500,
   /** A mention count beyond this shows no differently and is not counted further. */
