@@ -102,6 +102,8 @@ describe('fetchUserProfile', () => {
     ['an entry without a profile', { cachedAt: NOW, serverUrl: A }, false],
     ['an empty entry', '', false],
     ['an unreadable entry', '{not json', false],
+    ['an entry whose name is an object', { user: { ...alice, username: { x: 1 } }, cachedAt: NOW, serverUrl: A }, false],
+    ['an entry that is a list', { user: [alice], cachedAt: NOW, serverUrl: A }, false],
   ])('%s is used: %s', async (_name, entry, used) => {
     const key = freshKey();
     persist(key, entry);
@@ -112,6 +114,12 @@ describe('fetchUserProfile', () => {
 
     expect(profile).toEqual(used ? alice : fetched);
     expect(requests).toHaveLength(used ? 0 : 1);
+  });
+
+  it('leaves out fields of the wrong kind of a profile it keeps', async () => {
+    const key = freshKey();
+    stubFetch(() => jsonResponse({ ...alice, pfp: { src: 'x' }, role: ['admin'], extra: 1 }));
+    await expect(fetchUserProfile(A, key)).resolves.toEqual({ username: 'alice', nickname: 'Al', status: 'online', extra: 1 });
   });
 
   it('keeps a persisted profile in memory once read', async () => {
@@ -128,6 +136,8 @@ describe('fetchUserProfile', () => {
     ['a refusal', () => jsonResponse({ error: 'no such user' }, 404)],
     ['an answer that is not JSON', () => new Response('oops')],
     ['an answer that is no object', () => jsonResponse('alice')],
+    ['an answer that is [null]', () => jsonResponse([null])],
+    ['a profile whose name is an object', () => jsonResponse({ ...alice, username: { first: 'a' } })],
     [
       'a network failure',
       () => {
@@ -135,6 +145,7 @@ describe('fetchUserProfile', () => {
       },
     ],
   ])('gives null and caches nothing on %s', async (_name, answer) => {
+    vi.spyOn(console, 'warn').mockImplementation(() => undefined);
     const key = freshKey();
     const requests = stubFetch(answer);
 

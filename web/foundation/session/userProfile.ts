@@ -1,6 +1,8 @@
 // Profiles of other users as a server describes them. Nickname and role belong to one server, so
 // both the page's cache and the persisted copy are tied to the server they came from.
 
+import { fit } from '../schemas/boundary';
+import { userProfileSchema } from '../schemas/profiles';
 import { hydrateCache, readCacheSync, writeCache } from '../store/cache';
 import { path } from '../urlPath';
 import { authedFetch } from './apiClient';
@@ -79,8 +81,9 @@ function persistedProfile(text: string | null, serverUrl: string, now: number): 
   }
   if (!isRecord(entry)) return null;
   const { user, cachedAt, serverUrl: storedFor } = entry as Partial<PersistedProfile>;
-  if (storedFor !== serverUrl || typeof cachedAt !== 'number' || !isRecord(user)) return null;
-  return now - cachedAt <= PROFILE_MAX_AGE_MS ? user : null;
+  if (storedFor !== serverUrl || typeof cachedAt !== 'number') return null;
+  const checked = fit(userProfileSchema, user);
+  return checked.ok && now - cachedAt <= PROFILE_MAX_AGE_MS ? checked.value : null;
 }
 
 /** The user's profile on that server, from memory, storage or the server; null when unavailable. */
@@ -99,8 +102,12 @@ export async function fetchUserProfile(serverUrl: string, publicKey: string): Pr
     if (!response.ok) return null;
     const user: unknown = await response.json();
     tellListeners(serverUrl, publicKey, user);
-    if (!isRecord(user)) return null;
-    const profile = user as unknown as UserProfile;
+    const checked = fit(userProfileSchema, user);
+    if (!checked.ok) {
+      console.warn(`Ignored a profile from GET /users/… of ${serverUrl} that did not fit`);
+      return null;
+    }
+    const profile: UserProfile = checked.value;
     remember(serverUrl, publicKey, profile);
     const entry: PersistedProfile = { user: profile, cachedAt: Date.now(), serverUrl };
     writeCache(persistedKey(publicKey), JSON.stringify(entry));
