@@ -1,0 +1,69 @@
+import { act } from 'react';
+import { describe, expect, it, vi } from 'vitest';
+import { useTestRoot } from '../../foundation/testing/testRoot';
+import { createVoiceHarness, type HarnessOptions } from '../testing/voiceSessionHarness';
+import { VoiceRoom } from './VoiceRoom';
+
+describe('VoiceRoom', () => {
+  const view = useTestRoot();
+
+  async function show(options: HarnessOptions = {}) {
+    const h = createVoiceHarness(options);
+    const onDisconnect = vi.fn();
+    view.render(
+      <VoiceRoom
+        channelId="lounge"
+        identity="me"
+        serverUrl="http://127.0.0.1:4000"
+        onParticipantsChange={vi.fn()}
+        onDisconnect={onDisconnect}
+        makeDeps={() => h.deps}
+      />,
+    );
+    await act(async () => {
+      await vi.waitFor(() => {
+        if (h.rooms.length === 0 && h.errors.length === 0 && h.requests.length === 0) throw new Error('not joined');
+      });
+      await new Promise((resolve) => setTimeout(resolve, 0));
+    });
+    return { h, onDisconnect };
+  }
+
+  const button = (label: string) =>
+    Array.from(view.container.querySelectorAll<HTMLButtonElement>('button')).find(
+      (b) => b.getAttribute('aria-label') === label || b.textContent?.trim() === label,
+    );
+  const press = async (label: string) => {
+    await act(async () => {
+      button(label)!.click();
+      await new Promise((resolve) => setTimeout(resolve, 0));
+    });
+  };
+
+  it('joins on its own, offers the controls, and offers "Join" again after leaving', async () => {
+    const { onDisconnect } = await show();
+    await vi.waitFor(() => expect(view.container.textContent).toContain('● Connected · #lounge'));
+    expect(button('Mute')).toBeTruthy();
+    await press('Mute');
+    expect(button('Unmute')).toBeTruthy();
+    await press('Stats');
+    expect(view.container.textContent).toContain('ConnectionMeasuring…');
+    await press('Leave');
+    expect(onDisconnect).toHaveBeenCalledTimes(1);
+    expect(view.container.textContent).toContain('# lounge');
+    expect(button('Join')).toBeTruthy();
+  });
+
+  it('disables the microphone while server muted, and the deafen button while server deafened', async () => {
+    await show({ token: { serverDeafened: true } });
+    await vi.waitFor(() => expect(button('Unmute')?.disabled).toBe(true));
+    expect(button('Undeafen')?.disabled).toBe(true);
+  });
+
+  it('says plainly when no room engine can carry the room', async () => {
+    const { h } = await show({ noRoomEngine: true });
+    expect(h.errors).toHaveLength(1);
+    expect(view.container.textContent).toContain("Voice needs the host's room engine");
+    expect(button('Join')).toBeTruthy();
+  });
+});
