@@ -76,7 +76,7 @@ describe('the store under a flood from one server', () => {
     },
     {
       name: 'voice rooms',
-      flood: () => many(2_000).forEach((id) => state().setVoiceParticipants(S, id, ['a'])),
+      flood: () => many(STORE_LIMITS.voiceRoomsPerServer + 50).forEach((id) => state().setVoiceParticipants(S, id, ['a'])),
       size: () => Object.keys(state().cache[S]!.voiceParticipants).length,
       cap: STORE_LIMITS.voiceRoomsPerServer,
     },
@@ -88,15 +88,18 @@ describe('the store under a flood from one server', () => {
     },
     {
       name: 'voice mute state',
-      flood: () => many(2_000).forEach((id) => state().setVoiceMuteState(S, id, many(1_000), [])),
+      flood: () => {
+        const names = many(STORE_LIMITS.namesPerVoiceRoom + 50);
+        many(STORE_LIMITS.voiceRoomsPerServer + 50).forEach((id) => state().setVoiceMuteState(S, id, names, names));
+      },
       size: () => Object.keys(state().cache[S]!.voiceMuteState).length,
       cap: STORE_LIMITS.voiceRoomsPerServer,
     },
     {
       name: 'presences, one by one',
       flood: () => {
-        state().setPresences(Object.fromEntries(many(STORE_LIMITS.presences - 5).map((key) => [key, 'online'])));
-        ['n1', 'n2', 'n3', 'n4', 'n5', 'n6', 'n7'].forEach((key) => state().setPresence(key, 'away'));
+        store.setState({ presences: Object.fromEntries(many(STORE_LIMITS.presences - 2).map((key) => [key, 'online'])) });
+        ['n1', 'n2', 'n3', 'n4'].forEach((key) => state().setPresence(key, 'away'));
       },
       size: () => Object.keys(state().presences).length,
       cap: STORE_LIMITS.presences,
@@ -110,8 +113,8 @@ describe('the store under a flood from one server', () => {
     {
       name: 'profile versions',
       flood: () => {
-        store.setState({ profileVersions: Object.fromEntries(many(STORE_LIMITS.profileVersions - 5).map((key) => [key, 1])) });
-        ['n1', 'n2', 'n3', 'n4', 'n5', 'n6', 'n7'].forEach((key) => state().bumpProfileVersion(key));
+        store.setState({ profileVersions: Object.fromEntries(many(STORE_LIMITS.profileVersions - 2).map((key) => [key, 1])) });
+        ['n1', 'n2', 'n3', 'n4'].forEach((key) => state().bumpProfileVersion(key));
       },
       size: () => Object.keys(state().profileVersions).length,
       cap: STORE_LIMITS.profileVersions,
@@ -119,7 +122,7 @@ describe('the store under a flood from one server', () => {
     {
       name: 'incoming friend requests',
       flood: () =>
-        many(2_000).forEach((id) =>
+        many(STORE_LIMITS.friendRequestsPerServer + 50).forEach((id) =>
           state().addIncomingFriendRequest(S, {
             id,
             requesterId: id,

@@ -13,9 +13,9 @@ export const STORE_LIMITS = {
   voiceRoomsPerServer: 500,
   /** Names listed in one voice room, and muted or deafened identities in it. */
   namesPerVoiceRoom: 500,
-  membersPerServer: 50_000,
+  membersPerServer: 20_000,
   /** Presence entries over all servers. */
-  presences: 50_000,
+  presences: 20_000,
   /** Users whose profile changed during this session. */
   profileVersions: 20_000,
   /** Custom emojis of one server (they are also persisted). */
