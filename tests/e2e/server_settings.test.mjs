@@ -1,6 +1,7 @@
 // Server administration in the real program against the test chat server: the owner opens the
-// server settings from the server's header menu, switches a moderation setting (the request
-// reaches the server) and reads the audit log; a failed audit load shows its error and a retry;
+// server settings from the server's header menu and from the rail's server menu, switches a
+// moderation setting (the request reaches the server) and reads the audit log; a failed audit
+// load shows its error and a retry;
 // a member holding only the audit-log permission sees only that section; join requests are
 // approved from their sheet.
 import assert from 'node:assert/strict';
@@ -105,6 +106,30 @@ describe('server administration', () => {
     assert.deepEqual(patches.map((e) => e.body), [{ dmsDisabled: true }]);
     await waitForText(session, 'New direct messages sent through this server are refused.');
 
+    await clickText(session, '[data-settings-nav]', 'Audit Log');
+    await waitForText(session, 'Robin changed a server setting (dmsDisabled: false → true)');
+  });
+
+  it("the rail's server menu opens the same dialog, which Escape closes", async () => {
+    const { session } = app;
+    await session.executeScript(`document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));`);
+    await waitFor(() => session.executeScript(`return !document.querySelector('[data-server-settings]');`), { what: 'the dialog closed' });
+    await waitFor(
+      async () => {
+        await session.executeScript(
+          `const icon = document.querySelector('button[aria-label="Main"]');
+           if (!icon) return;
+           const box = icon.getBoundingClientRect();
+           icon.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: box.left + 5, clientY: box.top + 5 }));`,
+        );
+        const entry = await elementWithText(session, '[role="menu"] [role="menuitem"]', 'Server Settings');
+        if (!entry) return false;
+        await session.click(entry);
+        return true;
+      },
+      { timeoutMs: 15_000, what: '"Server Settings" in the rail menu' },
+    );
+    await navReads(session, ALL_SECTIONS);
     await clickText(session, '[data-settings-nav]', 'Audit Log');
     await waitForText(session, 'Robin changed a server setting (dmsDisabled: false → true)');
   });

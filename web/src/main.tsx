@@ -13,6 +13,7 @@ import { MemberList } from '../conversations/members/MemberList';
 import { MainTitleBar } from '../conversations/titlebar/MainTitleBar';
 import { ChatView } from '../messages/timeline/pane/ChatView';
 import { UserInteractionProvider } from '../admin/interaction/UserInteractionProvider';
+import { ServerSettingsDialog } from '../admin/settings/ServerSettingsDialog';
 import { ConversationDialogs, ServerSidebarSlot } from './conversationSlots';
 
 const container = document.getElementById('root');
@@ -40,6 +41,7 @@ const ROOT_SLOTS: RootSlots = {
   titleBar: MainTitleBar,
   dialogs: ConversationDialogs,
   userInteraction: UserInteractionProvider,
+  serverSettings: ServerSettingsDialog,
 };
 
 createRoot(container).render(

@@ -78,6 +78,7 @@ export function AppRoot() {
     memberList: MemberListSlot,
     titleBar: TitleBarSlot,
     dialogs: DialogsSlot,
+    serverSettings: ServerSettingsSlot,
   } = useRootSlots();
 
   const activeEntry = useMemo(
@@ -123,7 +124,7 @@ export function AppRoot() {
     toggleLastServer: history.toggleLastServer,
   });
 
-  const { contextOptions, settingsTarget } = useServerContextOptions();
+  const { contextOptions, settingsTarget, closeSettings } = useServerContextOptions();
   const [showMemberPane, setShowMemberPane] = useState(true);
   const toggleMemberPane = useCallback(() => setShowMemberPane((shown) => !shown), []);
 
@@ -296,7 +297,11 @@ export function AppRoot() {
           </RegionBoundary>
         )}
       </div>
-      {settingsTarget !== null && <div data-region="server-settings-dialog" data-server-url={settingsTarget} />}
+      {settingsTarget !== null && (
+        <div data-region="server-settings-dialog" data-server-url={settingsTarget}>
+          {ServerSettingsSlot && <ServerSettingsSlot open onClose={closeSettings} serverUrl={settingsTarget} />}
+        </div>
+      )}
     </div>
   );
 }

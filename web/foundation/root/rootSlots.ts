@@ -82,6 +82,13 @@ export interface DialogsSlotProps {
   changeProfile(username: string, pfp?: string | null): Promise<ProfileRefusal[]>;
 }
 
+/** The inputs of the server settings dialog opened from the rail; mounted while open. */
+export interface ServerSettingsSlotProps {
+  open: boolean;
+  onClose(): void;
+  serverUrl: string;
+}
+
 export interface RootSlots {
   /** The text channel pane; stays mounted while the user moves between text channels. */
   chatView?: ComponentType<ChatViewSlotProps>;
@@ -94,6 +101,8 @@ export interface RootSlots {
   dialogs?: ComponentType<DialogsSlotProps>;
   /** Wraps the chat window once the identity is loaded: the window's profile card and member menu. */
   userInteraction?: ComponentType<{ children?: ReactNode }>;
+  /** The server settings dialog the rail's server menu opens. */
+  serverSettings?: ComponentType<ServerSettingsSlotProps>;
 }
 
 const RootSlotsContext = createContext<RootSlots>({});
