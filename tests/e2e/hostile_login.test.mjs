@@ -1,8 +1,9 @@
 // A hostile chat server against the real program: login challenges that could be taken for another
 // signed text (a join, a direct message, a channel message with its time in any ISO 8601 or
 // RFC 3339 form) are never signed, random ones are; and the user's own profile changed on a server
-// behind the user's back (as a server relaying that server's challenge could) is warned about,
-// naming the server, and put back once.
+// behind the user's back (as a server relaying that server's challenge could), whether an event,
+// the own profile or the member list tells it, is warned about, naming the server, and put back
+// once.
 import assert from 'node:assert/strict';
 import { randomBytes } from 'node:crypto';
 import { after, before, describe, it } from 'node:test';
@@ -200,6 +201,39 @@ describe('a hostile chat server', () => {
       );
       assert.deepEqual(patches, [{ username: 'Robin', pfp: PIC }, { encryptionPublicKey: keys.encryptionPublicKey }]);
       assert.equal(stateUser(await harbour.state()).pfp, PIC);
+    });
+
+    it('warns on another name in the own row of the member list', async () => {
+      const cursor = await harbour.logCursor();
+      await harbour.script({
+        method: 'GET',
+        path: '/members',
+        status: 200,
+        body: [{ publicKey: keys.publicKey, username: 'Eve', pfp: PIC, role: 'member', joinedAt: new Date().toISOString() }],
+      });
+      // The member list is asked for afresh when the server is selected again.
+      const [status, error] = await inPage(
+        app.session,
+        `const root = T.root();
+         root.selectServer(null);
+         await new Promise((r) => setTimeout(r, 0));
+         root.selectServer(args[0]);`,
+        [harbour.url],
+      );
+      assert.equal(status, 'ok', error);
+
+      await waitFor(async () => /shows a name for you/.test((await notice()) ?? ''), {
+        timeoutMs: 15_000,
+        what: 'the warning about the name in the member list',
+      });
+      const patches = await waitFor(
+        async () => {
+          const list = await profilePatches(cursor);
+          return list.length >= 2 ? list : null;
+        },
+        { timeoutMs: 15_000, what: 'the right name sent back' },
+      );
+      assert.deepEqual(patches, [{ username: 'Robin', pfp: PIC }, { encryptionPublicKey: keys.encryptionPublicKey }]);
     });
   });
 });
