@@ -146,6 +146,14 @@ describe('reports left alone', () => {
     expect(notices()).toEqual([]);
   });
 
+  it('forgets the warning of a server the user left', () => {
+    reportOwnProfile(A, 'PUBKEY', { username: 'Mallory' });
+    watchOwnProfileFor(identity(), servers);
+    expect(notices()).toHaveLength(1);
+    watchOwnProfileFor(identity(), servers.slice(1));
+    expect(notices()).toEqual([]);
+  });
+
   it('forgets the warnings when another identity is installed', () => {
     reportOwnProfile(A, 'PUBKEY', { username: 'Mallory' });
     expect(notices()).toHaveLength(1);

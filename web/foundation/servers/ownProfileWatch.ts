@@ -38,6 +38,9 @@ export function watchOwnProfileFor(identity: Identity, servers: readonly ServerE
   };
   guard.setExpected(watched, now);
   joined = new Map(servers.filter((server) => !server.pending).map((server) => [server.url, server]));
+  // A server left behind needs no more warning.
+  const notices = useOwnProfileNotices.getState();
+  for (const notice of notices.notices) if (!joined.has(notice.serverUrl)) notices.dismiss(notice.serverUrl);
 }
 
 /** Sends the identity's name and picture, then its encryption key, to the server; failures are left be. */
