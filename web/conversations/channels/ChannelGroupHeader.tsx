@@ -4,6 +4,7 @@ import { ContextMenu } from '../../foundation/overlay/ContextMenu';
 import type { MenuOption } from '../../foundation/overlay/MenuOption';
 import { COLOR } from '../../messages/theme';
 import { addChannelLabel, TEXT_CHANNEL, VOICE_CHANNEL } from './channelTexts';
+import { Isolate } from '../../foundation/shell/Isolate';
 
 export interface ChannelGroupHeaderProps {
   label: string;
@@ -63,7 +64,7 @@ export function ChannelGroupHeader({ label, expanded, onToggle, onAdd, topMargin
             textOverflow: 'ellipsis',
           }}
         >
-          {label}
+          <Isolate>{label}</Isolate>
         </span>
       </div>
       <button

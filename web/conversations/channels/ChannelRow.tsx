@@ -6,6 +6,7 @@ import { COLOR } from '../../messages/theme';
 import { channelMenuOptions } from './channelMenu';
 import { channelRowMarks } from './channelMarks';
 import { voicePress } from './voicePress';
+import { Isolate } from '../../foundation/shell/Isolate';
 
 export interface ChannelRowProps {
   channel: Channel;
@@ -112,7 +113,7 @@ export function ChannelRow(props: ChannelRowProps) {
             fontWeight: marks.emphasised ? 600 : 400,
           }}
         >
-          {channel.name}
+          <Isolate>{channel.name}</Isolate>
         </span>
         {marks.badge !== null && (
           <span

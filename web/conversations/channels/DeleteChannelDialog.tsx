@@ -2,7 +2,8 @@ import { Button, Group, Text } from '@mantine/core';
 import { useState } from 'react';
 import { Dialog } from '../../foundation/overlay/Dialog';
 import type { Channel } from '../../foundation/store/types';
-import { DELETE_CHANNEL, DELETE_CHANNEL_TEXT, deleteChannelTitle } from './channelTexts';
+import { DELETE_CHANNEL, DELETE_CHANNEL_TEXT } from './channelTexts';
+import { Isolate } from '../../foundation/shell/Isolate';
 
 export interface DeleteChannelDialogProps {
   channel: Channel;
@@ -26,7 +27,12 @@ export function DeleteChannelDialog({ channel, onClose, onConfirm }: DeleteChann
   };
 
   return (
-    <Dialog open onClose={onClose} title={deleteChannelTitle(channel.name)}>
+    <Dialog open onClose={onClose} title={
+        <>
+          Delete #<Isolate>{channel.name}</Isolate>?
+        </>
+      }
+    >
       <Text size="sm">{DELETE_CHANNEL_TEXT}</Text>
       {error !== null && (
         <Text size="sm" c="red" role="alert">

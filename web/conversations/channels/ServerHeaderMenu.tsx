@@ -20,6 +20,7 @@ import { useMyPermissionSet } from '../../foundation/store/useMyPermissionSet';
 import { COLOR } from '../../messages/theme';
 import type { ServerUpdateControl } from './serverAdministration';
 import { serverHeaderOptions, type ServerHeaderEntry } from './serverHeaderOptions';
+import { Isolate } from '../../foundation/shell/Isolate';
 
 const ICONS: Record<ServerHeaderEntry['key'], Icon> = {
   joinRequests: IconUserPlus,
@@ -97,7 +98,7 @@ export function ServerHeaderMenu(props: ServerHeaderMenuProps) {
           }}
         >
           <span style={{ flex: 1, minWidth: 0, fontWeight: 700, whiteSpace: 'nowrap', overflow: 'hidden', textOverflow: 'ellipsis' }}>
-            {serverName}
+            <Isolate>{serverName}</Isolate>
           </span>
           {isOpen ? <IconChevronUp size={16} /> : <IconChevronDown size={16} />}
         </div>

@@ -18,6 +18,7 @@ import {
 } from '../testing/conversationsTestKit';
 import type { ServerAdministration, ServerSettingsDialogProps } from './serverAdministration';
 import { ServerSidebar } from './ServerSidebar';
+import { isolatedTexts, OVERRIDE_NAME } from '../../foundation/testing/isolation';
 
 const api = vi.hoisted(() => ({ authedFetch: vi.fn() }));
 vi.mock('../../foundation/session/apiClient', () => ({ authedFetch: api.authedFetch }));
@@ -74,6 +75,29 @@ describe('ServerSidebar', () => {
     expect(header().textContent).toContain('Chat Place');
     await show(undefined, { width: 250 });
     expect(column().style.width).toBe('250px');
+  });
+
+  it('draws the server, group and channel names direction-isolated', async () => {
+    const channels = [textChannel('c1', 'g1', 0, OVERRIDE_NAME)];
+    seedServer({ channels, groups: [{ id: 'g1', name: `group ${OVERRIDE_NAME}`, position: 0 }], members: [member(MY_KEY, 'me')] });
+    await act(async () =>
+      view.root.render(
+        inKit(
+          <ServerSidebar
+            activeServer={{ ...ENTRY, name: `server ${OVERRIDE_NAME}` }}
+            channels={channels}
+            activeChannel={channels[0]!}
+            voiceParticipants={{}}
+            onChannelSelect={vi.fn()}
+            onJoinVoice={vi.fn()}
+            onCreateChannel={vi.fn()}
+          />,
+        ),
+      ),
+    );
+    expect(isolatedTexts(view.container)).toEqual(
+      expect.arrayContaining([`server ${OVERRIDE_NAME}`, `group ${OVERRIDE_NAME}`, OVERRIDE_NAME]),
+    );
   });
 
   it.each([

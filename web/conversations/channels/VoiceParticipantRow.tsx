@@ -6,6 +6,7 @@ import { COLOR } from '../../messages/theme';
 import { LIVE, WATCH } from './channelTexts';
 import { matchParticipantMember, participantSilence, volumeLabel, type Silencer } from './voiceParticipants';
 import { useParticipantVolume, useVoiceRoomView } from './voiceRoomView';
+import { Isolate } from '../../foundation/shell/Isolate';
 
 const NO_MEMBERS: readonly ServerMember[] = [];
 
@@ -93,7 +94,9 @@ export function VoiceParticipantRow({ identity, isSpeaking, isLive, serverUrl, c
         >
           {identity.charAt(0).toUpperCase()}
         </span>
-        <span style={{ flex: 1, minWidth: 0, whiteSpace: 'nowrap', overflow: 'hidden', textOverflow: 'ellipsis' }}>{identity}</span>
+        <span style={{ flex: 1, minWidth: 0, whiteSpace: 'nowrap', overflow: 'hidden', textOverflow: 'ellipsis' }}>
+          <Isolate>{identity}</Isolate>
+        </span>
         {isLive && (
           <span data-live="" style={{ display: 'flex', alignItems: 'center', gap: 2, color: COLOR.red, fontSize: 10, fontWeight: 700 }}>
             <IconScreenShare size={12} />

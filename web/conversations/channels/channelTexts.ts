@@ -26,10 +26,6 @@ export function createClashNote(name: string): string {
   return `A channel called “${name}” already exists. You can still create this one — they’ll just look alike in the sidebar.`;
 }
 
-export function deleteChannelTitle(name: string): string {
-  return `Delete #${name}?`;
-}
-
 export const DELETE_CHANNEL_TEXT =
   'The channel disappears for everyone, but nothing is destroyed — its messages are kept and an admin can restore it from Server Settings → Channels.';
 

@@ -7,6 +7,7 @@ import { completionListStyle } from './composerStyle';
 import './composer.css';
 import { MENTION_LIST_MAX_HEIGHT, MENTION_ROW_HEIGHT, scrollTopShowing, visibleRowRange } from './mentionListWindow';
 import type { MentionSuggestion } from './mentionSuggestions';
+import { Isolate } from '../../foundation/shell/Isolate';
 
 export interface MentionListProps {
   rows: readonly MentionSuggestion[];
@@ -76,14 +77,22 @@ function MentionRowContent({ row }: { row: MentionSuggestion }) {
       return (
         <>
           <span style={{ width: 10, height: 10, borderRadius: '50%', background: row.color, flexShrink: 0 }} />
-          <span>{row.label}</span>
+          <span>
+            <Isolate>{row.label}</Isolate>
+          </span>
         </>
       );
     case 'member':
       return (
         <>
-          <span style={{ fontWeight: 700, overflow: 'hidden', textOverflow: 'ellipsis' }}>{row.label}</span>
-          {row.username !== row.label && <span style={{ fontSize: 12, color: COLOR.muted }}>{row.username}</span>}
+          <span style={{ fontWeight: 700, overflow: 'hidden', textOverflow: 'ellipsis' }}>
+            <Isolate>{row.label}</Isolate>
+          </span>
+          {row.username !== row.label && (
+            <span style={{ fontSize: 12, color: COLOR.muted }}>
+              <Isolate>{row.username}</Isolate>
+            </span>
+          )}
         </>
       );
   }

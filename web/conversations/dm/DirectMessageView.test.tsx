@@ -14,6 +14,7 @@ import { useDmReading } from './dmReading';
 import { useDmSendState } from './dmSendState';
 import { receiveDirectMessage } from './receiveDirectMessage';
 import { BEA, CAL, ME, RELAY, friendOf, identityOf, pressKey, typeInto, wireMessage } from './testing/dmTestKit';
+import { isolatedTexts, OVERRIDE_NAME } from '../../foundation/testing/isolation';
 
 vi.mock('../../foundation/session/endpoints', () => ({
   fetchDmHistory: vi.fn(),
@@ -115,6 +116,15 @@ describe('the bottom of the conversation', () => {
     await show();
     expect(box()).toBeNull();
     expect(view.container.textContent).toContain(line);
+  });
+
+  it.each<[string, Partial<Friend>]>([
+    ['key mismatch', { crossServerKeyMismatch: true }],
+    ['no encryption key', { encryptionPublicKey: '' }],
+  ])("%s: the friend's name in the line is direction-isolated", async (_case, change) => {
+    setFriend(BEA.publicKey, { ...change, username: OVERRIDE_NAME });
+    await show();
+    expect(isolatedTexts(view.container.querySelector('[data-send-box-state]')!)).toEqual([OVERRIDE_NAME]);
   });
 
   it('key mismatch but verified: the box, with its placeholder and limit', async () => {

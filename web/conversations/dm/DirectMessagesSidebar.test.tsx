@@ -7,6 +7,7 @@ import type { Friend, IncomingFriendRequest } from '../../foundation/store/types
 import { useTestRoot } from '../../foundation/testing/testRoot';
 import { DirectMessagesSidebar } from './DirectMessagesSidebar';
 import { BEA, CAL, OTHER_RELAY, RELAY, friendOf } from './testing/dmTestKit';
+import { isolatedTexts, OVERRIDE_NAME } from '../../foundation/testing/isolation';
 
 const view = useTestRoot();
 
@@ -72,6 +73,15 @@ describe('the friend rows', () => {
     show();
     expect(view.container.querySelector('nav')!.textContent).toBe('DIRECT MESSAGESNo direct messages yet');
   });
+});
+
+it("draws friends' and requesters' names direction-isolated", () => {
+  useAppStore.setState({
+    friends: [friendOf(BEA, { username: `friend ${OVERRIDE_NAME}` })],
+    incomingFriendRequests: { [RELAY]: [request('r1', RELAY, `asker ${OVERRIDE_NAME}`)] },
+  });
+  show();
+  expect(isolatedTexts(view.container)).toEqual(expect.arrayContaining([`friend ${OVERRIDE_NAME}`, `asker ${OVERRIDE_NAME}`]));
 });
 
 describe('incoming friend requests', () => {

@@ -10,6 +10,7 @@ import type { Friend, IncomingFriendRequest } from '../../foundation/store/types
 import { COLOR, FONT_SIZE } from '../../messages/theme';
 import { DmAvatar, TipIcon } from './DmAvatar';
 import { DM_TEXTS } from './dmTexts';
+import { Isolate } from '../../foundation/shell/Isolate';
 
 export const DM_SIDEBAR_WIDTH = 250;
 
@@ -110,7 +111,9 @@ function RequestRow({ request }: { request: IncomingFriendRequest }) {
   return (
     <div data-friend-request={request.id} style={{ display: 'flex', alignItems: 'center', gap: 8, padding: '6px 12px' }}>
       <DmAvatar pfp={request.requesterPfp} size={28} />
-      <span style={oneLine}>{request.requesterUsername}</span>
+      <span style={oneLine}>
+        <Isolate>{request.requesterUsername}</Isolate>
+      </span>
       <button
         type="button"
         style={{ ...smallButton, background: COLOR.primary }}
@@ -153,7 +156,9 @@ function FriendRow({ friend, active, onPress }: { friend: Friend; active: boolea
       }}
     >
       <DmAvatar pfp={friend.pfp} size={32} />
-      <span style={{ ...oneLine, fontWeight: active ? 600 : 400 }}>{friend.username}</span>
+      <span style={{ ...oneLine, fontWeight: active ? 600 : 400 }}>
+        <Isolate>{friend.username}</Isolate>
+      </span>
       {!friend.encryptionPublicKey && (
         <TipIcon tip={DM_TEXTS.noKeyTip}>
           <IconClock size={16} color={COLOR.muted} />

@@ -9,6 +9,7 @@ import { menuItem } from '../testing/conversationsTestKit';
 import { DirectMessageView } from './DirectMessageView';
 import { DmHeader } from './DmHeader';
 import { BEA, ME, RELAY, friendOf, identityOf } from './testing/dmTestKit';
+import { isolatedTexts, OVERRIDE_NAME } from '../../foundation/testing/isolation';
 
 const identity = identityOf(ME);
 vi.mock('../../foundation/identity/IdentityGate', () => ({
@@ -83,6 +84,12 @@ describe('the friend in the header', () => {
     await show();
     expect(labels()).toEqual(['Member list']);
   });
+});
+
+it("draws the friend's name in the header direction-isolated", async () => {
+  setFriend({ username: OVERRIDE_NAME });
+  await show();
+  expect(isolatedTexts(header())).toContain(OVERRIDE_NAME);
 });
 
 describe('the friend menu', () => {

@@ -16,6 +16,7 @@ import { COLOR, FONT_SIZE } from '../../messages/theme';
 import { DmAvatar, TipIcon } from './DmAvatar';
 import { DM_TEXTS } from './dmTexts';
 import { SafetyNumberDialog } from './SafetyNumberDialog';
+import { Isolate } from '../../foundation/shell/Isolate';
 
 export interface DmHeaderProps {
   showMemberPane: boolean;
@@ -81,7 +82,9 @@ function FriendTitle({ friend }: { friend: Friend }) {
   return (
     <>
       <DmAvatar pfp={friend.pfp} size={28} />
-      <span style={{ fontWeight: 700, whiteSpace: 'nowrap', overflow: 'hidden', textOverflow: 'ellipsis' }}>{friend.username}</span>
+      <span style={{ fontWeight: 700, whiteSpace: 'nowrap', overflow: 'hidden', textOverflow: 'ellipsis' }}>
+        <Isolate>{friend.username}</Isolate>
+      </span>
       <span data-presence="" style={{ color: COLOR.muted, fontSize: FONT_SIZE[2] }}>
         {presence}
       </span>

@@ -7,6 +7,7 @@ import { memo, useLayoutEffect, useRef } from 'react';
 import { MessageContent } from '../../messages/render/MessageContent';
 import { COLOR, FONT_SIZE } from '../../messages/theme';
 import type { DmRow } from './dmRows';
+import { Isolate } from '../../foundation/shell/Isolate';
 
 /** How close to an edge counts as being there, in pixels. */
 const EDGE_PX = 48;
@@ -82,7 +83,7 @@ const DmMessageRow = memo(function DmMessageRow({
       {row.startsBlock && (
         <div style={{ display: 'flex', alignItems: 'baseline', gap: 8 }}>
           <span data-sender-name="" style={{ fontWeight: 700, fontSize: FONT_SIZE[3], color: COLOR.text }}>
-            {row.senderName}
+            <Isolate>{row.senderName}</Isolate>
           </span>
           <span style={{ fontSize: 12, color: COLOR.muted }}>{timeText(row.timestamp)}</span>
         </div>

@@ -8,6 +8,7 @@ import { useDmSendState } from './dmSendState';
 import { DIRECT_MESSAGE_MAX_CHARS, sendBoxState, sendButtonEnabled } from './dmSendRules';
 import { DM_TEXTS } from './dmTexts';
 import { useDmSendBox } from './useDmSendBox';
+import { Isolate } from '../../foundation/shell/Isolate';
 
 const notice: CSSProperties = { padding: '12px 16px', fontSize: FONT_SIZE[3] };
 
@@ -16,14 +17,16 @@ export function DmSendBox({ identity, friend }: { identity: Identity; friend: Fr
   if (state === 'keyMismatch') {
     return (
       <div data-send-box-state={state} style={{ ...notice, color: COLOR.red }}>
-        {DM_TEXTS.keyMismatchSendBlocked(friend.username)}
+        <Isolate>{friend.username}</Isolate>
+        {DM_TEXTS.keyMismatchSendBlocked}
       </div>
     );
   }
   if (state === 'noKey') {
     return (
       <div data-send-box-state={state} style={{ ...notice, color: COLOR.muted }}>
-        {DM_TEXTS.noEncryptionKey(friend.username)}
+        <Isolate>{friend.username}</Isolate>
+        {DM_TEXTS.noEncryptionKey}
       </div>
     );
   }

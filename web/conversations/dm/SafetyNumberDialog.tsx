@@ -8,6 +8,7 @@ import { useAppStore } from '../../foundation/store/appStore';
 import type { Friend } from '../../foundation/store/types';
 import { COLOR } from '../../messages/theme';
 import { DM_TEXTS } from './dmTexts';
+import { Isolate } from '../../foundation/shell/Isolate';
 
 export interface SafetyNumberDialogProps {
   open: boolean;
@@ -50,7 +51,12 @@ export function SafetyNumberDialog({ open, onClose, myEncryptionPublicKey, frien
   };
 
   return (
-    <Dialog open={open} onClose={onClose} title={DM_TEXTS.verifyTitle(friend.username)} description={DM_TEXTS.verifyDescription}>
+    <Dialog open={open} onClose={onClose} title={
+        <>
+          {DM_TEXTS.verifyTitleLead}
+          <Isolate>{friend.username}</Isolate>
+        </>
+      } description={DM_TEXTS.verifyDescription}>
       <div
         data-safety-number=""
         style={{ textAlign: 'center', fontSize: 28, fontWeight: 700, letterSpacing: 6, fontFamily: 'monospace', padding: '8px 0' }}

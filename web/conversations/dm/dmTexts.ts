@@ -10,10 +10,9 @@ export const DM_TEXTS = {
   unknownSender: 'Unknown',
   send: 'Send',
   messagePlaceholder: (username: string) => `Message @${username}`,
-  keyMismatchSendBlocked: (username: string) =>
-    `${username}'s key differs between servers you share — verify their safety number before you can send.`,
-  noEncryptionKey: (username: string) =>
-    `${username} hasn't finished setting up encryption yet — you'll be able to message them once they have.`,
+  /** Both follow the friend's name. */
+  keyMismatchSendBlocked: "'s key differs between servers you share — verify their safety number before you can send.",
+  noEncryptionKey: " hasn't finished setting up encryption yet — you'll be able to message them once they have.",
   emptyTitle: 'Direct Messages',
   emptyHint: 'Select a conversation or start a new one.',
 
@@ -37,7 +36,8 @@ export const DM_TEXTS = {
   blockFailed: 'Failed to block user',
   dismiss: 'Dismiss',
 
-  verifyTitle: (username: string) => `Verify ${username}`,
+  /** Followed by the friend's name. */
+  verifyTitleLead: 'Verify ',
   verifyDescription:
     "Compare this number with your friend through a call, in person, or another app you already trust — never by sending it through this app's own chat, since that's exactly what's being verified. If the numbers match, no one is intercepting your messages.",
   numberPending: '…',

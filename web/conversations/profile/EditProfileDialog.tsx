@@ -9,6 +9,7 @@ import { COLOR } from '../../messages/theme';
 import { PLACEHOLDER_AVATAR } from '../../messages/timeline/row/placeholderAvatar';
 import { ProfilePictureError, scaleProfilePicture, UNREADABLE_PICTURE } from './profilePicture';
 import { PROFILE_NOT_EVERYWHERE, profileRefusalLines } from './profileRefusals';
+import { Isolate } from '../../foundation/shell/Isolate';
 
 export const EDIT_PROFILE = 'Edit Profile';
 
@@ -134,8 +135,10 @@ export function EditProfileDialog({
       {refusals.length > 0 && (
         <div role="alert" style={{ color: COLOR.red, fontSize: 13 }}>
           <div>{PROFILE_NOT_EVERYWHERE}</div>
-          {profileRefusalLines(refusals).map((line) => (
-            <div key={line}>{line}</div>
+          {profileRefusalLines(refusals).map((line, index) => (
+            <div key={index}>
+              <Isolate>{line.name}</Isolate>: {line.reason}
+            </div>
           ))}
         </div>
       )}

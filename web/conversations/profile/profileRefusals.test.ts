@@ -6,10 +6,10 @@ const server = (name: string) => ({ id: name, name, url: `https://${name.toLower
 
 describe('profileRefusalLines', () => {
   it.each<[string, ProfileRefusal, string]>([
-    ['its error text', { server: server('Home'), status: 413, error: 'Profile picture is too large' }, 'Home: Profile picture is too large'],
-    ['its status without one', { server: server('Work'), status: 502, error: null }, 'Work: refused (502)'],
-    ['no answer', { server: server('Club'), status: null, error: null }, 'Club: no answer'],
-  ])('names the server with %s', (_, refusal, line) => {
-    expect(profileRefusalLines([refusal])).toEqual([line]);
+    ['its error text', { server: server('Home'), status: 413, error: 'Profile picture is too large' }, 'Profile picture is too large'],
+    ['its status without one', { server: server('Work'), status: 502, error: null }, 'refused (502)'],
+    ['no answer', { server: server('Club'), status: null, error: null }, 'no answer'],
+  ])('names the server with %s', (_, refusal, reason) => {
+    expect(profileRefusalLines([refusal])).toEqual([{ name: refusal.server.name, reason }]);
   });
 });

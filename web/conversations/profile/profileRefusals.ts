@@ -11,7 +11,7 @@ function reason(refusal: ProfileRefusal): string {
   return 'no answer';
 }
 
-/** One line per server: its name and what it said. */
-export function profileRefusalLines(refusals: readonly ProfileRefusal[]): string[] {
-  return refusals.map((refusal) => `${refusal.server.name}: ${reason(refusal)}`);
+/** One line per server: its name and what it said (drawn as "<name>: <reason>"). */
+export function profileRefusalLines(refusals: readonly ProfileRefusal[]): { name: string; reason: string }[] {
+  return refusals.map((refusal) => ({ name: refusal.server.name, reason: reason(refusal) }));
 }

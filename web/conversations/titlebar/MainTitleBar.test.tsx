@@ -1,15 +1,16 @@
 import { act } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { isolatedTexts, OVERRIDE_NAME } from '../../foundation/testing/isolation';
 import { useTestRoot } from '../../foundation/testing/testRoot';
 import { click } from '../testing/conversationsTestKit';
-import { MainTitleBar, titleBarUserText, type MainTitleBarProps } from './MainTitleBar';
+import { MainTitleBar, titleBarKeyText, type MainTitleBarProps } from './MainTitleBar';
 
-describe('titleBarUserText', () => {
+describe('titleBarKeyText', () => {
   it.each([
-    ['Ann', 'abcdefgh', 'Ann (abcd...)'],
-    ['bo', 'xy', 'bo (xy...)'],
-  ])('%s with key %s', (username, key, text) => {
-    expect(titleBarUserText(username, key)).toBe(text);
+    ['abcdefgh', ' (abcd...)'],
+    ['xy', ' (xy...)'],
+  ])('key %s', (key, text) => {
+    expect(titleBarKeyText(key)).toBe(text);
   });
 });
 
@@ -32,6 +33,12 @@ describe('MainTitleBar', () => {
 
   const bar = () => view.container.querySelector<HTMLElement>('[data-main-title-bar]')!;
   const button = (label: string) => view.container.querySelector<HTMLButtonElement>(`button[aria-label="${label}"]`);
+
+  it("draws the user's name direction-isolated, the key after it", () => {
+    show({ identity: { username: OVERRIDE_NAME, publicKey: 'abcdefgh' } });
+    expect(isolatedTexts(bar())).toEqual([OVERRIDE_NAME]);
+    expect(bar().textContent).toContain(`${OVERRIDE_NAME} (abcd...)`);
+  });
 
   it('is a drag region with the user, the product name and the buttons kept out of dragging', () => {
     show();

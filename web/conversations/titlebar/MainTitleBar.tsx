@@ -6,14 +6,15 @@ import { IconBug, IconChevronLeft, IconChevronRight, IconKeyboard } from '@table
 import type { CSSProperties, ReactNode } from 'react';
 import type { Identity } from '../../foundation/store/types';
 import { COLOR } from '../../messages/theme';
+import { Isolate } from '../../foundation/shell/Isolate';
 
 export const TITLE_BAR_HEIGHT = 32;
 /** Kept free at the right for the window-controls bar. */
 const WINDOW_CONTROLS_WIDTH = 140;
 
-/** "Ann (abcd...)": the user name and the start of the public key. */
-export function titleBarUserText(username: string, publicKey: string): string {
-  return `${username} (${publicKey.slice(0, 4)}...)`;
+/** " (abcd...)": the start of the public key, drawn after the user name. */
+export function titleBarKeyText(publicKey: string): string {
+  return ` (${publicKey.slice(0, 4)}...)`;
 }
 
 export interface MainTitleBarProps {
@@ -94,7 +95,8 @@ export function MainTitleBar({ identity, canGoBack, canGoForward, onGoBack, onGo
         <IconChevronRight size={16} />
       </BarButton>
       <span data-vostral-drag-region="" style={{ position: 'relative', marginLeft: 4, whiteSpace: 'nowrap' }}>
-        {titleBarUserText(identity.username, identity.publicKey)}
+        <Isolate>{identity.username}</Isolate>
+        {titleBarKeyText(identity.publicKey)}
       </span>
       <div style={{ flex: 1 }} />
       {onOpenKeyConfig && (

@@ -6,6 +6,7 @@ import { ChannelHeader } from './ChannelHeader';
 import { ChatHeaderBar } from './ChatHeaderBar';
 import { ConnectionQuality, SignalBars, qualityLabel } from './ConnectionQualityView';
 import { inKit } from '../testing/railTestKit';
+import { isolatedTexts, OVERRIDE_NAME } from '../testing/isolation';
 import { clearLoginProblem, reportLoginProblem, resetLoginProblemsForTests } from '../session/loginProblems';
 
 /** The running trackers: URL, the reporting callback and whether it was stopped. */
@@ -182,6 +183,12 @@ describe('ChannelHeader', () => {
     act(() => clearLoginProblem('https://alpha.example'));
     expect(view.container.querySelector('[role="alert"]')).toBeNull();
     resetLoginProblemsForTests();
+  });
+
+  it('draws the channel name direction-isolated, the text unchanged', () => {
+    show({ ...GENERAL, name: OVERRIDE_NAME });
+    expect(isolatedTexts(view.container)).toEqual([OVERRIDE_NAME]);
+    expect(view.container.querySelector('header')!.textContent).toContain(`# ${OVERRIDE_NAME}`);
   });
 
   it('shows "No description" when the channel has none', () => {

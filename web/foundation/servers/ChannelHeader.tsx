@@ -1,4 +1,5 @@
 import type { Channel } from '../store/types';
+import { Isolate } from '../shell/Isolate';
 import { ChatHeaderBar } from './ChatHeaderBar';
 import { ConnectionQuality } from './ConnectionQualityView';
 import { LoginProblemBanner } from './LoginProblemBanner';
@@ -15,7 +16,9 @@ export interface ChannelHeaderProps {
 export function ChannelHeader({ channel, serverUrl, showMemberPane, onToggleMemberPane, onOpenSidebar }: ChannelHeaderProps) {
   const title = channel ? (
     <>
-      <span style={{ fontWeight: 600, whiteSpace: 'nowrap', flexShrink: 0 }}>{`# ${channel.name}`}</span>
+      <span style={{ fontWeight: 600, whiteSpace: 'nowrap', flexShrink: 0 }}>
+        # <Isolate>{channel.name}</Isolate>
+      </span>
       <span
         style={{
           color: 'var(--colorSecondary, #a0a0a0)',

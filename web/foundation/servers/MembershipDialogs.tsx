@@ -3,6 +3,7 @@
 import { Button, Group, Text } from '@mantine/core';
 import { useEffect, useRef, useState } from 'react';
 import { Dialog } from '../overlay/Dialog';
+import { Isolate } from '../shell/Isolate';
 import type { ServerEntry } from '../store/types';
 import { decideCheck, decideRejoin, sendJoinRequest, type JoinIdentity } from './joinServer';
 
@@ -66,7 +67,11 @@ export function PendingRequestDialog({ entry, identity, onClose, onApproved }: P
       open
       onClose={onClose}
       title="Request Pending"
-      description={`Your join request for ${entry.name} is awaiting approval from an admin.`}
+      description={
+        <>
+          Your join request for <Isolate>{entry.name}</Isolate> is awaiting approval from an admin.
+        </>
+      }
     >
       <ErrorLine text={error} />
       <Group justify="flex-end">
@@ -107,7 +112,12 @@ export function RemovedFromServerDialog({ entry, identity, onClose, onRemove, on
       open
       onClose={onClose}
       title="Removed from server"
-      description={`You were removed from ${entry.name}. You can ask to join again — an admin will need to approve the request.`}
+      description={
+        <>
+          You were removed from <Isolate>{entry.name}</Isolate>. You can ask to join again — an admin will need to
+          approve the request.
+        </>
+      }
     >
       <ErrorLine text={error} />
       <Group justify="flex-end">

@@ -1,6 +1,7 @@
 import { Tooltip } from '@mantine/core';
 import type { PointerEventHandler } from 'react';
 import { ContextMenuArea } from '../overlay/ContextMenu';
+import { Isolate } from '../shell/Isolate';
 import type { MenuOption } from '../overlay/MenuOption';
 import type { ServerEntry } from '../store/types';
 import { ACCENT, DROP_TARGET_BLUE, KICKED_RED, PENDING_GREY, railButtonStyle } from './railStyle';
@@ -25,6 +26,17 @@ export function serverTooltip(entry: ServerEntry): string {
   if (entry.kicked) return `${entry.name} (removed)`;
   if (entry.pending) return `${entry.name} (pending)`;
   return entry.name;
+}
+
+/** The tooltip as drawn: the name isolated, the state after it. */
+function serverTooltipLabel(entry: ServerEntry) {
+  const state = entry.kicked ? ' (removed)' : entry.pending ? ' (pending)' : '';
+  return (
+    <>
+      <Isolate>{entry.name}</Isolate>
+      {state}
+    </>
+  );
 }
 
 /** Always 2 px wide, so the initials do not move when the border changes. */
@@ -56,7 +68,7 @@ export function ServerIcon({
   const label = serverTooltip(entry);
   return (
     <ContextMenuArea options={contextOptions}>
-      <Tooltip label={label} position="right" withArrow>
+      <Tooltip label={serverTooltipLabel(entry)} position="right" withArrow>
         <button
           type="button"
           aria-label={label}
@@ -75,7 +87,7 @@ export function ServerIcon({
             userSelect: 'none',
           }}
         >
-          {serverInitials(entry.name)}
+          <Isolate>{serverInitials(entry.name)}</Isolate>
         </button>
       </Tooltip>
     </ContextMenuArea>

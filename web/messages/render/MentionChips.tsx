@@ -7,6 +7,7 @@ import type { Identity } from '../../foundation/store/types';
 import { COLOR, FONT_SIZE } from '../theme';
 import { mentionName } from './mentionLabel';
 import { safeRoleColor } from './roleColor';
+import { Isolate } from '../../foundation/shell/Isolate';
 
 const CHIP: CSSProperties = {
   display: 'inline-flex',
@@ -29,7 +30,7 @@ export function MentionChip({ publicKey, serverUrl, identity }: MentionChipProps
   const member = useAppStore((s) => s.members[serverUrl]?.find((m) => m.publicKey === publicKey));
   return (
     <span data-mention={publicKey} style={{ ...CHIP, background: COLOR.lightBlue, color: COLOR.blue }}>
-      @{mentionName(publicKey, member, identity)}
+      @<Isolate>{mentionName(publicKey, member, identity)}</Isolate>
     </span>
   );
 }
@@ -45,7 +46,7 @@ export function RoleMentionChip({ name, color }: RoleMentionChipProps) {
   const colours = safe ? { background: `${safe}33`, color: safe } : { background: COLOR.lightPurple, color: COLOR.purple };
   return (
     <span data-role-mention={name} style={{ ...CHIP, ...colours }}>
-      @{name}
+      @<Isolate>{name}</Isolate>
     </span>
   );
 }

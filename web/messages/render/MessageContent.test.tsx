@@ -6,6 +6,8 @@ import { useTestRoot } from '../../foundation/testing/testRoot';
 import { useAppStore } from '../../foundation/store/appStore';
 import { fakeWorld, SERVER, settle, TOKEN, type FakeWorld } from '../testing/contentTestKit';
 import { MessageContent, type MessageContentProps } from './MessageContent';
+import { testMember } from '../../foundation/testing/testMember';
+import { isolatedTexts, OVERRIDE_NAME } from '../../foundation/testing/isolation';
 
 const shellOpen = vi.hoisted(() => vi.fn(async (_path: string) => {}));
 vi.mock('../../foundation/host/frameworkCommands', () => ({ shellOpen }));
@@ -132,6 +134,15 @@ describe('mentions and emojis', () => {
     expect(evil.getAttribute('style')).not.toContain('evil.test');
     expect(root.querySelector('[data-everyone-mention]')?.textContent).toBe('everyone');
     expect(root.querySelector('[data-message-content]')?.hasAttribute('data-mentions-me')).toBe(true);
+  });
+
+  it("draws a member mention chip's name direction-isolated", () => {
+    const key = 'K'.repeat(43);
+    useAppStore.getState().setMembers(SERVER, [testMember(key, 'kim', { nickname: OVERRIDE_NAME })]);
+    const root = show(`hi @${key}`);
+    const chip = root.querySelector('[data-mention]')!;
+    expect(chip.textContent).toBe(`@${OVERRIDE_NAME}`);
+    expect(isolatedTexts(chip)).toEqual([OVERRIDE_NAME]);
   });
 
   it('no highlight when asked not to', () => {

@@ -3,6 +3,7 @@
 
 import type { CSSProperties } from 'react';
 import { COLOR } from '../../theme';
+import { Isolate } from '../../../foundation/shell/Isolate';
 
 /** "1 New Message", "3 New Messages". */
 export function newMessagesText(count: number): string {
@@ -44,7 +45,7 @@ export function StatusLine({ viewingHistory, newMessagesWhileAway, typingUser, o
   if (typingUser === null) return null;
   return (
     <div data-typing-line="" style={{ fontSize: 12, color: COLOR.grey, padding: '2px 8px', userSelect: 'none', WebkitUserSelect: 'none' }}>
-      {`${typingUser} is typing...`}
+      <Isolate>{typingUser}</Isolate> is typing...
     </div>
   );
 }

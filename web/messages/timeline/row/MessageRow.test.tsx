@@ -8,6 +8,8 @@ import { useTestRoot } from '../../../foundation/testing/testRoot';
 import { ANN, buttonsOf, chatMessage, hover, keyOn, keyUp, labelled, ME, press, SERVER, viewer } from '../testing/timelineTestKit';
 import { MessageRow, type MessageRowProps } from './MessageRow';
 import { PENDING_MARK_DELAY_MS } from './StatusMark';
+import { testMember } from '../../../foundation/testing/testMember';
+import { isolatedTexts, OVERRIDE_NAME } from '../../../foundation/testing/isolation';
 
 const identity = vi.hoisted(() => ({ addFavGif: vi.fn(), removeFavGif: vi.fn() }));
 vi.mock('../../../foundation/identity/IdentityGate', () => ({ useIdentity: () => identity }));
@@ -47,6 +49,15 @@ describe('MessageRow', () => {
   }
   const row = () => view.container.querySelector<HTMLElement>('[data-message-row]')!;
   const toolbar = () => view.container.querySelector<HTMLElement>('[data-message-toolbar]');
+
+  it.each([
+    ['the name the message carries', {}, { senderName: OVERRIDE_NAME }],
+    ['the member nickname', { nickname: OVERRIDE_NAME }, {}],
+  ])("draws the sender's name direction-isolated: %s", (_case, memberFields, messageFields) => {
+    useAppStore.getState().setMembers(SERVER, 'senderName' in messageFields ? [] : [testMember(ANN, 'ann', memberFields)]);
+    show(chatMessage(1, messageFields));
+    expect(isolatedTexts(row().querySelector('[data-sender-name]')!)).toEqual([OVERRIDE_NAME]);
+  });
 
   describe('toolbar', () => {
     it.each([

@@ -30,6 +30,7 @@ import './messageRow.css';
 import { rowLook } from './rowStyle';
 import { RowTime } from './RowTime';
 import { StatusMark } from './StatusMark';
+import { Isolate } from '../../../foundation/shell/Isolate';
 
 /** The id every row's element carries, followed by the message id. */
 export const MESSAGE_ROW_ID_PREFIX = 'message-row-';
@@ -248,7 +249,7 @@ function MemberRow({
             <div className="vostral-row__main">
               <div className="vostral-row__name-line">
                 <span data-sender-name="" className="vostral-row__name">
-                  {name}
+                  <Isolate>{name}</Isolate>
                 </span>
                 <RowTime timestamp={message.timestamp} />
               </div>

@@ -5,6 +5,7 @@ import type { Identity } from '../../../foundation/store/types';
 import type { ReplyTarget } from '../../content/messageTokens';
 import { COLOR } from '../../theme';
 import { useMemberDisplay } from '../member/useMemberDisplay';
+import { Isolate } from '../../../foundation/shell/Isolate';
 
 export interface ReplyPreviewProps {
   target: ReplyTarget | null;
@@ -53,7 +54,9 @@ function KnownTarget({ target, serverUrl, identity }: Pick<ReplyPreviewProps, 's
   const name = sender?.nickname || sender?.username || '...';
   return (
     <>
-      <span style={{ fontWeight: 600, color: COLOR.text, flexShrink: 0 }}>{name}</span>
+      <span style={{ fontWeight: 600, color: COLOR.text, flexShrink: 0 }}>
+        <Isolate>{name}</Isolate>
+      </span>
       <span style={{ overflow: 'hidden', textOverflow: 'ellipsis', whiteSpace: 'nowrap', minWidth: 0 }}>
         {target.type === 'gif' ? '🖼 GIF' : target.content}
       </span>
