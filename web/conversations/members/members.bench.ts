@@ -1,6 +1,7 @@
 // Timing of the member pane on a server with 5,000 members (about a third online, three roles
-// shown apart): the first render, and a presence snapshot for every member merged into the store
-// and drawn again. Prints figures, asserts nothing.
+// shown apart): the first render, a presence snapshot for every member merged into the store and
+// drawn again, and scrolling by a screen. happy-dom lays nothing out, so the pane draws the rows
+// of its fallback view height (800 px) and a few beyond. Prints figures, asserts nothing.
 // Run from web/: npx vitest bench --run conversations/members/members.bench.ts
 
 import { act, createElement } from 'react';
@@ -123,6 +124,20 @@ describe('member pane with 5,000 members (about 1,667 online, 3 roles shown apar
 
     bench('nothing changes (same statuses, new map)', () => {
       applySnapshot({ ...SNAPSHOT_A });
+    });
+  });
+
+  describe('scrolling', () => {
+    const { container } = mount();
+    const scroller = container.querySelector<HTMLElement>('.member-pane-scroll')!;
+    let top = 0;
+
+    bench('down by a screen (800 px), back to the top after 200 screens', () => {
+      top = top >= 200 * 800 ? 0 : top + 800;
+      act(() => {
+        scroller.scrollTop = top;
+        scroller.dispatchEvent(new Event('scroll'));
+      });
     });
   });
 });
