@@ -1,4 +1,5 @@
 import { memo, useRef, useState } from 'react';
+import { Isolate } from '../../foundation/shell/Isolate';
 import { useAppStore } from '../../foundation/store/appStore';
 import type { Identity } from '../../foundation/store/types';
 import { PresenceDot } from '../../foundation/shell/PresenceDot';
@@ -63,7 +64,9 @@ export const MemberItem = memo(function MemberItem({ serverUrl, publicKey, ident
         <img src={display.avatarUrl || PLACEHOLDER_AVATAR} alt="" />
         <PresenceDot status={presence} />
       </div>
-      <span className="member-row-name">{memberDisplayName(display)}</span>
+      <span className="member-row-name">
+        <Isolate>{memberDisplayName(display)}</Isolate>
+      </span>
     </div>
   );
 });

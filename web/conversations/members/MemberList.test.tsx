@@ -7,6 +7,7 @@ import { click, member, MY_KEY, rightClick, SERVER, testIdentity } from '../test
 import { MemberInteractionContext, type MemberInteractions } from './memberInteraction';
 import { MemberItem } from './MemberItem';
 import { MemberList } from './MemberList';
+import { isolatedTexts } from '../../foundation/testing/isolation';
 
 const api = vi.hoisted(() => ({ authedFetch: vi.fn() }));
 vi.mock('../../foundation/session/apiClient', () => ({ authedFetch: api.authedFetch }));
@@ -69,6 +70,9 @@ describe('MemberList', () => {
     expect(rowOf('K-bob').style.opacity).toBe('1');
     const mods = view.container.querySelector<HTMLElement>('[data-member-group="mods"]')!;
     expect(mods.style.color).toBe('#ff0000');
+    // Role and member names are drawn direction-isolated.
+    expect(isolatedTexts(mods)).toEqual(['Mods']);
+    expect(isolatedTexts(rowOf('K-ann'))).toEqual(['ann']);
   });
 
   it('shows each picture, the placeholder without one, and the presence dot', async () => {

@@ -4,6 +4,7 @@
 
 import { memo, useLayoutEffect, useMemo, useRef, useState, type UIEvent } from 'react';
 import { useServerRoles } from '../../foundation/root/useServerRoles';
+import { Isolate } from '../../foundation/shell/Isolate';
 import { useAppStore } from '../../foundation/store/appStore';
 import type { Identity, ServerMember } from '../../foundation/store/types';
 import { COLOR } from '../../messages/theme';
@@ -40,7 +41,8 @@ interface GroupHeaderProps {
 const GroupHeader = memo(function GroupHeader({ groupKey, label, count, color, first }: GroupHeaderProps) {
   return (
     <div className="member-pane-header" data-member-group={groupKey} data-first={first || undefined} style={{ color: color ?? COLOR.muted }}>
-      {`${label} — ${count}`}
+      <Isolate>{label}</Isolate>
+      {` — ${count}`}
     </div>
   );
 });
@@ -65,7 +67,9 @@ export function MemberList({ members, serverUrl, identity }: MemberListProps) {
   const [scroll, setScroll] = useState<{ layout: MemberPaneLayout; top: number }>({ layout, top: 0 });
   let scrollTop = scroll.top;
   if (scroll.layout !== layout) {
-    scrollTop = anchoredScrollTop(scroll.layout, layout, scroll.top, viewHeight);
+    // The scroller's own position when there is one: its last scroll event may not have come yet.
+    const current = scrollerRef.current?.scrollTop ?? scroll.top;
+    scrollTop = anchoredScrollTop(scroll.layout, layout, current, viewHeight);
     setScroll({ layout, top: scrollTop });
   }
 
