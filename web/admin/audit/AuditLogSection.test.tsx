@@ -1,5 +1,6 @@
 import { act } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { useAppStore } from '../../foundation/store/appStore';
 import { acting, buttonLabelled } from '../../foundation/testing/railTestKit';
 import { json, resetStore } from '../../foundation/testing/rootTestKit';
 import { useTestRoot } from '../../foundation/testing/testRoot';
@@ -7,8 +8,9 @@ import { AUDIT_TEXTS, AuditLogSection } from './AuditLogSection';
 import { AUDIT_PAGE_SIZE } from './auditPaging';
 import { RETRY_LABEL } from '../common/AdminBits';
 
-const api = vi.hoisted(() => ({ authedFetch: vi.fn() }));
+const api = vi.hoisted(() => ({ authedFetch: vi.fn(), invokeHost: vi.fn() }));
 vi.mock('../../foundation/session/apiClient', () => ({ authedFetch: api.authedFetch }));
+vi.mock('../../foundation/host/hostBridge', () => ({ isDesktopHost: true, invokeHost: api.invokeHost }));
 
 const SERVER = 'https://chat.example';
 const T = '2026-03-01T12:00:00.000Z';
@@ -87,5 +89,24 @@ describe('AuditLogSection', () => {
     await act(async () => release(json([entry('a')])));
     expect(view.container.querySelector('[role="progressbar"]')).toBeNull();
     expect(rows()).toEqual(['a']);
+  });
+
+  it('"Open Log Browser" needs access_log_browser, asks the host, reads "Opening…" meanwhile and logs a failure', async () => {
+    answer = () => json([]);
+    await show();
+    expect(buttonLabelled(view.container, AUDIT_TEXTS.openBrowser)).toBeNull();
+    await acting(() => useAppStore.setState({ myPermissions: { [SERVER]: ['access_log_browser'] } }));
+    let fail: (error: Error) => void = () => undefined;
+    api.invokeHost.mockReset();
+    api.invokeHost.mockImplementation(() => new Promise((_resolve, reject) => (fail = reject)));
+    const logged = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    await acting(() => buttonLabelled(view.container, AUDIT_TEXTS.openBrowser)!.click());
+    expect(api.invokeHost).toHaveBeenCalledWith('open_log_browser');
+    expect(buttonLabelled(view.container, AUDIT_TEXTS.opening)!.disabled).toBe(true);
+    const problem = new Error('no window');
+    await acting(() => fail(problem));
+    expect(logged).toHaveBeenCalledWith('[audit-log] failed to open Log Browser:', problem);
+    expect(buttonLabelled(view.container, AUDIT_TEXTS.openBrowser)!.disabled).toBe(false);
+    logged.mockRestore();
   });
 });
