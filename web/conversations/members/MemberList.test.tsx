@@ -179,13 +179,19 @@ describe('MemberList with many members', () => {
     expect(rowKeys().length).toBe(few + 16);
   });
 
-  it('keeps the view on the same member when a member below it moves above it', async () => {
+  it('keeps the view on the same member when members below it move above it', async () => {
     await show();
     scrollTo(offlineTop(250) + 10, 490);
     act(() => useAppStore.getState().setPresence('K-m299', 'online'));
     expect(headers()).toEqual([]);
     expect(scroller().scrollTop).toBe(offlineTop(250) + 49 + 10);
     expect(rowKeys()).toContain('K-m250');
+
+    // A scroll whose event has not come yet: the view is held where the scroller is.
+    scroller().scrollTop = offlineTop(200) + 49;
+    act(() => useAppStore.getState().setPresence('K-m298', 'online'));
+    expect(scroller().scrollTop).toBe(offlineTop(200) + 49 + 49);
+    expect(rowKeys()).toContain('K-m200');
   });
 
   it('draws no row again for a presence snapshot that moves nobody, and only the changed member\'s row for one that does', async () => {
