@@ -29,7 +29,7 @@ echo "[bench] noise suppressor: per-frame cost of the module in Node and nativel
 bash scripts/headless.sh node bench/bench_denoiser.mjs
 echo "[bench] channel timeline: open from a 10,000-row local cache and from the server, own and live messages painted, paging back through 10,000 rows (step time, longest frame, top-row movement, mounted rows), memory after paging through and back (headless session)"
 bash scripts/headless.sh node bench/bench_timeline.mjs
-echo "[bench] member pane with 5,000 members: first render, a presence snapshot for every member merged and drawn again (in happy-dom, not WebKit)"
+echo "[bench] member pane with 5,000 members: first render, a presence snapshot for every member merged and drawn again, scrolling by a screen (in happy-dom, not WebKit)"
 (cd web && npx vitest bench --run conversations/members/members.bench.ts)
 echo "[bench] direct messages: a 50-message relay page verified, opened and drawn, the conversation opened in its view, one message sent from Enter to its confirmed row (in happy-dom, not WebKit)"
 (cd web && npx vitest bench --run conversations/dm/dm.bench.ts)
