@@ -20,6 +20,7 @@ import {
 } from '../testing/composerTestKit';
 import { ME, resetFakeIdentity } from '../testing/fakeIdentity';
 import { ChatInput, type ChatInputProps } from './ChatInput';
+import { isolatedTexts } from '../../foundation/testing/isolation';
 
 vi.mock('../../foundation/identity/IdentityGate', async () => ({
   useIdentity: (await import('../testing/fakeIdentity')).useFakeIdentity,
@@ -102,6 +103,14 @@ describe('the mention list', () => {
     expect(highlightedMention()).toBe(`member:${ME}`);
     press(field, 'ArrowDown');
     expect(highlightedMention()).toBe('everyone');
+  });
+
+  it('draws role and member names direction-isolated', () => {
+    const field = show();
+    typeInto(field, 'hi @');
+    const row = (key: string) => view.container.querySelector(`[data-mention-key="${key}"]`)!;
+    expect(isolatedTexts(row('role:r1'))).toEqual(['Mods']);
+    expect(isolatedTexts(row(`member:${AL_KEY}`))).toContain('Al');
   });
 
   it('offers nothing for an at-sign and a word in the middle of the text', () => {
@@ -400,6 +409,7 @@ describe('the reply bar', () => {
     show({ replyingTo: { id: 5, senderId: AL_KEY, content: `thanks @${ALEX_KEY}`, type: 'text' }, onCancelReply });
     const bar = view.container.querySelector<HTMLElement>('[data-reply-bar]')!;
     expect(bar.textContent).toBe('Replying to Al — thanks @Alex');
+    expect(isolatedTexts(bar.querySelector('strong')!)).toEqual(['Al']);
     click(bar.querySelector('button')!);
     expect(onCancelReply).toHaveBeenCalledTimes(1);
   });

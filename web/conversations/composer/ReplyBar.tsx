@@ -6,6 +6,7 @@ import type { ServerMember } from '../../foundation/store/types';
 import { COLOR } from '../../messages/theme';
 import { CANCEL_REPLY_LABEL, REPLYING_TO } from './composerTexts';
 import { replyAuthorName, replyPreviewText, type ReplyingTo } from './replyPreview';
+import { Isolate } from '../../foundation/shell/Isolate';
 
 export interface ReplyBarProps {
   replyingTo: ReplyingTo;
@@ -40,7 +41,9 @@ export function ReplyBar({ replyingTo, members, onCancel, onHeight }: ReplyBarPr
       <IconArrowBackUp size={16} style={{ flexShrink: 0 }} />
       <span style={{ flex: 1, minWidth: 0, whiteSpace: 'nowrap', overflow: 'hidden', textOverflow: 'ellipsis' }}>
         {`${REPLYING_TO} `}
-        <strong style={{ color: COLOR.text }}>{replyAuthorName(replyingTo.senderId, members)}</strong>
+        <strong style={{ color: COLOR.text }}>
+          <Isolate>{replyAuthorName(replyingTo.senderId, members)}</Isolate>
+        </strong>
         {` — ${replyPreviewText(replyingTo, members)}`}
       </span>
       <button
