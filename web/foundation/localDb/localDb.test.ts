@@ -1,5 +1,5 @@
 import { CHANNEL, host, SERVER } from '../testing/localDbTestHost';
-import { beforeEach, describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ChatMessage } from '../store/types';
 import {
   buildCachedMessagePatch,
@@ -184,6 +184,25 @@ describe('patch statement', () => {
     expect(await getCachedMessages(KEY, SERVER, CHANNEL)).toStrictEqual([
       message({ id: 9, content: 'edited', editedAt: 'e' }),
     ]);
+  });
+});
+
+describe('cached rows that fail the message check', () => {
+  it.each([
+    ['a lone surrogate sender', { senderId: 'a\uD800' }],
+    ['a lone low surrogate sender', { senderId: '\uDC00x' }],
+  ])('drops and deletes a row with %s, keeps the rest and their junk-free reactions', async (_name, bad) => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    await upsertCachedMessages(KEY, SERVER, CHANNEL, [
+      message({ id: 1, reactions: [null, { emoji: '👍', count: 1, users: ['a'] }] as never }),
+      message({ id: 2, ...bad } as Partial<ChatMessage>),
+    ]);
+    expect(await getCachedMessages(KEY, SERVER, CHANNEL)).toStrictEqual([
+      message({ id: 1, reactions: [{ emoji: '👍', count: 1, users: ['a'] }] }),
+    ]);
+    expect(host.database(KEY).rows('cached_messages')).toHaveLength(1);
+    expect(String(warn.mock.calls[0]![0])).toContain('Dropped 1 of 2');
+    warn.mockRestore();
   });
 });
 

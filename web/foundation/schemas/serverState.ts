@@ -55,6 +55,15 @@ export const emojisAnswerSchema = v.looseObject({
   emojis: repairable(fittingList(customEmojiSchema, 'GET /emojis')),
 });
 
+/** The persisted emoji sets: server URL to `{version, list}`. */
+export const storedEmojiSetsSchema = fittingMap(
+  v.looseObject({ version: v.string(), list: fittingList(customEmojiSchema, 'the stored emojis') }),
+  'the stored emoji sets',
+);
+
+/** The persisted collapsed channel groups: server URL to group ids. */
+export const storedCollapsedGroupsSchema = fittingMap(fittingList(v.string(), 'the stored collapsed groups'), 'the stored collapsed groups');
+
 export const channelReadStateSchema = v.pipe(
   v.looseObject({ unread: v.boolean(), mentionCount: finiteNumber }),
   v.transform((state) => state as ChannelReadState),

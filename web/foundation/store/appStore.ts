@@ -1,4 +1,8 @@
 import { create } from 'zustand';
+import * as v from 'valibot';
+import { checkRecord, keepFitting } from '../schemas/boundary';
+import { directMessageSchema } from '../schemas/directMessages';
+import { storedCollapsedGroupsSchema, storedEmojiSetsSchema } from '../schemas/serverState';
 import { hydrateCache, readCacheSync, readJsonCacheSync, writeCache } from './cache';
 import { DEFAULT_KEYBINDINGS, type KeyBindingMap } from './keyBindings';
 import { boundedReadState, firstEntries, firstItems, setBounded, STORE_LIMITS } from './limits';
@@ -235,6 +239,27 @@ function readJsonMap<T extends object>(key: string, fallback: T): T {
   return isPlainObject(value) ? (value as T) : fallback;
 }
 
+/**
+ * A stored copy of server data, checked as the server's answers are. A copy with entries that
+ * fail is rewritten without them, so it cannot come back at every start; a copy that is not
+ * readable at all gives the fallback.
+ */
+function readCheckedCopy<S extends v.GenericSchema>(key: string, schema: S, fallback: v.InferOutput<S>): v.InferOutput<S> {
+  const text = readCacheSync(key);
+  if (text === null) return fallback;
+  let value: unknown;
+  try {
+    value = JSON.parse(text);
+  } catch {
+    return fallback;
+  }
+  const checked = checkRecord(schema, value, `the stored ${key}`);
+  if (checked === null) return fallback;
+  const rewritten = JSON.stringify(checked);
+  if (rewritten !== text) writeCache(key, rewritten);
+  return checked;
+}
+
 function readJsonList<T>(key: string): T[] {
   const value = readJsonCacheSync<unknown>(key, []);
   return Array.isArray(value) ? (value as T[]) : [];
@@ -268,13 +293,17 @@ function writeFriends(list: Friend[]): void {
 /** The persisted history of one conversation, shown before the relay answers. */
 export async function loadCachedDirectMessages(friendKey: string): Promise<DirectMessage[]> {
   const text = await hydrateCache(dmHistoryKey(friendKey));
-  if (text === null) return [];
+  if (text === null || text === '') return [];
+  let value: unknown;
   try {
-    const value: unknown = JSON.parse(text);
-    return Array.isArray(value) ? (value as DirectMessage[]) : [];
+    value = JSON.parse(text);
   } catch {
-    return [];
+    value = null;
   }
+  // Checked as the relay's answers are; a copy with messages that fail is rewritten without them.
+  const kept = keepFitting(directMessageSchema, value, 'the stored direct messages') ?? [];
+  if (!Array.isArray(value) || kept.length !== value.length) writeCache(dmHistoryKey(friendKey), JSON.stringify(kept));
+  return kept;
 }
 
 function emptyServerCache(): ServerCache {
@@ -635,10 +664,7 @@ export function createAppStore() {
           writeCache(PERSISTED_KEYS.keyBindings, JSON.stringify(map));
           return { keyBindings: map };
         }),
-      collapsedGroupIds: readJsonMap<Record<string, string[]>>(
-        PERSISTED_KEYS.collapsedGroupIds,
-        {},
-      ),
+      collapsedGroupIds: readCheckedCopy(PERSISTED_KEYS.collapsedGroupIds, storedCollapsedGroupsSchema, {}),
       toggleGroupCollapsed: (serverUrl, groupId) =>
         set((s) => {
           const list = s.collapsedGroupIds[serverUrl] ?? [];
@@ -653,7 +679,7 @@ export function createAppStore() {
       setBottomPanelHeight: (px) => set(() => ({ bottomPanelHeight: px })),
 
       // Server-side state kept per server
-      customEmojis: readJsonMap<Record<string, CustomEmojiSet>>(PERSISTED_KEYS.emojiCache, {}),
+      customEmojis: readCheckedCopy(PERSISTED_KEYS.emojiCache, storedEmojiSetsSchema, {}) as Record<string, CustomEmojiSet>,
       setCustomEmojis: (serverUrl, version, list) =>
         set((s) => {
           const kept = firstItems(list, STORE_LIMITS.customEmojisPerServer);
