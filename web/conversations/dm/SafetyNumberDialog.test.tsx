@@ -2,6 +2,7 @@ import { MantineProvider } from '@mantine/core';
 import { act } from 'react';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { useAppStore } from '../../foundation/store/appStore';
+import { isolatedTexts, OVERRIDE_NAME } from '../../foundation/testing/isolation';
 import { useTestRoot } from '../../foundation/testing/testRoot';
 import { SafetyNumberDialog } from './SafetyNumberDialog';
 import { BEA, friendOf } from './testing/dmTestKit';
@@ -53,4 +54,14 @@ describe('the safety number', () => {
     expect(useAppStore.getState().friends[0]!.safetyNumberVerified).toBe(true);
     expect(closed).toBe(1);
   });
+});
+
+it("quotes the friend's name direction-isolated in the title", () => {
+  view.render(
+    <MantineProvider>
+      <SafetyNumberDialog open onClose={() => {}} myEncryptionPublicKey="" friend={{ ...friendOf(BEA), username: OVERRIDE_NAME }} />
+    </MantineProvider>,
+  );
+  expect(document.body.textContent).toContain(`Verify ${OVERRIDE_NAME}`);
+  expect(isolatedTexts(document.body)).toContain(OVERRIDE_NAME);
 });
