@@ -222,6 +222,12 @@ describe('the credential entry', () => {
     expect(host.commands()).not.toContain('identity_meta_set');
   });
 
+  it('leaves an over-long session token (from an imported file) out of the entry, keeping the others', async () => {
+    const tokens = { 'https://a.example': 'ta', 'https://b.example': 'x'.repeat(5000) };
+    await storeIdentityInKeychain(serializeIdentity(publicIdentity({ privateKeyBytes: SIGNING, sessionTokens: tokens })));
+    expect(entry().sessionTokens).toEqual({ 'https://a.example': 'ta' });
+  });
+
   it('reads the keys for an export', async () => {
     expect(await loadSigningKeyFromKeychain()).toBeUndefined();
     host.entry = secretOf({ encryptionPrivateKeyB64: undefined });
