@@ -12,6 +12,19 @@ import { isWellFormedText } from './wellFormed';
 
 type AnySchema = v.GenericSchema;
 
+/**
+ * A JSON object with these fields, any others kept. Unlike valibot's own object schemas it
+ * refuses a list, whose indexes would otherwise pass for a record's fields.
+ */
+export function looseRecord<E extends v.ObjectEntries>(entries: E) {
+  return v.pipe(v.custom<Record<string, unknown>>(isPlainRecord, 'an object'), v.looseObject(entries));
+}
+
+/** A JSON object with exactly these fields (others dropped); a list is refused. */
+export function strictRecord<E extends v.ObjectEntries>(entries: E) {
+  return v.pipe(v.custom<Record<string, unknown>>(isPlainRecord, 'an object'), v.object(entries));
+}
+
 /** Any text that may become part of a request path or query. */
 export const wellFormedText = v.pipe(v.string(), v.check(isWellFormedText, 'well-formed text'));
 

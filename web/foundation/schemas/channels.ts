@@ -5,10 +5,10 @@
 
 import * as v from 'valibot';
 import type { Channel, ChannelGroup } from '../store/types';
-import { checkRecord, finiteNumber, idText, keepFitting, repairable, withoutUndefined } from './boundary';
+import { checkRecord, finiteNumber, idText, keepFitting, looseRecord, repairable, withoutUndefined } from './boundary';
 
 export const channelSchema = v.pipe(
-  v.looseObject({
+  looseRecord({
     id: idText,
     name: v.string(),
     type: v.picklist(['text', 'voice']),
@@ -20,13 +20,13 @@ export const channelSchema = v.pipe(
 );
 
 export const channelGroupSchema = v.pipe(
-  v.looseObject({ id: idText, name: v.string(), position: finiteNumber }),
+  looseRecord({ id: idText, name: v.string(), position: finiteNumber }),
   v.transform((group) => group as ChannelGroup),
 );
 
 /** The changed fields of a channel and its id ("CHANNEL_UPDATED", "CHANNEL_ARRANGEMENT_UPDATED"). */
 export const channelPatchSchema = v.pipe(
-  v.looseObject({
+  looseRecord({
     id: idText,
     name: repairable(v.string()),
     type: repairable(v.picklist(['text', 'voice'])),
@@ -38,7 +38,7 @@ export const channelPatchSchema = v.pipe(
 );
 
 export const channelGroupPatchSchema = v.pipe(
-  v.looseObject({ id: idText, name: repairable(v.string()), position: repairable(finiteNumber) }),
+  looseRecord({ id: idText, name: repairable(v.string()), position: repairable(finiteNumber) }),
   v.transform((patch) => withoutUndefined(patch) as Partial<ChannelGroup> & { id: string }),
 );
 
@@ -52,7 +52,7 @@ export function channelGroupsFromAnswer(answer: unknown, where: string): Channel
 }
 
 /** The persisted lists: `{channels, channelGroups}`, each list checked like an answer. */
-export const cachedChannelsSchema = v.looseObject({ channels: v.unknown(), channelGroups: v.unknown() });
+export const cachedChannelsSchema = looseRecord({ channels: v.unknown(), channelGroups: v.unknown() });
 
 export interface CheckedChannelLists {
   channels: Channel[];

@@ -4,10 +4,10 @@
 
 import * as v from 'valibot';
 import type { DirectMessage } from '../store/types';
-import { finiteNumber, fittingMap, idText } from './boundary';
+import { finiteNumber, fittingMap, idText, looseRecord } from './boundary';
 
 export const directMessageSchema = v.pipe(
-  v.looseObject({
+  looseRecord({
     id: v.union([idText, finiteNumber]),
     senderId: idText,
     recipientId: idText,
@@ -19,6 +19,6 @@ export const directMessageSchema = v.pipe(
 );
 
 export const dmReadStateSchema = fittingMap(
-  v.looseObject({ unreadCount: v.pipe(finiteNumber, v.minValue(0)) }),
+  looseRecord({ unreadCount: v.pipe(finiteNumber, v.minValue(0)) }),
   'GET /me/dm-read-state',
 );

@@ -4,14 +4,14 @@
 // the wrong kind reads as not sent.
 
 import * as v from 'valibot';
-import { finiteNumber, fittingList, idText, repairable, withoutUndefined } from './boundary';
+import { finiteNumber, fittingList, idText, looseRecord, repairable, withoutUndefined } from './boundary';
 
 const optionalText = repairable(v.nullable(v.string()));
 /** Servers number their requests or name them; either comes back in the accept and reject paths. */
 const requestId = v.union([idText, finiteNumber]);
 
 export const friendAnswerSchema = v.pipe(
-  v.looseObject({
+  looseRecord({
     publicKey: idText,
     username: repairable(v.string()),
     pfp: optionalText,
@@ -22,7 +22,7 @@ export const friendAnswerSchema = v.pipe(
 );
 
 export const incomingRequestSchema = v.pipe(
-  v.looseObject({
+  looseRecord({
     id: requestId,
     requesterId: idText,
     requesterUsername: v.string(),
@@ -34,7 +34,7 @@ export const incomingRequestSchema = v.pipe(
 );
 
 export const outgoingRequestSchema = v.pipe(
-  v.looseObject({
+  looseRecord({
     id: requestId,
     recipientId: idText,
     recipientUsername: v.string(),
@@ -46,16 +46,16 @@ export const outgoingRequestSchema = v.pipe(
 );
 
 export const friendRequestsSchema = v.pipe(
-  v.looseObject({
+  looseRecord({
     incoming: fittingList(incomingRequestSchema, 'GET /friends/requests (incoming)'),
     outgoing: fittingList(outgoingRequestSchema, 'GET /friends/requests (outgoing)'),
   }),
 );
 
-export const sentFriendRequestSchema = v.looseObject({ id: requestId, recipientId: idText, createdAt: v.string() });
+export const sentFriendRequestSchema = looseRecord({ id: requestId, recipientId: idText, createdAt: v.string() });
 
 export const acceptedFriendRequestSchema = v.pipe(
-  v.looseObject({
+  looseRecord({
     requesterUsername: v.string(),
     requesterPfp: optionalText,
     requesterEncryptionPublicKey: optionalText,
@@ -64,4 +64,4 @@ export const acceptedFriendRequestSchema = v.pipe(
   v.transform(withoutUndefined),
 );
 
-export const blockedUserSchema = v.looseObject({ publicKey: idText });
+export const blockedUserSchema = looseRecord({ publicKey: idText });

@@ -5,13 +5,13 @@
 
 import * as v from 'valibot';
 import type { ServerMember } from '../store/types';
-import { fittingList, repairable, wellFormedText, withoutUndefined } from './boundary';
+import { fittingList, looseRecord, repairable, strictRecord, wellFormedText, withoutUndefined } from './boundary';
 
 const when = v.union([v.string(), v.number(), v.null()]);
 
 /** One custom role of a member as the server sends it; id, name and colour read as texts. */
 export const customRoleSchema = v.pipe(
-  v.looseObject({
+  looseRecord({
     id: v.union([v.string(), v.number()]),
     name: v.string(),
     color: repairable(v.string()),
@@ -23,7 +23,7 @@ export const customRolesSchema = fittingList(customRoleSchema, 'a member\'s cust
 
 /** A row of GET "/members"; fields of the wrong kind read as not sent. */
 export const memberRowSchema = v.pipe(
-  v.looseObject({
+  looseRecord({
     publicKey: v.optional(wellFormedText),
     username: repairable(v.string()),
     pfp: repairable(v.nullable(v.string())),
@@ -39,7 +39,7 @@ export const memberRowSchema = v.pipe(
 
 /** A member announced by "MEMBER_JOINED". */
 export const joinedMemberSchema = v.pipe(
-  v.looseObject({
+  looseRecord({
     publicKey: wellFormedText,
     username: repairable(v.string()),
     pfp: repairable(v.nullable(v.string())),
@@ -51,7 +51,7 @@ export const joinedMemberSchema = v.pipe(
 
 /** A member as the member list keeps it, e.g. in the persisted copy. */
 export const storedMemberSchema = v.pipe(
-  v.object({
+  strictRecord({
     publicKey: wellFormedText,
     username: v.string(),
     nickname: v.nullable(v.string()),
@@ -59,7 +59,7 @@ export const storedMemberSchema = v.pipe(
     avatarUrl: v.optional(v.string()),
     role: v.string(),
     joinedAt: v.optional(when),
-    customRoles: v.array(v.object({ id: v.string(), name: v.string(), color: v.string() })),
+    customRoles: v.array(strictRecord({ id: v.string(), name: v.string(), color: v.string() })),
     voiceBanned: v.boolean(),
     chatBanned: v.boolean(),
     timedOut: v.boolean(),

@@ -4,15 +4,15 @@
 
 import * as v from 'valibot';
 import type { ChatMessage } from '../store/types';
-import { finiteNumber, fittingList, keepFitting, repairable, wellFormedText, withoutUndefined } from './boundary';
+import { finiteNumber, fittingList, keepFitting, looseRecord, repairable, wellFormedText, withoutUndefined } from './boundary';
 
-export const reactionSchema = v.looseObject({
+export const reactionSchema = looseRecord({
   emoji: v.pipe(v.string(), v.minLength(1)),
   count: finiteNumber,
   users: fittingList(wellFormedText, 'a reaction\'s users'),
 });
 
-export const replyTargetSchema = v.looseObject({
+export const replyTargetSchema = looseRecord({
   id: finiteNumber,
   senderId: repairable(wellFormedText),
   senderName: repairable(v.string()),
@@ -40,7 +40,7 @@ export const messageFields = {
 };
 
 export const chatMessageSchema = v.pipe(
-  v.looseObject({
+  looseRecord({
     ...messageFields,
     type: repairable(v.picklist(['text', 'gif'])),
     status: repairable(v.picklist(['pending', 'failed'])),

@@ -3,10 +3,10 @@
 // other fields of the wrong kind read as not sent.
 
 import * as v from 'valibot';
-import { repairable, withoutUndefined } from './boundary';
+import { looseRecord, repairable, withoutUndefined } from './boundary';
 
 export const userProfileSchema = v.pipe(
-  v.looseObject({
+  looseRecord({
     username: v.string(),
     nickname: repairable(v.nullable(v.string())),
     pfp: repairable(v.nullable(v.string())),

@@ -3,12 +3,12 @@
 
 import * as v from 'valibot';
 import type { ChannelReadState, CustomEmoji, PresenceStatus } from '../store/types';
-import { finiteNumber, fittingList, fittingMap, repairable, withoutUndefined } from './boundary';
+import { finiteNumber, fittingList, fittingMap, looseRecord, repairable, withoutUndefined } from './boundary';
 
 export const presenceStatusSchema = v.picklist(['online', 'offline', 'away', 'do_not_disturb', 'invisible']);
 
 /** A role as the server sends it (GET "/roles", "ROLES_UPDATED"); read into the store form later. */
-export const roleRecordSchema = v.looseObject({
+export const roleRecordSchema = looseRecord({
   id: v.union([v.string(), v.number()]),
   name: v.string(),
   color: repairable(v.string()),
@@ -27,7 +27,7 @@ export const presenceMapSchema = v.pipe(
 const nameList = (where: string) => repairable(fittingList(v.string(), where));
 
 export const voiceRoomSchema = v.pipe(
-  v.looseObject({
+  looseRecord({
     participants: nameList('a voice room\'s participants'),
     mutedIdentities: nameList('a voice room\'s muted list'),
     deafenedIdentities: nameList('a voice room\'s deafened list'),
@@ -38,18 +38,18 @@ export const voiceRoomSchema = v.pipe(
 /** GET "/voice-state": channel id to its room. */
 export const voiceStateSchema = fittingMap(voiceRoomSchema, 'GET /voice-state');
 
-export const myPermissionsSchema = v.looseObject({
+export const myPermissionsSchema = looseRecord({
   permissions: repairable(fittingList(v.string(), 'GET /me/permissions')),
   role: repairable(v.string()),
 });
 
 export const customEmojiSchema = v.pipe(
-  v.looseObject({ name: v.pipe(v.string(), v.minLength(1)), url: v.string() }),
+  looseRecord({ name: v.pipe(v.string(), v.minLength(1)), url: v.string() }),
   v.transform((emoji) => emoji as CustomEmoji),
 );
 
 /** GET "/emojis": `{upToDate: true}`, or the version with its emojis. */
-export const emojisAnswerSchema = v.looseObject({
+export const emojisAnswerSchema = looseRecord({
   upToDate: repairable(v.boolean()),
   version: repairable(v.string()),
   emojis: repairable(fittingList(customEmojiSchema, 'GET /emojis')),
@@ -57,7 +57,7 @@ export const emojisAnswerSchema = v.looseObject({
 
 /** The persisted emoji sets: server URL to `{version, list}`. */
 export const storedEmojiSetsSchema = fittingMap(
-  v.looseObject({ version: v.string(), list: fittingList(customEmojiSchema, 'the stored emojis') }),
+  looseRecord({ version: v.string(), list: fittingList(customEmojiSchema, 'the stored emojis') }),
   'the stored emoji sets',
 );
 
@@ -65,14 +65,14 @@ export const storedEmojiSetsSchema = fittingMap(
 export const storedCollapsedGroupsSchema = fittingMap(fittingList(v.string(), 'the stored collapsed groups'), 'the stored collapsed groups');
 
 export const channelReadStateSchema = v.pipe(
-  v.looseObject({ unread: v.boolean(), mentionCount: finiteNumber }),
+  looseRecord({ unread: v.boolean(), mentionCount: finiteNumber }),
   v.transform((state) => state as ChannelReadState),
 );
 
 /** GET "/me/read-state": channel id to its state. */
 export const readStateSchema = fittingMap(channelReadStateSchema, 'GET /me/read-state');
 
-export const serverSettingsSchema = v.looseObject({ showDeletedMessages: repairable(v.boolean()) });
+export const serverSettingsSchema = looseRecord({ showDeletedMessages: repairable(v.boolean()) });
 
-export const serverDescriptionSchema = v.looseObject({ gifEnabled: repairable(v.boolean()) });
+export const serverDescriptionSchema = looseRecord({ gifEnabled: repairable(v.boolean()) });
 

@@ -9,11 +9,11 @@ import { channelGroupPatchSchema, channelGroupSchema, channelPatchSchema, channe
 import { customRolesSchema, joinedMemberSchema } from './members';
 import { messageFields } from './messages';
 import { presenceMapSchema, presenceStatusSchema, roleListSchema } from './serverState';
-import { describeIssues, finiteNumber, fit, fittingList, idText, repairable, wellFormedText, withoutUndefined } from './boundary';
+import { describeIssues, finiteNumber, fit, fittingList, idText, looseRecord, repairable, wellFormedText, withoutUndefined } from './boundary';
 
 type AnySchema = v.GenericSchema;
 
-const event = (entries: v.ObjectEntries) => v.pipe(v.looseObject(entries), v.transform(withoutUndefined));
+const event = (entries: v.ObjectEntries) => v.pipe(looseRecord(entries), v.transform(withoutUndefined));
 const nameList = (where: string) => fittingList(v.string(), where);
 const optionalText = repairable(v.nullable(v.string()));
 
