@@ -9,6 +9,7 @@ import { setTimeout as sleep } from 'node:timers/promises';
 
 import { registerAdministrationRoutes } from './administration.ts';
 import { bearerToken, registerAuthRoutes, tokenOwner } from './auth.ts';
+import { registerChannelGroupRoutes } from './channelGroups.ts';
 import { registerChannelRoutes } from './channels.ts';
 import { Clock, type ServerContext } from './context.ts';
 import { registerControlRoutes } from './control.ts';
@@ -16,6 +17,7 @@ import { seedDemo } from './demo.ts';
 import { registerFriendRoutes } from './friends.ts';
 import { registerGifRoutes } from './gifs.ts';
 import { registerJoinRoutes } from './join.ts';
+import { registerEmojiRoutes } from './emojis.ts';
 import { registerMediaRoutes } from './media.ts';
 import { registerMemberModerationRoutes } from './memberModeration.ts';
 import { registerMessageRoutes } from './messages.ts';
@@ -206,7 +208,9 @@ export class ChatServer {
     registerRelayRoutes(this.router);
     registerPushRoutes(this.router);
     registerServerDataRoutes(this.router);
+    registerChannelGroupRoutes(this.router);
     registerChannelRoutes(this.router);
+    registerEmojiRoutes(this.router);
     registerMessageRoutes(this.router);
     registerMediaRoutes(this.router);
     registerUploadRoutes(this.router);

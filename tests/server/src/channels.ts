@@ -2,10 +2,12 @@
 // (DELETE /channels/<id>) and move to another group (PATCH /channels/<id>/move). Each needs its
 // permission (403 without it) and, once answered, tells every member through the channel events
 // the client applies to its list; the client never changes its list from the answer itself.
-// A deleted channel leaves the list but keeps its messages.
+// A deleted channel leaves the list but keeps its messages, and can be restored or purged
+// (channelGroups.ts).
 
 import { randomBytes } from 'node:crypto';
 
+import { softDeleteChannel } from './channelGroups.ts';
 import { HttpError, objectBody, ok, requireString, type RequestContext, type Router } from './router.ts';
 import type { Channel, ServerState } from './state.ts';
 
@@ -72,9 +74,9 @@ export function registerChannelRoutes(router: Router): void {
 
   router.add('DELETE', '/channels/:channelId', (rc) => {
     requirePermission(rc, 'delete_channel');
-    const { state, sockets } = rc.server;
+    const { state, sockets, clock } = rc.server;
     const channel = channelOf(state, rc.params.channelId!);
-    state.channels = state.channels.filter((c) => c !== channel);
+    softDeleteChannel(state, channel, rc.caller, clock.iso());
     return { ...ok(), after: () => void sockets.broadcastToMembers({ type: 'CHANNEL_DELETED', channelId: channel.id }) };
   });
 

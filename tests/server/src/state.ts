@@ -2,6 +2,7 @@
 // port replaces it with a fresh one. Plain records and maps only, so that GET /state can dump it.
 
 import { AdminRecords } from './adminRecords.ts';
+import { ContentRecords } from './contentRecords.ts';
 import { MediaStore } from './media.ts';
 import type { VoiceMediaConfig } from './voice.ts';
 
@@ -335,6 +336,8 @@ export class ServerState {
   media = new MediaStore();
   /** Settings history, audit log and the administration's own settings. */
   admin = new AdminRecords();
+  /** Deleted channels and groups, and the emoji uploads as received. */
+  content = new ContentRecords();
 
   private nextIds: Record<IdKind, number> = { friendRequest: 1, directMessage: 1, message: 1 };
 
@@ -522,6 +525,7 @@ export class ServerState {
       messages: this.messages,
       messageLog: this.messageLog,
       media: this.media.dump(),
+      content: this.content.dump(),
     };
   }
 }
