@@ -12,6 +12,7 @@ import { ChatInput } from '../conversations/composer/ChatInput';
 import { MemberList } from '../conversations/members/MemberList';
 import { MainTitleBar } from '../conversations/titlebar/MainTitleBar';
 import { ChatView } from '../messages/timeline/pane/ChatView';
+import { BottomPanel } from '../voice/panel/BottomPanel';
 import { UserInteractionProvider } from '../admin/interaction/UserInteractionProvider';
 import { ServerSettingsDialog } from '../admin/settings/ServerSettingsDialog';
 import { ConversationDialogs, ServerSidebarSlot } from './conversationSlots';
@@ -40,6 +41,7 @@ const ROOT_SLOTS: RootSlots = {
   memberList: MemberList,
   titleBar: MainTitleBar,
   dialogs: ConversationDialogs,
+  bottomPanel: BottomPanel,
   userInteraction: UserInteractionProvider,
   serverSettings: ServerSettingsDialog,
 };

@@ -18,6 +18,7 @@ import {
   type DialogsSlotProps,
   type MemberListSlotProps,
   type ServerSidebarSlotProps,
+  type VoiceChannelViewSlotProps,
   type TitleBarSlotProps,
 } from './rootSlots';
 import { fakeServer, flush, resetStore } from '../testing/rootTestKit';
@@ -278,5 +279,32 @@ describe('AppRoot', () => {
     expect(seen.dialogs?.activeServerUrl).toBeNull();
     expect(region('member-list')).toBeNull();
     useDialogStore.setState({ showCreateChannel: false });
+  });
+
+  it('with a bottom panel, joins voice channels: the channel is selected and becomes the voice connection', async () => {
+    const seen: { sidebar?: ServerSidebarSlotProps; voice?: VoiceChannelViewSlotProps; panelIdentity?: string } = {};
+    const slots = {
+      serverSidebar: (props: ServerSidebarSlotProps) => ((seen.sidebar = props), <div data-slot="sidebar" />),
+      bottomPanel: ({ identity: shown }: { identity: { publicKey: string } }) => (
+        (seen.panelIdentity = shown.publicKey), <div data-slot="panel" />
+      ),
+      voiceChannelView: (props: VoiceChannelViewSlotProps) => ((seen.voice = props), <div data-slot="voice" />),
+    };
+    useAppStore.getState().setActiveServerUrl(A);
+    view.render(
+      <MantineProvider>
+        <RootSlotsProvider value={slots}>
+          <AppRoot />
+        </RootSlotsProvider>
+      </MantineProvider>,
+    );
+    await act(() => flush(30));
+    expect(seen.panelIdentity).toBe('ME');
+    act(() => seen.sidebar!.onJoinVoice!(channels[2] as never));
+    expect(useAppStore.getState().voiceConnection).toEqual({ serverUrl: A, channelId: 'v1' });
+    expect((exposedForAutomation('root') as RootAutomation).activeChannelId).toBe('v1');
+    expect(region('voice-channel-view')?.querySelector('[data-slot="voice"]')).not.toBeNull();
+    expect(seen.voice).toEqual({ channelId: 'v1', participants: [], serverUrl: A });
+    act(() => useAppStore.getState().setVoiceConnection(null));
   });
 });

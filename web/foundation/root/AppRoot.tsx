@@ -79,6 +79,8 @@ export function AppRoot() {
     titleBar: TitleBarSlot,
     dialogs: DialogsSlot,
     serverSettings: ServerSettingsSlot,
+    bottomPanel: BottomPanelSlot,
+    voiceChannelView: VoiceChannelViewSlot,
   } = useRootSlots();
 
   const activeEntry = useMemo(
@@ -127,6 +129,16 @@ export function AppRoot() {
   const { contextOptions, settingsTarget, closeSettings } = useServerContextOptions();
   const [showMemberPane, setShowMemberPane] = useState(true);
   const toggleMemberPane = useCallback(() => setShowMemberPane((shown) => !shown), []);
+
+  // Joining selects the channel too; the user panel's voice session then joins the room.
+  const handleVoiceJoin = useCallback(
+    (channel: Channel) => {
+      if (!activeServerUrl) return;
+      handleChannelSelect(channel);
+      useAppStore.getState().setVoiceConnection({ serverUrl: activeServerUrl, channelId: channel.id });
+    },
+    [activeServerUrl, handleChannelSelect],
+  );
 
   const onSelectServer = useCallback((entry: ServerEntry) => setActiveServer(entry), [setActiveServer]);
   const onSelectDirectMessages = useCallback(() => setActiveServerUrl(null), [setActiveServerUrl]);
@@ -215,6 +227,7 @@ export function AppRoot() {
                   activeChannel={selected}
                   voiceParticipants={voiceParticipants}
                   onChannelSelect={handleChannelSelect}
+                  onJoinVoice={BottomPanelSlot ? handleVoiceJoin : undefined}
                   onCreateChannel={onCreateChannel}
                 />
               </RegionBoundary>
@@ -256,6 +269,15 @@ export function AppRoot() {
                   data-channel-id={selected.id}
                   style={{ flex: 1, minWidth: 0, display: 'flex', flexDirection: 'column' }}
                 >
+                  {selected.type === 'voice' && VoiceChannelViewSlot && (
+                    <RegionBoundary resetKey={`${activeEntry.url}::${selected.id}`} region="voice-channel-view">
+                      <VoiceChannelViewSlot
+                        channelId={selected.id}
+                        participants={voiceParticipants[selected.id] ?? NO_IDS}
+                        serverUrl={activeEntry.url}
+                      />
+                    </RegionBoundary>
+                  )}
                   {selected.type !== 'voice' && ChatViewSlot && (
                     <RegionBoundary resetKey={`${activeEntry.url}::${selected.id}`} region="chat-view">
                       <ChatViewSlot
@@ -289,7 +311,13 @@ export function AppRoot() {
           </div>
         </div>
       </div>
-      <div data-region="bottom-panel" />
+      {BottomPanelSlot ? (
+        <RegionBoundary region="bottom-panel">
+          <BottomPanelSlot identity={identity} />
+        </RegionBoundary>
+      ) : (
+        <div data-region="bottom-panel" />
+      )}
       <div data-region="app-dialogs">
         {DialogsSlot && (
           <RegionBoundary region="app-dialogs">

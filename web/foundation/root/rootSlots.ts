@@ -103,6 +103,18 @@ export interface RootSlots {
   userInteraction?: ComponentType<{ children?: ReactNode }>;
   /** The server settings dialog the rail's server menu opens. */
   serverSettings?: ComponentType<ServerSettingsSlotProps>;
+  /** The lower left corner (the user panel with the voice session); given, the window joins voice channels. */
+  bottomPanel?: ComponentType<{ identity: Identity }>;
+  /** The main area of a selected voice channel. */
+  voiceChannelView?: ComponentType<VoiceChannelViewSlotProps>;
+}
+
+/** The inputs of a selected voice channel's view. */
+export interface VoiceChannelViewSlotProps {
+  channelId: string;
+  /** The room identities the server lists in the channel. */
+  participants: readonly string[];
+  serverUrl: string;
 }
 
 const RootSlotsContext = createContext<RootSlots>({});

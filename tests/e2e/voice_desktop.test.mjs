@@ -1,0 +1,59 @@
+// Voice in the desktop program: its web view has no WebRTC, so joining a voice channel says so
+// plainly in the user panel and never asks the chat server for a room token.
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+
+import { startChatServer } from './lib/chatServer.mjs';
+import { clearCredential, makeKeys } from './lib/identityFixtures.mjs';
+import { seedIdentity, startProgram, stopApp } from './lib/profiles.mjs';
+import { clickButton, waitForText } from './lib/vostral.mjs';
+import { waitFor } from './lib/webdriver.mjs';
+
+describe('voice in the desktop program', () => {
+  const keys = makeKeys();
+  let server;
+  let app;
+
+  before(async () => {
+    server = await startChatServer({ demo: true });
+    await server.seed({ members: [{ publicKey: keys.publicKey, username: 'Vic' }] });
+    await server.control('POST', '/voice/media', { livekitUrl: 'ws://127.0.0.1:9' });
+    const profile = await seedIdentity(keys, {
+      username: 'Vic',
+      servers: [{ id: 'main', name: 'Main', url: server.url }],
+      activeServerUrl: server.url,
+    });
+    app = await startProgram(profile);
+  });
+
+  after(async () => {
+    if (app) await stopApp(app);
+    await server?.stop();
+    clearCredential('identity');
+  });
+
+  it('a double press on a voice channel opens the panel, which says voice needs the room engine', async () => {
+    const { session } = app;
+    const row = await waitFor(
+      () =>
+        session.executeScript(`
+          const region = document.querySelector('[data-region="server-sidebar"]');
+          const rows = region ? Array.from(region.querySelectorAll('*')).filter((e) => e.textContent === 'Lounge' && e.children.length === 0) : [];
+          return rows[0] ?? null;`),
+      { timeoutMs: 20_000, what: 'the Lounge row' },
+    );
+    await session.executeScript('arguments[0].click(); arguments[0].click();', [row]);
+    await waitForText(session, "Voice needs the host's room engine", { timeoutMs: 15_000 });
+    const panel = await session.executeScript(`return document.querySelector('[data-region="bottom-panel"]').innerText;`);
+    assert.match(panel, /VOICE CONNECTED/);
+    assert.match(panel, /# lounge/);
+    const connection = await session.executeScript('return window.__VOSTRAL_TEST__.useAppStore.getState().voiceConnection;');
+    assert.deepEqual(connection, { serverUrl: server.url, channelId: 'lounge' });
+
+    // Trying again says the same, and no room token is ever asked for.
+    await clickButton(session, 'Join');
+    await waitForText(session, "Voice needs the host's room engine");
+    const tokenRequests = (await server.log()).filter((e) => e.kind === 'http' && e.path === '/get-voice-token');
+    assert.deepEqual(tokenRequests, []);
+  });
+});
