@@ -256,12 +256,14 @@ export function applySeed(server: ServerContext, input: unknown): SeedResult {
     state.bans.set(publicKey, { publicKey, reason, bannedAt: now });
   });
 
-  // Custom roles, listed between the fixed Owner and Member roles: {id, name, color?, display?}.
+  // Further roles, listed between the fixed Owner and Member roles: {id, name, color?, display?,
+  // permissions?, isBuiltIn?}.
   if (input.roles !== undefined) {
     const custom = list(input, 'roles').map((r, i) => {
       if (!isObject(r)) return fail(`roles[${i}]`, 'must be an object');
       const display: RoleRecord['display'] = r.display === 'hoist' || r.display === 'cosmetic' ? r.display : 'none';
-      return { id: text(r.id, `roles[${i}].id`), name: text(r.name, `roles[${i}].name`), color: optText(r.color, `roles[${i}].color`) ?? '#5865f2', isBuiltIn: false, display, permissions: [] as string[] };
+      const permissions = Array.isArray(r.permissions) ? r.permissions.filter((p): p is string => typeof p === 'string') : [];
+      return { id: text(r.id, `roles[${i}].id`), name: text(r.name, `roles[${i}].name`), color: optText(r.color, `roles[${i}].color`) ?? '#5865f2', isBuiltIn: r.isBuiltIn === true, display, permissions };
     });
     const [owner, member] = defaultRoles();
     state.roles = [owner!, ...custom, member!];
