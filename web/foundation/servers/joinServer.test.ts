@@ -170,9 +170,15 @@ describe('sendJoinRequest', () => {
     expect(await sendJoinRequest('https://chat.example.com', identity)).toEqual({ kind: 'unparsable', httpStatus: 502 });
   });
 
-  it('reads a JSON body that is not an object as an empty answer', async () => {
-    stubFetch(() => jsonResponse(null));
-    expect(await sendJoinRequest('https://chat.example.com', identity)).toEqual({ kind: 'response', httpStatus: 200, body: {} });
+  it.each<[string, unknown, unknown]>([
+    ['null', null, {}],
+    ['[null]', [null], {}],
+    ['a list of answers', [{ status: 'active' }], {}],
+    ['fields of other kinds', { status: { s: 'active' }, error: ['x'], reason: 5, requiresToken: 'yes', extra: 1 }, { extra: 1 }],
+    ['a banned answer with an object reason', { status: 'banned', reason: { text: 'x' } }, { status: 'banned' }],
+  ])('reads a JSON body of %s only as far as it fits', async (_name, answer, body) => {
+    stubFetch(() => jsonResponse(answer));
+    expect(await sendJoinRequest('https://chat.example.com', identity)).toEqual({ kind: 'response', httpStatus: 200, body });
   });
 
   it('reports a failed request, and a signature the host refused, as a network failure', async () => {

@@ -1,6 +1,8 @@
 // The join request that makes the user a member of a server (or puts the user on its waiting
 // list, or claims a server that has no owner yet), and what each dialog does with the answer.
 // The request is plain: the server does not know the user yet, so there is no session token.
+import { fit } from '../schemas/boundary';
+import { joinAnswerSchema } from '../schemas/join';
 import { signJoinRequest } from '../identity/identityCrypto';
 import type { Identity } from '../store/types';
 
@@ -69,8 +71,10 @@ export async function buildJoinRequest(identity: JoinIdentity, ownerToken?: stri
   return request;
 }
 
+/** The answer's fields that fit; anything that is not an object reads as an empty answer. */
 function asResponse(value: unknown): JoinResponse {
-  return typeof value === 'object' && value !== null && !Array.isArray(value) ? (value as JoinResponse) : {};
+  const checked = fit(joinAnswerSchema, value);
+  return checked.ok ? (checked.value as JoinResponse) : {};
 }
 
 /** Sends POST "<url>/join" and reads the answer; never rejects. */
