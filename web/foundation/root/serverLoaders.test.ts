@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useAppStore } from '../store/appStore';
 import { fakeServer, resetStore, type Answer } from '../testing/rootTestKit';
 import { channelsCacheKey, membersCacheKey } from './serverCaches';
-import { hydrateChannelsFromCache, loadServerData } from './serverLoaders';
+import { hydrateChannelsFromCache, loadReadState, loadServerData } from './serverLoaders';
 
 const api = vi.hoisted(() => ({ authedFetch: vi.fn() }));
 vi.mock('../session/apiClient', () => ({ authedFetch: api.authedFetch }));
@@ -93,6 +93,23 @@ describe('loadServerData with answers that do not fit', () => {
     expect(now.cache[A]?.voiceParticipants.c1).toEqual(['ann']);
     expect(now.myPermissions[A]).toEqual(['send']);
     expect(now.customEmojis[A]?.list).toEqual([{ name: 'cat', url: '/cat.png' }]);
+  });
+});
+
+describe('loadReadState', () => {
+  it.each<[string, unknown, boolean, unknown]>([
+    ['a list', [null], false, undefined],
+    [
+      'junk states',
+      { c1: { unread: true, mentionCount: 2 }, c2: { unread: 'yes', mentionCount: 1 }, c3: null, c4: { unread: false, mentionCount: {} } },
+      true,
+      { c1: { unread: true, mentionCount: 2 } },
+    ],
+  ])('%s: only the states that fit reach the store', async (_name, answer, loaded, expected) => {
+    state().setChannels(A, [channel, { ...channel, id: 'c2' }, { ...channel, id: 'c3' }, { ...channel, id: 'c4' }] as never);
+    install({ 'GET /me/read-state': answer as Answer });
+    await expect(loadReadState(A)).resolves.toBe(loaded);
+    expect(state().readState[A]).toEqual(expected);
   });
 });
 
