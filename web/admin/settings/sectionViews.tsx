@@ -4,6 +4,7 @@
 import type { ComponentType } from 'react';
 import { COLOR } from '../../messages/theme';
 import { AuditLogSection } from '../audit/AuditLogSection';
+import { RolesSection } from '../roles/RolesSection';
 import { IntegrationsSection } from './IntegrationsSection';
 import { MembersRolesSection } from './MembersRolesSection';
 import { ModerationSection } from './ModerationSection';
@@ -14,6 +15,7 @@ export type SectionView = ComponentType<{ serverUrl: string }>;
 export const SECTION_VIEWS: Partial<Record<SettingsSectionId, SectionView>> = {
   integrations: IntegrationsSection,
   moderation: ModerationSection,
+  roles: RolesSection,
   members: MembersRolesSection,
   'audit-log': AuditLogSection,
 };
