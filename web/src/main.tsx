@@ -10,12 +10,12 @@ import { DmHeader } from '../conversations/dm/DmHeader';
 import { DmWatchers } from '../conversations/dm/DmWatchers';
 import { ChatInput } from '../conversations/composer/ChatInput';
 import { MemberList } from '../conversations/members/MemberList';
-import { MainTitleBar } from '../conversations/titlebar/MainTitleBar';
 import { ChatView } from '../messages/timeline/pane/ChatView';
 import { BottomPanel } from '../voice/panel/BottomPanel';
 import { UserInteractionProvider } from '../admin/interaction/UserInteractionProvider';
 import { ServerSettingsDialog } from '../admin/settings/ServerSettingsDialog';
-import { ConversationDialogs, ServerSidebarSlot } from './conversationSlots';
+import { AppDialogs } from '../settings/AppDialogs';
+import { ServerSidebarSlot, TitleBarSlot } from './conversationSlots';
 
 const container = document.getElementById('root');
 if (!container) {
@@ -39,8 +39,8 @@ const ROOT_SLOTS: RootSlots = {
   chatInput: ChatInput,
   serverSidebar: ServerSidebarSlot,
   memberList: MemberList,
-  titleBar: MainTitleBar,
-  dialogs: ConversationDialogs,
+  titleBar: TitleBarSlot,
+  dialogs: AppDialogs,
   bottomPanel: BottomPanel,
   userInteraction: UserInteractionProvider,
   serverSettings: ServerSettingsDialog,
