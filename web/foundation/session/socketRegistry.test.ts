@@ -193,6 +193,19 @@ describe('subscriptions', () => {
     expect(handler).toHaveBeenCalledExactlyOnceWith({ type: 'SOMETHING_NEW', x: 1 });
   });
 
+  it('hands subscribers only messages that fit, repaired where they may be', () => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    const { handler } = subscribe();
+    latest().accept();
+    for (const junk of ['[null]', 'null', '{"type":{}}', { type: 'CHANNEL_CREATED', channel: null }, { type: 'CHANNEL_DELETED', channelId: 'c\uD800' }]) {
+      latest().deliver(junk);
+    }
+    latest().deliver({ type: 'CHANNEL_UPDATED', channel: { id: 'c1', name: 'n', description: { html: 'x' } } });
+    expect(handler.mock.calls).toEqual([[{ type: 'CHANNEL_UPDATED', channel: { id: 'c1', name: 'n' } }]]);
+    expect(warn).toHaveBeenCalledTimes(2);
+    warn.mockRestore();
+  });
+
   it('lets the same handler subscribe twice', () => {
     const handler = vi.fn();
     const leave1 = subscribeServerSocket(S, handler);
