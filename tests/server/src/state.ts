@@ -510,6 +510,7 @@ export class ServerState {
       pendingChallenges: this.challenges.length,
       channels: this.channels,
       groups: this.groups,
+      roles: this.roles,
       readState: nested(this.readState),
       voiceState: Object.fromEntries(this.voice),
       emojiVersion: this.emojiVersion,
