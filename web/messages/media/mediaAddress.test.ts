@@ -68,11 +68,27 @@ describe('isHttpUrl and serverAssetUrl', () => {
 
   it.each([
     ['/emojis/party.png', 'http://127.0.0.1:4000/emojis/party.png'],
-    ['//evil.test/x.png', 'http://127.0.0.1:4000//evil.test/x.png'],
+    ['//evil.test/x.png', 'http://127.0.0.1:4000/evil.test/x.png'],
+    ['/\\evil.test/x.png', 'http://127.0.0.1:4000/evil.test/x.png'],
+    ['/\\\\evil.test/x.png', null],
+    ['/@evil.test/x.png', 'http://127.0.0.1:4000/@evil.test/x.png'],
+    ['/../../x.png', 'http://127.0.0.1:4000/x.png'],
+    ['/emojis/a b.png?v=2', 'http://127.0.0.1:4000/emojis/a%20b.png?v=2'],
     ['@evil.test/x.png', null],
     ['.evil.test/x.png', null],
     ['https://evil.test/x.png', null],
   ])('serverAssetUrl(%s)', (path, expected) => {
     expect(serverAssetUrl('http://127.0.0.1:4000', path)).toBe(expected);
+  });
+
+  it.each([
+    ['https://h.test/chat', '/emojis/p.webp', 'https://h.test/chat/emojis/p.webp'],
+    ['https://h.test/chat/', '/emojis/p.webp', 'https://h.test/chat/emojis/p.webp'],
+    ['https://h.test/chat', '//evil.test/p.webp', 'https://h.test/chat/evil.test/p.webp'],
+    ['https://user:pw@h.test', '/emojis/p.webp', null],
+    ['not a url', '/emojis/p.webp', null],
+    ['javascript:alert(1)//', '/x', null],
+  ])('serverAssetUrl(%s, %s) keeps the base path and the origin', (serverUrl, path, expected) => {
+    expect(serverAssetUrl(serverUrl, path)).toBe(expected);
   });
 });

@@ -52,10 +52,24 @@ export function uploadStorePath(serverUrl: string, src: string): string | null {
   return `${file.pathname.slice(base.length)}${file.search}`;
 }
 
-/** An address a custom emoji's image may be drawn from: the server's own, else null. */
+/**
+ * An address a custom emoji's image may be drawn from: the path resolved as a URL below the
+ * server URL (its base path kept), accepted only when the result has the server's own origin and
+ * no user information; else null. The path is never joined to the server address as text, so
+ * "@host", ".host" or "//host" cannot turn into another host.
+ */
 export function serverAssetUrl(serverUrl: string, assetPath: string): string | null {
   const server = parse(serverUrl);
-  const asset = parse(`${serverUrl}${assetPath}`);
-  if (!server || !asset || !assetPath.startsWith('/')) return null;
-  return asset.origin === server.origin && asset.username === '' && asset.password === '' ? `${serverUrl}${assetPath}` : null;
+  if (!server || !assetPath.startsWith('/')) return null;
+  if (server.protocol !== 'http:' && server.protocol !== 'https:') return null;
+  const base = new URL(server.href.endsWith('/') ? server.href : `${server.href}/`);
+  base.search = '';
+  base.hash = '';
+  let asset: URL;
+  try {
+    asset = new URL(assetPath.replace(/^\/+/, ''), base);
+  } catch {
+    return null;
+  }
+  return asset.origin === server.origin && asset.username === '' && asset.password === '' ? asset.href : null;
 }

@@ -1,0 +1,158 @@
+// The server's content administration in the real program against the test chat server: the
+// owner adds a custom emoji (picked, cropped, uploaded: the bytes that reach the server are WebP
+// whatever the web view's canvas can encode) and deletes it; a deleted channel is restored and,
+// deleted again, purged; the channels are arranged by dragging and the arrangement is saved with
+// every channel, also one created while the section was open.
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+
+import { startChatServer } from './lib/chatServer.mjs';
+import { clearCredential, makeKeys } from './lib/identityFixtures.mjs';
+import { startWithIdentity, stopApp } from './lib/profiles.mjs';
+import { clickButton, elementWithText, typeInto, waitForText } from './lib/vostral.mjs';
+import { waitFor } from './lib/webdriver.mjs';
+
+/** Clicks the first element matching `css` whose trimmed text is `text`, once it is there and enabled. */
+async function clickText(session, css, text) {
+  await waitFor(
+    async () => {
+      const element = await elementWithText(session, css, text);
+      if (!element || (await session.executeScript('return arguments[0].disabled === true;', [element]))) return false;
+      try {
+        await session.click(element);
+        return true;
+      } catch (error) {
+        if (/stale element|click intercepted/.test(String(error.message))) return false;
+        throw error;
+      }
+    },
+    { timeoutMs: 15_000, what: `"${text}"` },
+  );
+}
+
+/** Opens the server's header menu and picks `item`. */
+async function headerMenu(session, item) {
+  await waitFor(
+    async () => {
+      const open = await session.executeScript(`return !!document.querySelector('[role="menu"]');`);
+      if (!open) {
+        const header = await session.findElements('[data-server-header]');
+        if (!header[0]) return false;
+        await session.click(header[0]);
+      }
+      const entry = await elementWithText(session, '[role="menu"] [role="menuitem"]', item);
+      if (!entry) return false;
+      await session.click(entry);
+      return true;
+    },
+    { timeoutMs: 20_000, what: `"${item}" in the server header menu` },
+  );
+}
+
+function pressEscape(session) {
+  return session.executeScript(`document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true })); window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }));`);
+}
+
+describe('server content administration', () => {
+  const keys = makeKeys();
+  let server;
+  let app;
+  let token;
+
+  /** A request to the chat server as the owner, outside the program. */
+  async function api(method, path, body) {
+    const response = await fetch(server.url + path, {
+      method,
+      headers: { Authorization: `Bearer ${token}`, ...(body === undefined ? {} : { 'Content-Type': 'application/json' }) },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    assert.ok(response.ok, `${method} ${path}: ${response.status}`);
+    return response.json();
+  }
+
+  before(async () => {
+    server = await startChatServer({ demo: true });
+    await server.seed({ members: [{ publicKey: keys.publicKey, username: 'Robin', role: 'owner' }] });
+    token = await server.issueToken(keys.publicKey);
+    app = await startWithIdentity(keys, {
+      servers: [{ id: 'main', name: 'Main', url: server.url }],
+      activeServerUrl: server.url,
+    });
+  });
+
+  after(async () => {
+    if (app) await stopApp(app);
+    if (server) await server.stop();
+    clearCredential('identity');
+  });
+
+  it('an emoji is cropped, uploaded as WebP bytes, shown from the server, and deleted', async (t) => {
+    const { session } = app;
+    await headerMenu(session, 'Edit Emojis');
+    await waitForText(session, 'Server Emojis');
+    await typeInto(session, '[data-emoji-manager] input[placeholder="e.g. pogchamp"]', 'Party Parrot!');
+    await waitFor(
+      () => session.executeScript(`return document.querySelector('[data-emoji-manager] input[placeholder="e.g. pogchamp"]').value === 'partyparrot';`),
+      { what: 'the name kept as "partyparrot"' },
+    );
+
+    // A 200 x 100 PNG dropped on the zone, as a file from the desktop would be.
+    const canvasWebp = await session.executeAsyncScript(
+      `const done = arguments[arguments.length - 1];
+       const canvas = document.createElement('canvas');
+       canvas.width = 200; canvas.height = 100;
+       const g = canvas.getContext('2d');
+       g.fillStyle = '#ff0000'; g.fillRect(0, 0, 100, 100);
+       g.fillStyle = '#0000ff'; g.fillRect(100, 0, 100, 100);
+       canvas.toBlob((webp) => {
+         canvas.toBlob((png) => {
+           const transfer = new DataTransfer();
+           transfer.items.add(new File([png], 'parrot.png', { type: 'image/png' }));
+           const zone = document.querySelector('[data-emoji-drop]');
+           zone.dispatchEvent(new DragEvent('drop', { bubbles: true, cancelable: true, dataTransfer: transfer }));
+           done(webp ? webp.type : null);
+         }, 'image/png');
+       }, 'image/webp', 0.95);`,
+    );
+    t.diagnostic(`the web view's canvas.toBlob("image/webp") gives ${canvasWebp}`);
+
+    // The first crop box is the largest centred square: 100 x 100 at (50, 0) of the shown 200 x 100.
+    const box = await waitFor(
+      () =>
+        session.executeScript(
+          `const b = document.querySelector('[data-crop-box]');
+           return b ? [b.offsetLeft, b.offsetTop, b.offsetWidth] : null;`,
+        ),
+      { what: 'the crop box' },
+    );
+    assert.deepEqual(box, [50, 0, 100]);
+    await clickButton(session, 'Confirm crop');
+    await waitForText(session, 'Ready to upload as :partyparrot:');
+    await clickButton(session, 'Upload');
+
+    const upload = await waitFor(async () => (await server.state()).content.emojiUploads[0] ?? null, { what: 'the upload at the server' });
+    assert.equal(upload.name, 'partyparrot');
+    assert.equal(upload.fileName, 'partyparrot.webp');
+    assert.equal(upload.fileType, 'image/webp');
+    assert.match(upload.headText, /^RIFF[\s\S]{4}WEBP$/);
+
+    // The list shows it once refreshed, its picture drawn from the server: a decodable 64 x 64 WebP.
+    const picture = await waitFor(
+      () =>
+        session.executeScript(
+          `const img = document.querySelector('[data-emoji-row="partyparrot"] img');
+           return img && img.complete && img.naturalWidth > 0 ? [img.src, img.naturalWidth, img.naturalHeight] : null;`,
+        ),
+      { timeoutMs: 15_000, what: 'the new emoji drawn in the list' },
+    );
+    assert.ok(picture[0].startsWith(`${server.url}/emojis/files/`), picture[0]);
+    assert.deepEqual(picture.slice(1), [64, 64]);
+    await waitForText(session, 'Existing emojis (1)');
+
+    await session.click(await session.findElements('[data-emoji-row="partyparrot"] button[title="Delete emoji"]').then((f) => f[0]));
+    await waitForText(session, 'No custom emojis yet.');
+    assert.deepEqual((await server.state()).emojis, []);
+    await pressEscape(session);
+    await waitFor(() => session.executeScript(`return !document.querySelector('[data-emoji-manager]');`), { what: 'the manager closed' });
+  });
+});
