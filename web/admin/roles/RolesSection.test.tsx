@@ -159,6 +159,37 @@ describe('RolesSection', () => {
     expect(save().disabled).toBe(false);
   });
 
+  it('dragging a role by its grip moves it, never onto Owner\'s or Member\'s place', async () => {
+    roles = [OWNER, MODS, { ...MODS, id: 'fans', name: 'Fans' }, MEMBER];
+    await show();
+    // Rows 30 px apart, by their current place in the list.
+    rows().forEach((element) => {
+      element.getBoundingClientRect = () => {
+        const top = Number(element.dataset.roleIndex) * 30;
+        return { top, bottom: top + 29, left: 0, right: 320, width: 320, height: 29, x: 0, y: top, toJSON: () => ({}) };
+      };
+    });
+    expect(row('owner').querySelector('[data-role-grip]')).toBeNull();
+    expect(row('member').querySelector('[data-role-grip]')).toBeNull();
+    const pointer = (type: string, target: Element, clientY: number) =>
+      target.dispatchEvent(new PointerEvent(type, { bubbles: true, cancelable: true, pointerId: 1, clientY }));
+    const drag = async (id: string, ...ys: number[]) => {
+      const grip = row(id).querySelector('[data-role-grip]')!;
+      await acting(() => pointer('pointerdown', grip, 0));
+      for (const y of ys) await acting(() => pointer('pointermove', grip, y));
+      await acting(() => pointer('pointerup', grip, ys.at(-1)!));
+    };
+    await drag('fans', 35);
+    expect(rowIds()).toEqual(['owner', 'fans', 'mods', 'member']);
+    // Over Owner and then Member the target stays on the last allowed row.
+    await drag('fans', 65, 5);
+    expect(rowIds()).toEqual(['owner', 'mods', 'fans', 'member']);
+    await drag('mods', 95);
+    expect(rowIds()).toEqual(['owner', 'mods', 'fans', 'member']);
+    await acting(() => save().click());
+    expect(puts[0]!.map((r) => r.id)).toEqual(['owner', 'mods', 'fans', 'member']);
+  });
+
   it.each<[string, () => Response | Promise<Response>, string]>([
     ['a refusal with error', () => json({ error: 'You can only edit roles below your own rank' }, 403), 'You can only edit roles below your own rank'],
     ['a refusal without error', () => json({}, 500), SAVE_FAILED],
