@@ -1,7 +1,8 @@
 // The Roles section of the server settings in the real program against the test chat server: the
 // owner creates a role, names it, grants it a permission and saves; the server holds it just above
 // "Member". A change of the roles elsewhere during an edit shows the reload prompt and blocks the
-// save until the owner reloads.
+// save until the owner reloads. A custom role is refused a built-in name; the saves reach the
+// audit log.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
@@ -156,5 +157,20 @@ describe('roles', () => {
       what: 'the prompt gone',
     });
     assert.equal(await session.executeScript(`return document.querySelector('[data-roles-save]').disabled;`), false);
+  });
+  it('a custom role cannot be saved under a built-in name; the saves are in the audit log', async () => {
+    const { session } = app;
+    const name = await element(session, '[data-role-row="elsewhere"] input:not([type])');
+    await session.executeScript('arguments[0].select();', [name]);
+    await session.sendKeys(name, 'member');
+    await session.click(await element(session, '[data-roles-section] h2'));
+    const cursor = await server.logCursor();
+    await clickText(session, '[data-roles-section] button', 'Save Changes');
+    await waitForText(session, '“Member” is the name of a built-in role. Pick another name.');
+    assert.deepEqual((await server.log(cursor)).filter((e) => e.method === 'PUT'), []);
+
+    await clickText(session, '[data-settings-nav]', 'Audit Log');
+    await waitForText(session, 'Robin created role "Helpers"');
+    await waitForText(session, 'Robin changed permissions on "Helpers": +moderate_chat');
   });
 });
