@@ -40,6 +40,12 @@ describe('UserContextMenu', () => {
     expect(getParticipantVolume('bob')).toBe(1);
   });
 
+  it('keeps the volume under the person key when one is given', () => {
+    view.render(<UserContextMenu identity="Bobby" volumeKey="bob" position={{ x: 10, y: 10 }} isSelf={false} onClose={vi.fn()} />);
+    slide('3');
+    expect([getParticipantVolume('bob'), getParticipantVolume('Bobby')]).toEqual([3, 1]);
+  });
+
   it('shows a note instead of the volume for oneself', () => {
     view.render(<UserContextMenu identity="me" position={{ x: 10, y: 10 }} isSelf onClose={vi.fn()} />);
     expect(menuText()).toContain('This is you — your own volume is set by your mic, not here.');

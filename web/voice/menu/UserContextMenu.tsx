@@ -12,6 +12,8 @@ import { MENU_WIDTH, moderationEntries, userMenuPosition, volumePercent } from '
 export interface UserContextMenuProps {
   /** The participant's room identity. */
   identity: string;
+  /** The key the person's volume is kept under (`volumeKeyOf`); the room identity when not given. */
+  volumeKey?: string;
   /** The pointer position in window pixels. */
   position: { x: number; y: number };
   isSelf: boolean;
@@ -20,10 +22,18 @@ export interface UserContextMenuProps {
   onClose: () => void;
 }
 
-export function UserContextMenu({ identity, position, isSelf, onViewProfile, moderation, onClose }: UserContextMenuProps) {
+export function UserContextMenu({
+  identity,
+  volumeKey = identity,
+  position,
+  isSelf,
+  onViewProfile,
+  moderation,
+  onClose,
+}: UserContextMenuProps) {
   useExclusiveMenu(onClose);
   useDismissListeners(onClose, true);
-  const volume = useSyncExternalStore(subscribeParticipantVolumes, () => getParticipantVolume(identity));
+  const volume = useSyncExternalStore(subscribeParticipantVolumes, () => getParticipantVolume(volumeKey));
   const entries = moderationEntries(moderation);
   const { left, top } = userMenuPosition(
     position,
@@ -66,7 +76,7 @@ export function UserContextMenu({ identity, position, isSelf, onViewProfile, mod
           This is you — your own volume is set by your mic, not here.
         </div>
       ) : (
-        <VolumeSection identity={identity} volume={volume} />
+        <VolumeSection identity={identity} volumeKey={volumeKey} volume={volume} />
       )}
       {entries.length > 0 && moderation && (
         <>
@@ -88,7 +98,7 @@ export function UserContextMenu({ identity, position, isSelf, onViewProfile, mod
   );
 }
 
-function VolumeSection({ identity, volume }: { identity: string; volume: number }) {
+function VolumeSection({ identity, volumeKey, volume }: { identity: string; volumeKey: string; volume: number }) {
   const [resetHovered, setResetHovered] = useState(false);
   const atDefault = volume === 1;
   return (
@@ -106,7 +116,7 @@ function VolumeSection({ identity, volume }: { identity: string; volume: number 
         max={MAX_VOLUME}
         step={0.05}
         value={volume}
-        onChange={(event) => setParticipantVolume(identity, Number(event.currentTarget.value))}
+        onChange={(event) => setParticipantVolume(volumeKey, Number(event.currentTarget.value))}
         style={{ width: '100%', margin: '8px 0' }}
       />
       <div style={{ display: 'flex', justifyContent: 'space-between', alignItems: 'center', fontSize: 11 }}>
@@ -114,7 +124,7 @@ function VolumeSection({ identity, volume }: { identity: string; volume: number 
         <button
           type="button"
           disabled={atDefault}
-          onClick={() => setParticipantVolume(identity, 1)}
+          onClick={() => setParticipantVolume(volumeKey, 1)}
           onMouseEnter={() => setResetHovered(true)}
           onMouseLeave={() => setResetHovered(false)}
           style={{

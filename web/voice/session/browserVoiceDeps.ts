@@ -5,6 +5,7 @@ import { useAppStore } from '../../foundation/store/appStore';
 import { buildProcessedAudio } from '../mic/buildProcessedAudio';
 import { createLivekitRoom, hasWebRtc } from '../room/livekitRoom';
 import { getParticipantVolume, subscribeParticipantVolumes } from './participantVolumes';
+import { volumeKeyOf } from './roomIdentity';
 import { createWebAudioOutput } from './remoteAudio';
 import type { VoiceSessionDeps } from './voiceSession';
 import {
@@ -32,6 +33,10 @@ export function browserVoiceDeps(): VoiceSessionDeps {
       setDeafened: (flag) => useAppStore.getState().setDeafened(flag),
     },
     volumes: { get: getParticipantVolume, subscribe: subscribeParticipantVolumes },
+    personKey: (identity) => {
+      const { voiceConnection, members } = useAppStore.getState();
+      return volumeKeyOf(identity, voiceConnection ? members[voiceConnection.serverUrl] : undefined);
+    },
     remoteAudio: createWebAudioOutput({ autoplayBlocked: (error) => console.warn('Autoplay blocked:', error) }),
     roomState: {
       setActiveRoom,

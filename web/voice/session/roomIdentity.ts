@@ -18,3 +18,8 @@ export function memberOfRoomIdentity(
 ): ServerMember | undefined {
   return members?.find((member) => (member.nickname || member.username) === identity);
 }
+
+/** Under which key a participant's volume is kept: the member's public key, else the room identity. */
+export function volumeKeyOf(identity: string, members: readonly ServerMember[] | undefined): string {
+  return memberOfRoomIdentity(identity, members)?.publicKey || identity;
+}

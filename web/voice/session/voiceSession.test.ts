@@ -417,3 +417,14 @@ describe('screen share', () => {
     expect(again.localScreen()).toBeNull();
   });
 });
+
+describe('volumes by person', () => {
+  it('a member plays at the volume kept under their key, whatever their room name', async () => {
+    const h = createVoiceHarness({ remote: ['member:bob'] });
+    h.volumes.set('key-bob', 3);
+    h.volumes.set('member:bob', 0.5);
+    await h.start();
+    h.rooms[0]!.emit({ type: 'trackSubscribed', identity: 'member:bob', track: fakeRemoteTrack('TR_b') });
+    expect(h.entries[0]!.gain).toBe(3);
+  });
+});

@@ -58,7 +58,13 @@ export interface VoiceSessionDeps {
     setMicEnabled(flag: boolean): void;
     setDeafened(flag: boolean): void;
   };
-  volumes: { get(identity: string): number; subscribe(listener: () => void): () => void };
+  /** Volumes by person key. */
+  volumes: { get(key: string): number; subscribe(listener: () => void): () => void };
+  /**
+   * The key a participant's volume is kept under: the member's public key when the room identity
+   * names a member (names change and repeat, keys do not), else the room identity itself.
+   */
+  personKey(identity: string): string;
   remoteAudio: RemoteAudioOutput;
   roomState: VoiceRoomWriter;
   now(): number;
@@ -321,7 +327,7 @@ export class VoiceSession {
         const { track, identity } = event;
         if (track.kind === 'audio') {
           this.disposeTrack(track.sid);
-          const gain = this.deafenedFlag ? 0 : deps.volumes.get(identity);
+          const gain = this.deafenedFlag ? 0 : deps.volumes.get(deps.personKey(identity));
           try {
             this.remote.push(deps.remoteAudio.add(identity, track, gain));
           } catch (error) {
@@ -421,7 +427,7 @@ export class VoiceSession {
           levels.set(this.joinedIdentity, this.view.micOn ? (this.pipeline?.getMicLevel() ?? 0) : 0);
         }
         for (const entry of this.remote) {
-          const level = remoteSpeakingLevel(entry.level(), this.deps.volumes.get(entry.identity));
+          const level = remoteSpeakingLevel(entry.level(), this.deps.volumes.get(this.deps.personKey(entry.identity)));
           levels.set(entry.identity, Math.max(levels.get(entry.identity) ?? 0, level));
         }
         const changed = speakingTick(tracker, levels, this.deps.now());
@@ -474,7 +480,7 @@ export class VoiceSession {
   }
 
   private applyRemoteGains(): void {
-    for (const entry of this.remote) entry.setGain(this.deafenedFlag ? 0 : this.deps.volumes.get(entry.identity));
+    for (const entry of this.remote) entry.setGain(this.deafenedFlag ? 0 : this.deps.volumes.get(this.deps.personKey(entry.identity)));
   }
 
   private reportSelf(muted: boolean, deafened: boolean): void {

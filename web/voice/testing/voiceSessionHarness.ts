@@ -180,6 +180,8 @@ export function createVoiceHarness(options: HarnessOptions = {}) {
       },
     },
     volumes: { get: volumes.get, subscribe: volumes.subscribe },
+    // Participants whose name starts with "member:" stand for members with the key after it.
+    personKey: (identity) => (identity.startsWith('member:') ? `key-${identity.slice(7)}` : identity),
     remoteAudio,
     roomState: {
       setActiveRoom: () => undefined,
