@@ -105,9 +105,11 @@ export function checkSocketMessage(data: unknown, where: string): ServerSocketEv
     console.warn(`Ignored a socket message from ${where} that is not JSON`);
     return null;
   }
-  if (typeof value !== 'object' || value === null || Array.isArray(value)) return null;
-  const type = (value as { type?: unknown }).type;
-  if (typeof type !== 'string') return null;
+  const type = typeof value === 'object' && value !== null && !Array.isArray(value) ? (value as { type?: unknown }).type : undefined;
+  if (typeof type !== 'string') {
+    console.warn(`Ignored a socket message from ${where} that is not an object with a text type`);
+    return null;
+  }
   const schema = Object.hasOwn(EVENT_SCHEMAS, type) ? EVENT_SCHEMAS[type] : undefined;
   if (!schema) return value as ServerSocketEvent;
   const result = fit(schema, value);

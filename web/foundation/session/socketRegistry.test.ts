@@ -202,7 +202,7 @@ describe('subscriptions', () => {
     }
     latest().deliver({ type: 'CHANNEL_UPDATED', channel: { id: 'c1', name: 'n', description: { html: 'x' } } });
     expect(handler.mock.calls).toEqual([[{ type: 'CHANNEL_UPDATED', channel: { id: 'c1', name: 'n' } }]]);
-    expect(warn).toHaveBeenCalledTimes(2);
+    expect(warn).toHaveBeenCalledTimes(5);
     warn.mockRestore();
   });
 
