@@ -6,15 +6,14 @@
 import { IconPlus } from '@tabler/icons-react';
 import { useCallback, useEffect, useRef, useState, type PointerEvent as ReactPointerEvent } from 'react';
 import { Dialog } from '../../foundation/overlay/Dialog';
-import { useAppStore } from '../../foundation/store/appStore';
-import type { Role } from '../../foundation/store/types';
 import { COLOR } from '../../messages/theme';
 import { BUTTON_STYLE, Spinner } from '../common/AdminBits';
 import { useNotice } from '../common/useNotice';
 import { RoleDetails } from './RoleDetails';
 import { RoleRow } from './RoleRow';
-import { classifyStoreRolesChange, dropTarget, editRoles, firstEditableRoleId, rolePowers, saveProblem, type EditableRole, type RoleEdit } from './rolesModel';
+import { dropTarget, editRoles, firstEditableRoleId, rolePowers, saveProblem, type EditableRole, type RoleEdit } from './rolesModel';
 import { EMPTY_LOAD, loadRolesSection, saveRoles, type RolesLoad } from './rolesRequests';
+import { useRolesChangedElsewhere } from './useRolesChangedElsewhere';
 
 /** How long "Saved!" stays. */
 export const SAVED_NOTICE_MS = 2000;
@@ -45,59 +44,37 @@ interface Drag {
   target: number;
 }
 
-const NO_ROLES: readonly Role[] = [];
-
 export function RolesSection({ serverUrl }: { serverUrl: string }) {
   const [phase, setPhase] = useState<'loading' | 'ready'>('loading');
   const [loaded, setLoaded] = useState<RolesLoad>(EMPTY_LOAD);
   const [roles, setRoles] = useState<EditableRole[]>([]);
   const [selectedId, setSelectedId] = useState<string | null>(null);
   const [saving, setSaving] = useState(false);
-  const [stale, setStale] = useState(false);
   const [drag, setDrag] = useState<Drag | null>(null);
   const [askCosmetic, setAskCosmetic] = useState<string | null>(null);
   const [notice, showNotice] = useNotice(SAVED_NOTICE_MS);
   const [attempt, setAttempt] = useState(0);
   const listRef = useRef<HTMLDivElement>(null);
 
-  // What the server is known to hold, and whether this section's own save is still to come back
-  // through "ROLES_UPDATED" (then a list equal to the saved one is not someone else's change).
-  const known = useRef<readonly EditableRole[]>([]);
-  const saved = useRef<readonly EditableRole[] | null>(null);
-  const storeRoles = useAppStore((s) => s.roles[serverUrl]) ?? NO_ROLES;
-  const seenStoreRoles = useRef<readonly Role[] | null>(null);
+  const elsewhere = useRolesChangedElsewhere(serverUrl);
+  const { loaded: markLoaded } = elsewhere;
+  const stale = elsewhere.stale;
 
   useEffect(() => {
     let current = true;
     setPhase('loading');
     loadRolesSection(serverUrl).then((load) => {
       if (!current) return;
-      known.current = load.roles;
-      saved.current = null;
-      seenStoreRoles.current = useAppStore.getState().roles[serverUrl] ?? NO_ROLES;
+      markLoaded(load.roles);
       setLoaded(load);
       setRoles(load.roles);
       setSelectedId(firstEditableRoleId(load.roles));
-      setStale(false);
       setPhase('ready');
     });
     return () => {
       current = false;
     };
-  }, [serverUrl, attempt]);
-
-  useEffect(() => {
-    const previous = seenStoreRoles.current;
-    if (previous === null || previous === storeRoles) return;
-    seenStoreRoles.current = storeRoles;
-    const echoDue = saved.current !== null;
-    const verdict = classifyStoreRolesChange({ previous, next: storeRoles, known: saved.current ?? known.current, echoDue });
-    if (verdict === 'same' && echoDue) {
-      known.current = saved.current!;
-      saved.current = null;
-    }
-    if (verdict === 'foreign') setStale(true);
-  }, [storeRoles]);
+  }, [serverUrl, attempt, markLoaded]);
 
   const edit = useCallback((change: RoleEdit) => setRoles((list) => editRoles(list, change)), []);
   const viewer = loaded.viewer;
@@ -127,11 +104,11 @@ export function RolesSection({ serverUrl }: { serverUrl: string }) {
     const sending = roles;
     setSaving(true);
     showNotice(null);
-    saved.current = sending;
+    elsewhere.saving(sending);
     const refusal = await saveRoles(serverUrl, sending);
     setSaving(false);
     if (refusal !== null) {
-      if (saved.current === sending) saved.current = null;
+      elsewhere.refused(sending);
       showNotice({ text: refusal, ok: false });
       return;
     }
