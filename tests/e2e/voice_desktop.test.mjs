@@ -47,6 +47,11 @@ describe('voice in the desktop program', () => {
     const panel = await session.executeScript(`return document.querySelector('[data-region="bottom-panel"]').innerText;`);
     assert.match(panel, /VOICE CONNECTED/);
     assert.match(panel, /# lounge/);
+    // The channel's view lists who the server says is in the room.
+    const listed = await session.executeScript(
+      `return Array.from(document.querySelectorAll('[data-region="voice-channel-view"] [data-participant]')).map((e) => e.getAttribute('data-participant'));`,
+    );
+    assert.ok(listed.length > 0, 'the demo lounge lists its participant');
     const connection = await session.executeScript('return window.__VOSTRAL_TEST__.useAppStore.getState().voiceConnection;');
     assert.deepEqual(connection, { serverUrl: server.url, channelId: 'lounge' });
 

@@ -12,6 +12,7 @@ import { ChatInput } from '../conversations/composer/ChatInput';
 import { MemberList } from '../conversations/members/MemberList';
 import { ChatView } from '../messages/timeline/pane/ChatView';
 import { BottomPanel } from '../voice/panel/BottomPanel';
+import { VoiceChannelView } from '../voice/channel/VoiceChannelView';
 import { UserInteractionProvider } from '../admin/interaction/UserInteractionProvider';
 import { ServerSettingsDialog } from '../admin/settings/ServerSettingsDialog';
 import { AppDialogs } from '../settings/AppDialogs';
@@ -42,6 +43,7 @@ const ROOT_SLOTS: RootSlots = {
   titleBar: TitleBarSlot,
   dialogs: AppDialogs,
   bottomPanel: BottomPanel,
+  voiceChannelView: VoiceChannelView,
   userInteraction: UserInteractionProvider,
   serverSettings: ServerSettingsDialog,
 };
