@@ -3,7 +3,7 @@
 // (the program closed, the connection broke) still has its outbox row after a restart; posting it
 // blindly would show it twice.
 
-import { fetchChatHistory, HISTORY_PAGE_SIZE } from '../session/chatHistory';
+import { fetchChatHistory, HISTORY_PAGE_SIZE, receivedRows } from '../session/chatHistory';
 import { useAppStore } from '../store/appStore';
 import { channelKey, type ChatMessage, type Identity } from '../store/types';
 import { deleteOutboxEntry, releaseInFlight, replaceCachedMessageId, type OutboxEntry } from './localDb';
@@ -74,7 +74,7 @@ export async function reconcileChannelOutbox(
       const rows = answer.page ?? [];
       server.push(...rows.filter((m) => m.senderId === key));
       const last = rows.at(-1);
-      if (rows.length < HISTORY_PAGE_SIZE || !last || last.timestamp === since) break;
+      if (receivedRows(answer) < HISTORY_PAGE_SIZE || !last || last.timestamp === since) break;
       since = last.timestamp;
     }
   } catch {

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { installClient, jsonResponse, stubFetch } from '../testing/sessionTestKit';
-import { chatHistoryPath, fetchChatHistory, type HistoryAnswer, type HistoryCursor } from './chatHistory';
+import { chatHistoryPath, fetchChatHistory, receivedRows, type HistoryAnswer, type HistoryCursor } from './chatHistory';
 
 const SERVER = 'https://chat.example.com';
 
@@ -28,7 +28,7 @@ const ROW = { id: 1, content: 'hi', roomId: 'general', senderId: 'pk', senderNam
 describe('fetchChatHistory', () => {
   it.each<[string, () => Response, HistoryAnswer]>([
     ['an array', () => jsonResponse([ROW]), { ok: true, status: 200, page: [ROW] as never }],
-    ['an array with junk', () => jsonResponse([null, ROW, { id: 1 }, 'x']), { ok: true, status: 200, page: [ROW] as never }],
+    ['an array with junk, counted as sent', () => jsonResponse([null, ROW, { id: 1 }, 'x']), { ok: true, status: 200, page: [ROW] as never, received: 4 }],
     ['an object is no page', () => jsonResponse({ messages: [] }), { ok: true, status: 200, page: null }],
     ['a body that is not JSON', () => new Response('<html>', { status: 200 }), { ok: true, status: 200, page: null }],
     ['a refusal', () => jsonResponse({ error: 'no' }, 403), { ok: false, status: 403, page: null }],
@@ -43,5 +43,15 @@ describe('fetchChatHistory', () => {
     installClient({ [SERVER]: 'tok' });
     stubFetch(() => Promise.reject(new TypeError('Failed to fetch')));
     await expect(fetchChatHistory(SERVER, 'general', null)).rejects.toThrow('Failed to fetch');
+  });
+});
+
+describe('receivedRows', () => {
+  it.each([
+    [{ ok: true, status: 200, page: [ROW, ROW] as never }, 2],
+    [{ ok: true, status: 200, page: [ROW] as never, received: 100 }, 100],
+    [{ ok: false, status: 500, page: null }, 0],
+  ])('%j -> %i', (answer, rows) => {
+    expect(receivedRows(answer)).toBe(rows);
   });
 });

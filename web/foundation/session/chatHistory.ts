@@ -20,8 +20,18 @@ export interface HistoryAnswer {
   /** The answer's status was 2xx. */
   ok: boolean;
   status: number;
-  /** The rows of an OK answer that is a JSON array; null for any other answer. */
+  /** The rows of an OK answer that is a JSON array, those that fit the message check; null for any other answer. */
   page: ChatMessage[] | null;
+  /**
+   * How many rows the server sent, those dropped by the check included: a full page means there
+   * may be more, even when some of its rows were left out. Absent counts as the page's length.
+   */
+  received?: number;
+}
+
+/** The rows the server sent in the answer, for telling a full page from a short one. */
+export function receivedRows(answer: HistoryAnswer): number {
+  return answer.received ?? answer.page?.length ?? 0;
 }
 
 /** Asks for one page; rejects only when no answer arrives. */
@@ -38,5 +48,6 @@ export async function fetchChatHistory(
   } catch {
     body = null;
   }
-  return { ok: true, status: response.status, page: messagesFromAnswer(body, `GET /chat-history of ${serverUrl}`) };
+  const page = messagesFromAnswer(body, `GET /chat-history of ${serverUrl}`);
+  return { ok: true, status: response.status, page, ...(Array.isArray(body) && page !== null && page.length !== body.length ? { received: body.length } : {}) };
 }

@@ -21,7 +21,7 @@ import {
   type ReconciledPair,
 } from '../../foundation/localDb/messageMerge';
 import { confirmReconciled } from '../../foundation/localDb/sendChannelMessage';
-import { fetchChatHistory, HISTORY_PAGE_SIZE, type HistoryAnswer } from '../../foundation/session/chatHistory';
+import { fetchChatHistory, HISTORY_PAGE_SIZE, receivedRows, type HistoryAnswer } from '../../foundation/session/chatHistory';
 import { useAppStore } from '../../foundation/store/appStore';
 import type { ChatMessage, Identity } from '../../foundation/store/types';
 import {
@@ -139,7 +139,7 @@ async function catchUp(t: ChannelTarget, port: ChannelPort): Promise<void> {
     const rows = answer.page ?? [];
     if (rows.length === 0) return;
     const added = await mergeRows(t, rows);
-    if (onePage || added === 0 || rows.length < HISTORY_PAGE_SIZE) return;
+    if (onePage || added === 0 || receivedRows(answer) < HISTORY_PAGE_SIZE) return;
   }
 }
 
@@ -272,7 +272,7 @@ export async function fetchNewerMessages(t: ChannelTarget, port: ChannelPort): P
     const answer = await fetchChatHistory(t.serverUrl, t.channelId, { since });
     if (!answer.ok || answer.page === null) return;
     if (unknownMessages(listOf(t.key), answer.page).length === 0) return;
-    if (answer.page.length < HISTORY_PAGE_SIZE) {
+    if (receivedRows(answer) < HISTORY_PAGE_SIZE) {
       await returnToPresent(t, port);
       return;
     }
