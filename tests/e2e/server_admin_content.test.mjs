@@ -155,4 +155,99 @@ describe('server content administration', () => {
     await pressEscape(session);
     await waitFor(() => session.executeScript(`return !document.querySelector('[data-emoji-manager]');`), { what: 'the manager closed' });
   });
+  /** Clicks the button reading `label` inside the element matching `css`. */
+  async function clickIn(session, css, label) {
+    const button = await waitFor(
+      () =>
+        session.executeScript(
+          `const [css, label] = arguments;
+           const scope = document.querySelector(css);
+           const b = scope && [...scope.querySelectorAll('button')].find((e) => e.textContent.trim() === label);
+           return b && !b.disabled ? b : null;`,
+          [css, label],
+        ),
+      { timeoutMs: 15_000, what: `"${label}" in ${css}` },
+    );
+    await session.click(button);
+  }
+
+  /** Presses the pointer on the element, moves it over the target element (its middle, or its bottom edge), and lets go. */
+  function dragTo(session, fromCss, toCss, { bottom = false } = {}) {
+    return session.executeScript(
+      `const [fromCss, toCss, bottom] = arguments;
+       const from = document.querySelector(fromCss);
+       const to = document.querySelector(toCss).getBoundingClientRect();
+       const start = from.getBoundingClientRect();
+       const at = (type, x, y) => from.dispatchEvent(new PointerEvent(type, { bubbles: true, pointerId: 7, isPrimary: true, clientX: x, clientY: y }));
+       at('pointerdown', start.left + 2, start.top + 2);
+       const y = bottom ? to.bottom - 2 : to.top + to.height / 2;
+       at('pointermove', to.left + 5, y);
+       at('pointerup', to.left + 5, y);`,
+      [fromCss, toCss, bottom],
+    );
+  }
+
+  const groupOrder = (session) => session.executeScript(`return [...document.querySelectorAll('[data-arrange-group]')].map((g) => g.dataset.arrangeGroup);`);
+  const zoneOf = (session, group) =>
+    session.executeScript(`return [...document.querySelectorAll('[data-arrange-zone="${group}"] [data-arrange-channel]')].map((c) => c.dataset.arrangeChannel);`);
+
+  it('a deleted channel is restored, then deleted again and purged', async () => {
+    const { session } = app;
+    await api('DELETE', '/channels/random');
+    await headerMenu(session, 'Server Settings');
+    await clickText(session, '[data-settings-nav]', 'Channels');
+    await waitForText(session, 'Deleted Channels');
+    await clickIn(session, '[data-channels-row="deleted-channel-random"]', 'Restore');
+    await waitForText(session, 'No deleted channels.');
+    assert.ok((await server.state()).channels.some((c) => c.id === 'random'));
+
+    await api('DELETE', '/channels/random');
+    await clickText(session, '[data-settings-nav]', 'Arrange Channels');
+    await clickText(session, '[data-settings-nav]', 'Channels');
+    await clickIn(session, '[data-channels-row="deleted-channel-random"]', 'Purge');
+    await waitForText(session, 'Permanently delete #random?');
+    await clickButton(session, 'Purge Forever');
+    await waitForText(session, 'No deleted channels.');
+    const state = await server.state();
+    assert.deepEqual(state.content.deletedChannels, []);
+    assert.ok(!state.channels.some((c) => c.id === 'random'));
+  });
+
+  it('the channels are arranged by dragging and saved with every channel, also one created meanwhile', async () => {
+    const { session } = app;
+    const loose = await api('POST', '/channels', { name: 'loose', type: 'text' });
+    await clickText(session, '[data-settings-nav]', 'Arrange Channels');
+    const initial = await waitFor(async () => ((await groupOrder(session)).length > 1 ? groupOrder(session) : null), { what: 'the groups' });
+    const last = initial.at(-1);
+
+    await dragTo(session, `[data-arrange-group-header="${last}"]`, `[data-arrange-group="${initial[0]}"]`);
+    await waitFor(async () => (await groupOrder(session))[0] === last, { what: 'the last group dragged to the top' });
+
+    // Someone creates a channel meanwhile: the unsaved order is discarded with a warning.
+    const late = await api('POST', '/channels', { name: 'late', type: 'text', groupId: initial[0] });
+    await waitFor(() => session.executeScript(`return !!document.querySelector('[data-arrange-warning]');`), { what: 'the warning' });
+    await waitFor(async () => JSON.stringify(await groupOrder(session)) === JSON.stringify(initial), { what: 'the arrangement loaded again' });
+    await waitFor(async () => (await zoneOf(session, initial[0])).includes(late.id), { what: 'the new channel listed' });
+
+    await dragTo(session, `[data-arrange-group-header="${last}"]`, `[data-arrange-group="${initial[0]}"]`);
+    await waitFor(async () => (await groupOrder(session))[0] === last, { what: 'the last group dragged to the top again' });
+    const firstChannel = (await zoneOf(session, initial[0]))[0];
+    await dragTo(session, `[data-arrange-grip="${firstChannel}"]`, `[data-arrange-zone="${last}"]`, { bottom: true });
+    await waitFor(async () => (await zoneOf(session, last)).at(-1) === firstChannel, { what: 'a channel dragged into another group' });
+
+    const cursor = await server.logCursor();
+    await clickButton(session, 'Save Arrangement');
+    await waitForText(session, 'Saved!');
+    const puts = (await server.log(cursor)).filter((e) => e.method === 'PUT' && e.path === '/channel-groups/arrangement');
+    assert.equal(puts.length, 1);
+    const body = puts[0].body;
+    assert.equal(body.groups[0].id, last);
+    assert.equal(body.groups.find((g) => g.id === last).channelIds.at(-1), firstChannel);
+    assert.deepEqual(body.ungroupedChannelIds, [loose.id]);
+    const state = await server.state();
+    const named = [...body.groups.flatMap((g) => g.channelIds), ...body.ungroupedChannelIds].sort();
+    assert.deepEqual(named, state.channels.map((c) => c.id).sort());
+    assert.ok(named.includes(late.id));
+    assert.equal(state.channels.find((c) => c.id === firstChannel).groupId, last);
+  });
 });

@@ -4,6 +4,8 @@
 import type { ComponentType } from 'react';
 import { COLOR } from '../../messages/theme';
 import { AuditLogSection } from '../audit/AuditLogSection';
+import { ArrangeChannelsSection } from '../channels/ArrangeChannelsSection';
+import { ChannelsSection } from '../channels/ChannelsSection';
 import { RolesSection } from '../roles/RolesSection';
 import { IntegrationsSection } from './IntegrationsSection';
 import { MembersRolesSection } from './MembersRolesSection';
@@ -15,6 +17,8 @@ export type SectionView = ComponentType<{ serverUrl: string }>;
 export const SECTION_VIEWS: Partial<Record<SettingsSectionId, SectionView>> = {
   integrations: IntegrationsSection,
   moderation: ModerationSection,
+  channels: ChannelsSection,
+  'arrange-channels': ArrangeChannelsSection,
   roles: RolesSection,
   members: MembersRolesSection,
   'audit-log': AuditLogSection,
