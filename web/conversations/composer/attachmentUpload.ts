@@ -1,6 +1,8 @@
 // Files attached to a message go to the chat server's upload store first; the message then carries
 // their addresses, one per line after the text.
 
+import * as v from 'valibot';
+import { uploadAnswerSchema } from '../../foundation/schemas/media';
 import { authedFetch } from '../../foundation/session/apiClient';
 import { MESSAGE_MAX_LENGTH } from './messageLimits';
 
@@ -39,9 +41,9 @@ export async function uploadAttachment(serverUrl: string, file: File): Promise<s
   const response = await authedFetch(serverUrl, '/upload', { method: 'POST', body: form });
   const body = await readJson(response);
   if (!response.ok) throw new Error(uploadFailureText(response.status, body));
-  const url = body.json && typeof body.value === 'object' && body.value !== null ? (body.value as { url?: unknown }).url : null;
-  if (typeof url !== 'string' || !url.startsWith('/')) throw new Error(UPLOAD_FAILED);
-  return `${serverUrl}${url}`;
+  const checked = body.json ? v.safeParse(uploadAnswerSchema, body.value) : null;
+  if (!checked?.success) throw new Error(UPLOAD_FAILED);
+  return `${serverUrl}${checked.output.url}`;
 }
 
 /** The trimmed text (when not empty) and the addresses, one per line. */

@@ -1,5 +1,9 @@
 // A GIF as the chat server's GIF service answers it, and as a saved GIF keeps it.
 
+import * as v from 'valibot';
+import { keepFitting } from '../../foundation/schemas/boundary';
+import { gifSchema } from '../../foundation/schemas/media';
+
 /** Exactly the six fields a saved GIF keeps. */
 export type GifItem = {
   id: string;
@@ -16,31 +20,20 @@ export interface GifPage {
   hasMore: boolean;
 }
 
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
-
 /** The six fields of a GIF record, or null when one is missing or of the wrong kind. */
 export function readGifItem(value: unknown): GifItem | null {
-  if (!isRecord(value)) return null;
-  const { id, altText, gifUrl, gifFullUrl, gifWidth, gifHeight } = value;
-  if (typeof id !== 'string' && typeof id !== 'number') return null;
-  if (typeof gifUrl !== 'string' || typeof gifFullUrl !== 'string' || gifFullUrl === '') return null;
-  if (typeof gifWidth !== 'number' || typeof gifHeight !== 'number') return null;
-  return {
-    id: String(id),
-    altText: typeof altText === 'string' ? altText : '',
-    gifUrl,
-    gifFullUrl,
-    gifWidth,
-    gifHeight,
-  };
+  const checked = v.safeParse(gifSchema, value);
+  return checked.success ? checked.output : null;
+}
+
+function isRecord(value: unknown): value is Record<string, unknown> {
+  return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
 /** A page answer {results, hasMore}; records that are no GIF are left out. Null for any other shape. */
 export function readGifPage(value: unknown): GifPage | null {
   if (!isRecord(value) || !Array.isArray(value.results)) return null;
-  const results = value.results.map(readGifItem).filter((gif): gif is GifItem => gif !== null);
+  const results = keepFitting(gifSchema, value.results, 'a GIF page') ?? [];
   return { results, hasMore: value.hasMore === true };
 }
 

@@ -1,17 +1,13 @@
 // The earlier versions of an edited message, as the chat server keeps them.
 
+import { keepFitting } from '../../../foundation/schemas/boundary';
+import { editVersionSchema } from '../../../foundation/schemas/media';
 import { authedFetch } from '../../../foundation/session/apiClient';
 import { path } from '../../../foundation/urlPath';
 
 export interface EditVersion {
   editedAt: string;
   content: string;
-}
-
-function isVersion(value: unknown): value is EditVersion {
-  if (typeof value !== 'object' || value === null) return false;
-  const { editedAt, content } = value as Record<string, unknown>;
-  return typeof editedAt === 'string' && typeof content === 'string';
 }
 
 /** The versions in the order the server gives them; any failure gives none. */
@@ -21,7 +17,7 @@ export async function fetchEditHistory(serverUrl: string, messageId: number): Pr
     if (!response.ok) return [];
     const body: unknown = await response.json();
     const edits = typeof body === 'object' && body !== null ? (body as { edits?: unknown }).edits : undefined;
-    return Array.isArray(edits) ? edits.filter(isVersion) : [];
+    return (keepFitting(editVersionSchema, edits, `GET /messages/…/edits of ${serverUrl}`) ?? []) as EditVersion[];
   } catch {
     return [];
   }
