@@ -9,6 +9,9 @@ import { PLACEHOLDER_AVATAR } from '../../messages/timeline/row/placeholderAvata
 import { COLOR } from '../../messages/theme';
 import { loadBlockedUsers, type BlockedEntry } from './settingsRules';
 
+/** A name of any length stays on one line and is cut at the entry's edge. */
+const ONE_LINE = { display: 'block', overflow: 'hidden', textOverflow: 'ellipsis', whiteSpace: 'nowrap' } as const;
+
 export interface BlockedUsersDialogProps {
   open: boolean;
   onClose(): void;
@@ -58,10 +61,8 @@ export function BlockedUsersDialog({ open, onClose, servers }: BlockedUsersDialo
             <div key={`${entry.serverUrl} ${entry.publicKey}`} data-blocked-user={entry.publicKey} style={{ display: 'flex', alignItems: 'center', gap: 10 }}>
               <img src={entry.pfp ?? PLACEHOLDER_AVATAR} alt="" width={32} height={32} style={{ borderRadius: '50%', objectFit: 'cover' }} />
               <div style={{ flex: 1, minWidth: 0, display: 'flex', flexDirection: 'column' }}>
-                <Isolate>{entry.username}</Isolate>
-                <span style={{ fontSize: 12, color: COLOR.muted }}>
-                  <Isolate>{entry.serverName}</Isolate>
-                </span>
+                <Isolate style={ONE_LINE}>{entry.username}</Isolate>
+                <Isolate style={{ ...ONE_LINE, fontSize: 12, color: COLOR.muted }}>{entry.serverName}</Isolate>
               </div>
               <button
                 type="button"
