@@ -58,12 +58,19 @@ async function openKeyEditor(session) {
 
 describe('settings and key bindings', () => {
   const keys = makeKeys();
+  const blocked = makeKeys();
   let server;
   let app;
 
   before(async () => {
     server = await startChatServer({ demo: true });
-    await server.seed({ members: [{ publicKey: keys.publicKey, username: 'Robin', role: 'member' }] });
+    await server.seed({
+      members: [
+        { publicKey: keys.publicKey, username: 'Robin', role: 'member' },
+        { publicKey: blocked.publicKey, username: 'Pest', role: 'member' },
+      ],
+      blocks: [{ blocker: keys.publicKey, blocked: blocked.publicKey }],
+    });
     app = await startWithIdentity(keys, {
       servers: [{ id: 'main', name: 'Main', url: server.url }],
       activeServerUrl: server.url,
@@ -130,6 +137,19 @@ describe('settings and key bindings', () => {
     assert.equal(file.publicKey, keys.publicKey);
     const opened = openIdentityFile(file, 'abcd');
     assert.deepEqual(new Uint8Array(opened.pkcs8), keys.pkcs8);
+    await closeSheet(session);
+  });
+
+  it('lists the blocked users with their server and unblocks them there', async () => {
+    const { session } = app;
+    await openSettings(session);
+    await pressIn(session, '[data-settings-row="blocked-users"]', 'Manage');
+    await waitFor(() => elementWithText(session, '[data-blocked-user]', 'PestMainUnblock'), { what: 'the blocked user' });
+    await pressIn(session, '[data-blocked-user]', 'Unblock');
+    await waitForText(session, 'No blocked users.');
+    const state = await server.state();
+    assert.deepEqual(state.blocks, []);
+    await session.executeScript(`document.querySelector('[data-dialog-backdrop]').click();`);
     await closeSheet(session);
   });
 
