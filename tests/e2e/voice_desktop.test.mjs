@@ -18,6 +18,8 @@ describe('voice in the desktop program', () => {
     server = await startChatServer({ demo: true });
     await server.seed({ members: [{ publicKey: keys.publicKey, username: 'Vic' }] });
     await server.control('POST', '/voice/media', { livekitUrl: 'ws://127.0.0.1:9' });
+    // The demo's admin goes by the nickname "Admiral": that is the name the room lists.
+    await server.seed({ voiceState: { lounge: { participants: ['Admiral'], mutedIdentities: [], deafenedIdentities: [] } } });
     const profile = await seedIdentity(keys, {
       username: 'Vic',
       servers: [{ id: 'main', name: 'Main', url: server.url }],
@@ -54,6 +56,36 @@ describe('voice in the desktop program', () => {
     assert.ok(listed.length > 0, 'the demo lounge lists its participant');
     const connection = await session.executeScript('return window.__VOSTRAL_TEST__.useAppStore.getState().voiceConnection;');
     assert.deepEqual(connection, { serverUrl: server.url, channelId: 'lounge' });
+
+    // A participant row's right-click opens the participant menu; its volume shows on the row.
+    const participant = listed[0];
+    await session.executeScript(
+      `const row = document.querySelector('[data-region="server-sidebar"] [data-participant="' + arguments[0] + '"]');
+       row.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: 40, clientY: 200 }));`,
+      [participant],
+    );
+    await waitForText(session, 'Only affects your device');
+    const menu = await session.executeScript(`return document.querySelector('[role="menu"]').innerText;`);
+    assert.match(menu, /View Profile/);
+    assert.match(menu, /VOLUME|Volume/);
+    await session.executeScript(
+      `const input = document.querySelector('[role="menu"] input[type="range"]');
+       Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, '1.5');
+       input.dispatchEvent(new Event('input', { bubbles: true }));`,
+    );
+    await waitFor(
+      () =>
+        session.executeScript(
+          `const row = document.querySelector('[data-region="server-sidebar"] [data-participant="' + arguments[0] + '"] [data-volume]');
+           return row ? row.textContent : null;`,
+          [participant],
+        ).then((text) => text === '150%'),
+      { what: 'the volume on the participant row' },
+    );
+    // Kept under the member's key, not the name.
+    const stored = await session.executeScript(`return localStorage.getItem('vostral-participant-volumes');`);
+    assert.deepEqual(Object.values(JSON.parse(stored)), [1.5]);
+    assert.ok(!Object.keys(JSON.parse(stored)).includes(participant));
 
     // Trying again says the same, and no room token is ever asked for.
     await clickButton(session, 'Join');

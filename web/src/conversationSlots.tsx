@@ -6,12 +6,17 @@ import { useDialogStore } from '../foundation/store/dialogStore';
 import { ServerSidebar } from '../conversations/channels/ServerSidebar';
 import { MainTitleBar } from '../conversations/titlebar/MainTitleBar';
 import { SERVER_ADMINISTRATION } from '../admin/administration';
+import { VoiceRoomViewProvider } from '../voice/menu/VoiceRoomViewProvider';
 
-/** The channel column with the administration views its header menu opens. Until the window can
- *  join a voice channel, a voice row's second quick press does what its first did: open the
- *  channel's view. */
+/** The channel column with the administration views its header menu opens and the voice room's
+ *  speakers, shares, volumes and participant menu. A window that cannot join a voice channel
+ *  makes a voice row's second quick press do what its first did: open the channel's view. */
 export function ServerSidebarSlot({ onJoinVoice, ...props }: ServerSidebarSlotProps) {
-  return <ServerSidebar {...props} onJoinVoice={onJoinVoice ?? props.onChannelSelect} administration={SERVER_ADMINISTRATION} />;
+  return (
+    <VoiceRoomViewProvider>
+      <ServerSidebar {...props} onJoinVoice={onJoinVoice ?? props.onChannelSelect} administration={SERVER_ADMINISTRATION} />
+    </VoiceRoomViewProvider>
+  );
 }
 
 /** The title bar with the key-binding editor's button. */
