@@ -2,6 +2,7 @@
 // media server, with a second participant who speaks and listens.
 import assert from 'node:assert/strict';
 import { after, afterEach, before, test } from 'node:test';
+import { RoomServiceClient } from 'livekit-server-sdk';
 import { waitFor } from '../e2e/lib/webdriver.mjs';
 import { harness } from './lib/browser.mjs';
 import { startVoiceRig } from './lib/voiceRig.mjs';
@@ -148,4 +149,22 @@ test('leaving posts the remaining identities and the other side hears the depart
     what: 'the departure at bob',
   });
   assert.ok(!(await rig.state(bobPage)).participantsChanges.at(-1)[1].includes(ann.name));
+});
+
+test('removed by the media server: the session resets, plays the leave sound and reports who is left', { timeout: 180_000 }, async () => {
+  const { ann, bob, annPage } = await pair('room-6');
+  const cursor = await rig.chat.logCursor();
+  const rooms = new RoomServiceClient(rig.media.httpUrl, rig.media.apiKey, rig.media.apiSecret);
+  await rooms.removeParticipant('room-6', ann.name);
+  await waitFor(async () => !(await rig.state(annPage)).view.connected, { timeoutMs: 20_000, what: 'ann disconnected' });
+  const state = await rig.state(annPage);
+  assert.match(state.logs.at(-1), /^\[VoiceRoom\] disconnected, reason: /);
+  assert.deepEqual(state.sounds.slice(-1), ['selfLeave']);
+  assert.equal(state.disconnects, 0, 'the panel stays with its Join button');
+  await waitFor(async () => {
+    const posts = (await rig.chat.log(cursor)).filter(
+      (e) => e.kind === 'http' && e.method === 'POST' && e.path === '/voice-state' && e.publicKey === ann.publicKey,
+    );
+    return posts.length === 1 && JSON.stringify(posts[0].body) === JSON.stringify({ channelId: 'room-6', participants: [bob.name] });
+  }, { what: "ann's departure reported" });
 });

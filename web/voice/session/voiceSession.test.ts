@@ -428,3 +428,30 @@ describe('volumes by person', () => {
     expect(h.entries[0]!.gain).toBe(3);
   });
 });
+
+describe('identity change and superseded switches', () => {
+  it('a new room identity while connected leaves the room and joins again under it', async () => {
+    const h = createVoiceHarness();
+    await h.start();
+    h.session.setInputs(h.inputs({ identity: 'New Name' }));
+    await vi.waitFor(() => expect(h.rooms).toHaveLength(2));
+    await vi.waitFor(() => expect(h.session.getView().connected).toBe(true));
+    expect(h.rooms[0]!.calls).toContain('disconnect');
+    expect(h.requests.filter((r) => r.method === 'GET').map((r) => r.path.split('identity=')[1])).toEqual(['me', 'New%20Name']);
+    expect(h.sounds).toEqual(['selfJoin', 'selfLeave', 'selfJoin']);
+  });
+
+  it('a switch overtaken by another keeps only the newest microphone', async () => {
+    const h = createVoiceHarness();
+    await h.start();
+    const first = h.session.switchDevice('mic-a');
+    const second = h.session.switchDevice('mic-b');
+    await Promise.all([first, second]);
+    expect(h.pipelines.map((p) => [p.deviceId, p.cleanups])).toEqual([
+      [null, 1],
+      ['mic-a', 1],
+      ['mic-b', 0],
+    ]);
+    expect(h.rooms[0]!.published[0]!.mediaStreamTrack).toBe(h.pipelines[2]!.track);
+  });
+});
