@@ -1,7 +1,7 @@
 // Screen sharing in Chromium against a real media server: the other side sees the share start
 // and stop.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { after, afterEach, before, test } from 'node:test';
 import { waitFor } from '../e2e/lib/webdriver.mjs';
 import { harness } from './lib/browser.mjs';
 import { startVoiceRig } from './lib/voiceRig.mjs';
@@ -11,6 +11,7 @@ before(async () => {
   rig = await startVoiceRig();
 }, { timeout: 40 * 60_000 });
 after(() => rig?.stop());
+afterEach(() => rig?.closePages());
 
 test('a shared screen is seen by the other participant and gone when stopped', { timeout: 180_000 }, async () => {
   const [ann, bob] = await rig.members('ann', 'bob');
@@ -51,4 +52,32 @@ test('a shared screen is seen by the other participant and gone when stopped', {
     what: 'the share gone at bob',
   });
   assert.ok((await rig.state(bobPage)).sounds.includes('screenShareStop'));
+});
+
+test('the channel view shows a still of the share, and the share live when pressed', { timeout: 180_000 }, async () => {
+  const [ann, bob] = await rig.members('ann-v', 'bob-v');
+  const annPage = await rig.page();
+  const bobPage = await rig.page();
+  await rig.join(annPage, ann, { channelId: 'room-2' });
+  await rig.join(bobPage, bob, { channelId: 'room-2' });
+  await harness(bobPage, 'h.showChannelView(args[0], args[1], args[2])', 'room-2', [ann.name, bob.name], rig.chat.url);
+  await harness(annPage, 'return h.startScreenShare()');
+  // The thumbnail's first still comes from the live video 800 ms after the share arrives.
+  await waitFor(
+    () => bobPage.executeScript(`const img = document.querySelector('[data-share-tile="ann-v"] img'); return !!img && img.src.startsWith('data:image/jpeg');`),
+    { timeoutMs: 20_000, what: 'the share still at bob' },
+  );
+  assert.equal(await bobPage.executeScript(`return document.querySelector('[data-share-tile="ann-v"]').title;`), 'Click to view fullscreen');
+  await bobPage.executeScript(`document.querySelector('[data-share-tile="ann-v"]').click();`);
+  await waitFor(
+    () => bobPage.executeScript(`const v = document.querySelector('[data-share-viewer] video'); return !!v && v.videoWidth > 0;`),
+    { timeoutMs: 20_000, what: 'the share playing large at bob' },
+  );
+  assert.match(await bobPage.executeScript('return document.body.innerText;'), /ann-v is sharing their screen/);
+  // The sharer stops: the viewer closes by itself.
+  await harness(annPage, 'return h.stopScreenShare()');
+  await waitFor(() => bobPage.executeScript(`return document.querySelector('[data-share-viewer]') === null;`), {
+    timeoutMs: 20_000,
+    what: 'the viewer closed',
+  });
 });

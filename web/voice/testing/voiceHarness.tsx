@@ -2,7 +2,9 @@
 // microphone, WebAudio) driven through `window.__voiceHarness`, with the chat server reached by
 // a bearer token the test hands in and every log line, sound and request recorded. Never built
 // into the client; Vite's development server serves it to the tests.
+import { createRoot } from 'react-dom/client';
 import type { UiSound } from '../../foundation/sound/sounds';
+import { VoiceChannelView } from '../channel/VoiceChannelView';
 import { browserVoiceDeps } from '../session/browserVoiceDeps';
 import { getParticipantVolume, setParticipantVolume } from '../session/participantVolumes';
 import { createWebAudioOutput, type RemoteAudioEntry } from '../session/remoteAudio';
@@ -143,6 +145,13 @@ function createHarness() {
     toggleDeafen: () => session?.toggleDeafen(),
     leave: () => session?.leaveVoice(),
     startScreenShare: () => session?.startScreenShare(),
+    /** Draws the voice channel view of `channelId` with these participants into the page. */
+    showChannelView(channelId: string, participants: string[], serverUrl: string) {
+      const host = document.createElement('div');
+      host.style.cssText = 'position: relative; width: 900px; height: 600px; display: flex;';
+      document.body.appendChild(host);
+      createRoot(host).render(<VoiceChannelView channelId={channelId} participants={participants} serverUrl={serverUrl} />);
+    },
     stopScreenShare: () => session?.stopScreenShare(),
     switchDevice: (id: string | null) => {
       settings.micDeviceId = id;
