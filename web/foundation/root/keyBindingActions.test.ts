@@ -24,11 +24,23 @@ describe('actionForKeyPress', () => {
   it('an unbound action never runs and the first match in order wins', () => {
     const bindings: KeyBindingMap = {
       'channel:prev': null,
-      'channel:next': { ctrl: false, alt: false, shift: false, key: 'j' },
-      'channel:nextUnread': { ctrl: false, alt: false, shift: false, key: 'j' },
+      'channel:next': { ctrl: true, alt: false, shift: false, key: 'j' },
+      'channel:nextUnread': { ctrl: true, alt: false, shift: false, key: 'j' },
     };
     expect(actionForKeyPress(press('ArrowUp', { altKey: true }), bindings)).toBeNull();
-    expect(actionForKeyPress(press('j'), bindings)).toBe('channel:next');
+    expect(actionForKeyPress(press('j', { ctrlKey: true }), bindings)).toBe('channel:next');
+  });
+
+  it.each([
+    ['a', {}],
+    ['A', { shiftKey: true }],
+    ['Enter', {}],
+    ['Backspace', {}],
+    ['Tab', {}],
+  ])('a stored binding of %s without Ctrl or Alt never takes the key', (key, modifiers) => {
+    const plain = { ctrl: false, alt: false, shift: 'shiftKey' in modifiers, key };
+    const bindings: KeyBindingMap = { ...DEFAULT_KEYBINDINGS, 'channel:next': plain };
+    expect(actionForKeyPress(press(key, modifiers), bindings)).toBeNull();
   });
 });
 

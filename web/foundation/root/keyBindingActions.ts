@@ -20,10 +20,15 @@ export interface KeyPress {
   altGraph: boolean;
 }
 
-/** The first action, in the editor's order, whose binding equals the press; null when none. */
+/**
+ * The first action, in the editor's order, whose binding equals the press; null when none. A
+ * binding without Ctrl or Alt (left in storage by an older version or written by hand) never
+ * runs: it would take that key away from every text field in the window.
+ */
 export function actionForKeyPress(press: KeyPress, bindings: KeyBindingMap): KeyBindingAction | null {
   if (press.altGraph) return null;
   const binding = keyBindingFromEvent(press);
+  if (!binding.ctrl && !binding.alt) return null;
   for (const { action } of KEY_BINDING_ACTIONS) {
     const bound = bindings[action];
     if (bound && keyBindingsEqual(bound, binding)) return action;
