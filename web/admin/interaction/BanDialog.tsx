@@ -6,7 +6,7 @@ import type { KickDialogProps } from './KickDialog';
 function banConfig(name: string): DurationDialogConfig {
   return {
     endpoint: '/admin/ban',
-    title: `Ban ${name}`,
+    title: { before: 'Ban ', name },
     text: 'Banned members cannot rejoin the server.',
     durationLabel: 'Ban Duration',
     untilLabel: 'Ban Until',

@@ -4,12 +4,12 @@
 import { useState } from 'react';
 import { COLOR } from '../../messages/theme';
 import { durationBody, pickerBounds, type DurationMode, type DurationUnit } from './banUntil';
-import { INPUT_STYLE, LABEL_STYLE, ModerationModal, ReasonInput } from './ModerationModal';
+import { INPUT_STYLE, LABEL_STYLE, ModerationModal, ReasonInput, type NamedTitle } from './ModerationModal';
 import { postModeration, reasonField } from './moderationRequests';
 
 export interface DurationDialogConfig {
   endpoint: string;
-  title: string;
+  title: NamedTitle;
   text: string;
   durationLabel: string;
   untilLabel: string;

@@ -1,6 +1,7 @@
 import { act, type MouseEvent } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useAppStore } from '../../foundation/store/appStore';
+import { OVERRIDE_NAME, isolatedTexts } from '../../foundation/testing/isolation';
 import { acting, alertText, buttonLabelled, dialogPanel, typeInto } from '../../foundation/testing/railTestKit';
 import { fakeServer, json, resetStore, type Answer } from '../../foundation/testing/rootTestKit';
 import { testMember } from '../../foundation/testing/testMember';
@@ -170,6 +171,22 @@ describe('the card, menu and dialogs of a member', () => {
     expect(sent()).toEqual([{ path, body: { targetPublicKey: TESS } }]);
     const { serverMuted, serverDeafened } = tessRecord();
     expect({ serverMuted, serverDeafened }).toEqual(expected);
+  });
+
+  it.each([
+    ['Kick from Server', 'Kick '],
+    ['Ban from Server', 'Ban '],
+    ['Timeout', 'Timeout '],
+  ])('a name with a direction override is drawn isolated on the card and in "%s"', async (entry, before) => {
+    useAppStore.getState().setMembers(SERVER, [testMember(ME, 'Me', { role: 'owner' }), testMember(TESS, OVERRIDE_NAME, { nickname: 'x\u202Ey' })]);
+    await openFor(TESS, 'card');
+    const card = document.querySelector(`[data-profile-card="${TESS}"]`)!;
+    expect(isolatedTexts(card)).toEqual(expect.arrayContaining(['x\u202Ey', OVERRIDE_NAME]));
+    await acting(() => controls.onContextMenu({ publicKey: TESS, serverUrl: SERVER, user: tessRecord() }, pointer(50, 60)));
+    await acting(() => pressMenu(entry));
+    const title = dialogPanel()!.querySelector('h2')!;
+    expect(title.textContent).toBe(`${before}x\u202Ey`);
+    expect(isolatedTexts(title)).toEqual(['x\u202Ey']);
   });
 
   it('after a deafen the menu offers only its removal', async () => {

@@ -1,7 +1,7 @@
 // Removing a member from the server, or only from their voice channel, with an optional reason.
 
 import { useState } from 'react';
-import { ModerationModal, ReasonInput } from './ModerationModal';
+import { ModerationModal, ReasonInput, type NamedTitle } from './ModerationModal';
 import { postModeration, reasonField } from './moderationRequests';
 
 export interface KickDialogProps {
@@ -14,7 +14,7 @@ export interface KickDialogProps {
 
 interface KickKind {
   path: string;
-  title(name: string): string;
+  title(name: string): NamedTitle;
   text: string;
   confirmLabel: string;
   fallback: string;
@@ -22,7 +22,7 @@ interface KickKind {
 
 const SERVER_KICK: KickKind = {
   path: '/admin/kick',
-  title: (name) => `Kick ${name}`,
+  title: (name) => ({ before: 'Kick ', name }),
   text: 'This will remove them from the server. They can rejoin if the server is open.',
   confirmLabel: 'Kick Member',
   fallback: 'Failed to kick member',
@@ -30,7 +30,7 @@ const SERVER_KICK: KickKind = {
 
 const VOICE_KICK: KickKind = {
   path: '/moderation/voice-kick',
-  title: (name) => `Kick ${name} from Voice`,
+  title: (name) => ({ before: 'Kick ', name, after: ' from Voice' }),
   text: "Disconnects them from their current voice channel. They can join again right away — this doesn't ban them.",
   confirmLabel: 'Kick from Voice',
   fallback: 'Failed to kick from voice',

@@ -5,6 +5,7 @@ import type { CSSProperties, ReactNode } from 'react';
 import { createPortal } from 'react-dom';
 import { COLOR } from '../../messages/theme';
 import { REASON_MAX_LENGTH } from './moderationModel';
+import { Isolate } from '../../foundation/shell/Isolate';
 
 const BUTTON: CSSProperties = {
   padding: '8px 14px',
@@ -28,10 +29,21 @@ export const INPUT_STYLE: CSSProperties = {
 
 export const LABEL_STYLE: CSSProperties = { display: 'block', fontSize: 12, fontWeight: 700, color: COLOR.muted, margin: '12px 0 6px' };
 
+/** A title that quotes a member's name: the name is drawn direction-isolated. */
+export interface NamedTitle {
+  before: string;
+  name: string;
+  after?: string;
+}
+
+export function titleText(title: NamedTitle): string {
+  return `${title.before}${title.name}${title.after ?? ''}`;
+}
+
 export interface ModerationModalProps {
   open: boolean;
   width: number;
-  title: string;
+  title: NamedTitle;
   text: string;
   error: string | null;
   busy: boolean;
@@ -50,7 +62,7 @@ export function ModerationModal({ open, width, title, text, error, busy, confirm
       <div
         role="dialog"
         aria-modal="true"
-        aria-label={title}
+        aria-label={titleText(title)}
         style={{
           position: 'relative',
           width,
@@ -63,7 +75,11 @@ export function ModerationModal({ open, width, title, text, error, busy, confirm
           color: COLOR.text,
         }}
       >
-        <h2 style={{ margin: 0, fontSize: 18 }}>{title}</h2>
+        <h2 style={{ margin: 0, fontSize: 18 }}>
+          {title.before}
+          <Isolate>{title.name}</Isolate>
+          {title.after}
+        </h2>
         <p style={{ margin: '8px 0 0', fontSize: 14, color: COLOR.muted }}>{text}</p>
         {children}
         {error !== null && (

@@ -7,7 +7,7 @@ import type { RestrictionAction } from './restrictions';
 export function restrictionConfig(action: RestrictionAction, name: string): DurationDialogConfig {
   return {
     endpoint: action.endpoint,
-    title: `${action.title} ${name}`,
+    title: { before: `${action.title} `, name },
     text: action.description,
     durationLabel: 'Duration',
     untilLabel: 'Until',

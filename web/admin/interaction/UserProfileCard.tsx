@@ -15,6 +15,7 @@ import { COLOR } from '../../messages/theme';
 import { MemberRoleAssigner } from '../roles/MemberRoleAssigner';
 import { CARD_HEIGHT_GUESS, CARD_WIDTH, cardPosition, type Rect } from './cardPlacement';
 import type { FriendState, InteractionUser } from './moderationModel';
+import { Isolate } from '../../foundation/shell/Isolate';
 
 export interface UserProfileCardProps {
   open: boolean;
@@ -151,9 +152,13 @@ export function UserProfileCard(props: UserProfileCardProps) {
           <PresenceDot status={presence} style={{ position: 'absolute', right: 0, bottom: 0 }} />
         </div>
         <div data-card-name="" style={{ fontSize: 18, fontWeight: 700, marginTop: 6 }}>
-          {user.nickname || user.username}
+          <Isolate>{user.nickname || user.username}</Isolate>
         </div>
-        {user.nickname && <div style={{ fontSize: 13, color: COLOR.muted }}>{user.username}</div>}
+        {user.nickname && (
+          <div style={{ fontSize: 13, color: COLOR.muted }}>
+            <Isolate>{user.username}</Isolate>
+          </div>
+        )}
         <hr style={RULE} />
         <div style={HEADING}>Roles</div>
         <div style={{ display: 'flex', flexWrap: 'wrap', gap: 4, alignItems: 'center' }}>

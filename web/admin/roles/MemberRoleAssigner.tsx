@@ -9,6 +9,7 @@ import { authedFetch } from '../../foundation/session/apiClient';
 import { COLOR } from '../../messages/theme';
 import { useHasPermission } from '../permissions/permissions';
 import { isAssignableRole } from './assignableRole';
+import { Isolate } from '../../foundation/shell/Isolate';
 
 export interface MemberRoleAssignerProps {
   serverUrl: string;
@@ -79,7 +80,7 @@ export function MemberRoleAssigner({ serverUrl, publicKey, customRoles }: Member
         opacity: inFlight.has(role.id) ? 0.5 : 1,
       }}
     >
-      {role.name}
+      <Isolate>{role.name}</Isolate>
       {canManage && (
         <button
           type="button"
@@ -148,7 +149,7 @@ export function MemberRoleAssigner({ serverUrl, publicKey, customRoles }: Member
                     }}
                   >
                     <span style={{ width: 8, height: 8, borderRadius: '50%', background: role.color }} />
-                    {role.name}
+                    <Isolate>{role.name}</Isolate>
                   </button>
                 ))
               )}
