@@ -8,6 +8,7 @@ import type { AddressInfo } from 'node:net';
 import { setTimeout as sleep } from 'node:timers/promises';
 
 import { registerAdministrationRoutes } from './administration.ts';
+import { registerLogBrowserRoutes } from './logBrowser.ts';
 import { bearerToken, registerAuthRoutes, tokenOwner } from './auth.ts';
 import { registerChannelGroupRoutes } from './channelGroups.ts';
 import { registerChannelRoutes } from './channels.ts';
@@ -219,6 +220,7 @@ export class ChatServer {
     registerMemberModerationRoutes(this.router);
     registerRoleRoutes(this.router);
     registerAdministrationRoutes(this.router);
+    registerLogBrowserRoutes(this.router);
     registerControlRoutes(this.controlRouter, this);
 
     this.http = createServer((req, res) => void this.handle(req, res));

@@ -5,6 +5,7 @@ import type { ChatServer } from './app.ts';
 import { issueToken, revokeTokens } from './auth.ts';
 import { admitMember, denyJoinRequest } from './join.ts';
 import { registerAdministrationControlRoutes } from './administration.ts';
+import { registerLogBrowserControlRoutes } from './logBrowser.ts';
 import { registerMediaControlRoutes } from './media.ts';
 import { banMember, kickMember } from './moderation.ts';
 import { HttpError, isObject, objectBody, ok, optionalString, type Router } from './router.ts';
@@ -174,4 +175,7 @@ export function registerControlRoutes(router: Router, chat: ChatServer): void {
 
   // --- administration: audit entries, audit page size, server version ---
   registerAdministrationControlRoutes(router, ctx);
+
+  // --- the Log Browser's uploaded-file records ---
+  registerLogBrowserControlRoutes(router, ctx);
 }
