@@ -3,7 +3,7 @@
 
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, type MouseEvent, type ReactNode } from 'react';
 import { useIdentity } from '../../foundation/identity/IdentityGate';
-import { MemberInteractionContext, type MemberInteractions } from '../../conversations/members/memberInteraction';
+import { MemberInteractionContext, type MemberInteractions } from '../../messages/timeline/member/memberInteraction';
 import type { Rect } from './cardPlacement';
 import { InteractionLayer } from './InteractionLayer';
 import type { InteractionTarget, InteractionUser } from './moderationModel';

@@ -7,7 +7,7 @@ import { useMemberDisplay } from '../../messages/timeline/member/useMemberDispla
 import { PLACEHOLDER_AVATAR } from '../../messages/timeline/row/placeholderAvatar';
 import { COLOR } from '../../messages/theme';
 import { memberDisplayName } from './memberGroups';
-import { useMemberInteractions, type MemberTarget } from './memberInteraction';
+import { useMemberInteractions, type MemberTarget } from '../../messages/timeline/member/memberInteraction';
 import './members.css';
 
 export interface MemberItemProps {

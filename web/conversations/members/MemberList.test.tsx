@@ -4,7 +4,7 @@ import { useAppStore } from '../../foundation/store/appStore';
 import { fakeServer, resetStore } from '../../foundation/testing/rootTestKit';
 import { useTestRoot } from '../../foundation/testing/testRoot';
 import { click, member, MY_KEY, rightClick, SERVER, testIdentity } from '../testing/conversationsTestKit';
-import { MemberInteractionContext, type MemberInteractions } from './memberInteraction';
+import { MemberInteractionContext, type MemberInteractions } from '../../messages/timeline/member/memberInteraction';
 import { MemberItem } from './MemberItem';
 import { MemberList } from './MemberList';
 import { isolatedTexts } from '../../foundation/testing/isolation';
