@@ -11,9 +11,9 @@ const IDENTITY: Identity = { publicKey: 'K-me', username: 'ann', encryptionPubli
 
 describe('AppDialogs', () => {
   const view = useTestRoot();
-  afterEach(() => useDialogStore.setState({ showSettings: false, showKeyConfig: false }));
+  afterEach(() => useDialogStore.setState({ showSettings: false, showKeyConfig: false, showReportBug: false }));
 
-  it('opens the settings sheet and the key-binding editor from the dialog store, and each closes back into it', () => {
+  it('opens the settings sheet, the key-binding editor and the bug report from the dialog store, and each closes back into it', () => {
     view.render(<AppDialogs activeServerUrl={null} identity={IDENTITY} changeProfile={async () => []} />);
     expect(document.querySelector('[role="dialog"]')).toBeNull();
     act(() => useDialogStore.getState().openSettings());
@@ -24,5 +24,9 @@ describe('AppDialogs', () => {
     expect(document.querySelector('[role="dialog"]')?.getAttribute('aria-label')).toBe('Keyboard Shortcuts');
     act(() => document.querySelector<HTMLElement>('[data-sheet-backdrop]')!.click());
     expect(useDialogStore.getState().showKeyConfig).toBe(false);
+    act(() => useDialogStore.getState().openReportBug());
+    expect(document.querySelector('[role="dialog"]')?.getAttribute('aria-label')).toBe('Report a Bug');
+    act(() => document.querySelector<HTMLElement>('[data-sheet-backdrop]')!.click());
+    expect(useDialogStore.getState().showReportBug).toBe(false);
   });
 });

@@ -9,6 +9,7 @@ import type { DialogsSlotProps } from '../foundation/root/rootSlots';
 import { useDialogStore } from '../foundation/store/dialogStore';
 import { CreateChannelHost } from '../conversations/channels/CreateChannelDialog';
 import { EditProfileDialog } from '../conversations/profile/EditProfileDialog';
+import { BugReportDialog } from './bugReport/BugReportDialog';
 import { KeyBindingsDialog } from './keys/KeyBindingsDialog';
 import { SettingsDialog } from './sheet/SettingsDialog';
 
@@ -41,6 +42,8 @@ export function AppDialogs({ activeServerUrl, identity, changeProfile }: Dialogs
   const setShowSettings = useDialogStore((s) => s.setShowSettings);
   const showKeyConfig = useDialogStore((s) => s.showKeyConfig);
   const setShowKeyConfig = useDialogStore((s) => s.setShowKeyConfig);
+  const showReportBug = useDialogStore((s) => s.showReportBug);
+  const setShowReportBug = useDialogStore((s) => s.setShowReportBug);
   return (
     <>
       <EditProfileDialog
@@ -64,6 +67,7 @@ export function AppDialogs({ activeServerUrl, identity, changeProfile }: Dialogs
         changeCaretColor={changeCaretColor}
       />
       <KeyBindingsDialog open={showKeyConfig} setOpen={setShowKeyConfig} />
+      <BugReportDialog showReportBug={showReportBug} setShowReportBug={setShowReportBug} identity={identity} appVersion={appVersion} />
     </>
   );
 }

@@ -19,8 +19,9 @@ export function ServerSidebarSlot({ onJoinVoice, ...props }: ServerSidebarSlotPr
   );
 }
 
-/** The title bar with the key-binding editor's button. */
+/** The title bar with the key-binding editor's and the bug report's buttons. */
 export function TitleBarSlot(props: TitleBarSlotProps) {
   const openKeyConfig = useDialogStore((s) => s.openKeyConfig);
-  return <MainTitleBar {...props} onOpenKeyConfig={openKeyConfig} />;
+  const openReportBug = useDialogStore((s) => s.openReportBug);
+  return <MainTitleBar {...props} onOpenKeyConfig={openKeyConfig} onOpenReportBug={openReportBug} />;
 }
