@@ -81,6 +81,7 @@ export function AppRoot() {
     serverSettings: ServerSettingsSlot,
     bottomPanel: BottomPanelSlot,
     voiceChannelView: VoiceChannelViewSlot,
+    topBanners: TopBannersSlot,
   } = useRootSlots();
 
   const activeEntry = useMemo(
@@ -189,6 +190,7 @@ export function AppRoot() {
       )}
       <div data-region="top-banners">
         <RegionBoundary region="top-banners">
+          {TopBannersSlot && <TopBannersSlot />}
           <OwnProfileWatchers identity={identity} servers={servers} />
         </RegionBoundary>
       </div>

@@ -107,6 +107,8 @@ export interface RootSlots {
   bottomPanel?: ComponentType<{ identity: Identity }>;
   /** The main area of a selected voice channel. */
   voiceChannelView?: ComponentType<VoiceChannelViewSlotProps>;
+  /** The banners across the window under the title bar (updates, an unencrypted connection). */
+  topBanners?: ComponentType;
 }
 
 /** The inputs of a selected voice channel's view. */
