@@ -9,7 +9,9 @@ import { setTimeout as sleep } from 'node:timers/promises';
 
 import { registerAdministrationRoutes } from './administration.ts';
 import { registerLogBrowserRoutes } from './logBrowser.ts';
+import { registerServerUpdateRoutes } from './serverUpdate.ts';
 import { bearerToken, registerAuthRoutes, tokenOwner } from './auth.ts';
+import { BugReportBook, registerBugReportControlRoutes, registerBugReportRoutes } from './bugReports.ts';
 import { registerChannelGroupRoutes } from './channelGroups.ts';
 import { registerChannelRoutes } from './channels.ts';
 import { Clock, type ServerContext } from './context.ts';
@@ -185,6 +187,8 @@ export class ChatServer {
   private readonly http: Server;
   private readonly control: Server;
   readonly ownerToken: string;
+  /** What the bug-report stand-in received. */
+  private bugReports = new BugReportBook();
   url = '';
   controlUrl = '';
 
@@ -221,7 +225,10 @@ export class ChatServer {
     registerRoleRoutes(this.router);
     registerAdministrationRoutes(this.router);
     registerLogBrowserRoutes(this.router);
+    registerServerUpdateRoutes(this.router);
     registerControlRoutes(this.controlRouter, this);
+    registerBugReportRoutes(this.router, () => this.bugReports);
+    registerBugReportControlRoutes(this.controlRouter, () => this.bugReports);
 
     this.http = createServer((req, res) => void this.handle(req, res));
     this.http.on('upgrade', (req, socket, head) => void this.context.sockets.handleUpgrade(req, socket, head));
@@ -265,6 +272,7 @@ export class ChatServer {
     this.context.log.clear();
     this.context.clock.offsetMs = 0;
     this.context.state = this.freshState();
+    this.bugReports = new BugReportBook();
   }
 
   async close(): Promise<void> {
