@@ -4,6 +4,7 @@ import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { RoomServiceClient } from 'livekit-server-sdk';
 import { waitFor } from '../e2e/lib/webdriver.mjs';
+import { harness } from './lib/browser.mjs';
 import { startVoiceRig } from './lib/voiceRig.mjs';
 
 let rig;
@@ -54,6 +55,16 @@ test('two people join one room: token, logs, sounds and reports; each hears the 
   });
   const voice = await rig.chat.control('GET', '/voice');
   assert.deepEqual(voice.voiceState.lounge.participants.sort(), ['Ann Lee', 'bob']);
+
+  // The statistics come from the room's own peer connections: bytes both ways, a quality.
+  await harness(annPage, 'h.setStatsOpen(true)');
+  await waitFor(
+    async () => {
+      const { stats } = (await rig.state(annPage)).view;
+      return !!stats && stats.inBytesReceived > 0 && stats.outBytesSent > 0 && stats.outPacketsSent > 0;
+    },
+    { timeoutMs: 20_000, what: 'statistics with traffic both ways' },
+  );
 
   // Each one's voice reaches the other through the room: both show as speaking on both sides.
   for (const page of [annPage, bobPage]) {

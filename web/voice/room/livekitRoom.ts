@@ -209,7 +209,11 @@ class LivekitRoom implements RoomAdapter {
         return null;
       }
     };
-    return { receiving: await read(manager?.subscriber), sending: await read(manager?.publisher) };
+    // With a single peer connection (the media client's default against a server that offers
+    // it) the publisher's connection also receives.
+    const sending = await read(manager?.publisher);
+    const receiving = manager?.subscriber ? await read(manager.subscriber) : sending;
+    return { receiving, sending };
   }
 }
 

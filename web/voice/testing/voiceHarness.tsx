@@ -145,6 +145,7 @@ function createHarness() {
     toggleDeafen: () => session?.toggleDeafen(),
     leave: () => session?.leaveVoice(),
     startScreenShare: () => session?.startScreenShare(),
+    setStatsOpen: (open: boolean) => session?.setStatsOpen(open),
     /** Draws the voice channel view of `channelId` with these participants into the page. */
     showChannelView(channelId: string, participants: string[], serverUrl: string) {
       const host = document.createElement('div');
