@@ -6,6 +6,7 @@ import { issueToken, revokeTokens } from './auth.ts';
 import { admitMember, denyJoinRequest } from './join.ts';
 import { registerAdministrationControlRoutes } from './administration.ts';
 import { registerLogBrowserControlRoutes } from './logBrowser.ts';
+import { registerServerUpdateControlRoutes } from './serverUpdate.ts';
 import { registerMediaControlRoutes } from './media.ts';
 import { banMember, kickMember } from './moderation.ts';
 import { HttpError, isObject, objectBody, ok, optionalString, type Router } from './router.ts';
@@ -178,4 +179,5 @@ export function registerControlRoutes(router: Router, chat: ChatServer): void {
 
   // --- the Log Browser's uploaded-file records ---
   registerLogBrowserControlRoutes(router, ctx);
+  registerServerUpdateControlRoutes(router, ctx);
 }
