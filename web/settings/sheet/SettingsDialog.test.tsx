@@ -56,8 +56,8 @@ describe('SettingsDialog', () => {
   afterEach(() => vi.restoreAllMocks());
 
   it.each([
-    ['without a server and without a host start-up entry', null, false, ['WebClient Version', 'App Version', 'Username', 'Public Key', 'Blocked Users', 'Identity File', 'Mention Sound', 'Caret Color', 'Font', 'Motion']],
-    ['with an active server on the desktop', 'http://s', true, ['WebClient Version', 'App Version', 'Username', 'Nickname (this server)', 'Public Key', 'Blocked Users', 'Identity File', 'Mention Sound', 'Launch on Startup', 'Caret Color', 'Font', 'Motion']],
+    ['without a server and without a host start-up entry', null, false, ['WebClient Version', 'App Version', 'Username', 'Public Key', 'Mobile Device', 'Blocked Users', 'Identity File', 'Mention Sound', 'Caret Color', 'Font', 'Motion']],
+    ['with an active server on the desktop', 'http://s', true, ['WebClient Version', 'App Version', 'Username', 'Nickname (this server)', 'Public Key', 'Mobile Device', 'Blocked Users', 'Identity File', 'Mention Sound', 'Launch on Startup', 'Caret Color', 'Font', 'Motion']],
   ])('lists its rows in order %s', async (_name, activeServerUrl, desktop, expected) => {
     view.render(<SettingsDialog {...props} activeServerUrl={activeServerUrl} autostart={desktop ? { isEnabled: async () => true, setEnabled: async () => {} } : null} />);
     await flush();

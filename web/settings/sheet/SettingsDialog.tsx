@@ -13,6 +13,7 @@ import { Isolate } from '../../foundation/shell/Isolate';
 import { ModalSheet } from '../../messages/media/ModalSheet';
 import { COLOR } from '../../messages/theme';
 import { downloadTextFile } from '../download';
+import { DeviceSyncDialog } from '../deviceSync/DeviceSyncDialog';
 import { BlockedUsersDialog } from './BlockedUsersDialog';
 import { exportPassphraseRefusal, identityFileName, saveNickname, shortPublicKey, WEB_CLIENT_VERSION } from './settingsRules';
 
@@ -126,6 +127,7 @@ export function SettingsDialog({
   const [mentionSound, setMentionSound] = useState(isMentionSoundEnabled);
   const [launchOnStartup, setLaunchOnStartup] = useState(false);
   const [blockedOpen, setBlockedOpen] = useState(false);
+  const [deviceSyncOpen, setDeviceSyncOpen] = useState(false);
 
   useEffect(() => {
     if (!autostart) return undefined;
@@ -269,6 +271,11 @@ export function SettingsDialog({
           <Row label="Public Key" name="public-key">
             <span style={{ fontFamily: 'monospace' }}>{shortPublicKey(identity.publicKey)}</span>
           </Row>
+          <Row label="Mobile Device" name="mobile-device">
+            <button type="button" style={OUTLINED} onClick={() => setDeviceSyncOpen(true)}>
+              Sync via QR
+            </button>
+          </Row>
           <Row label="Blocked Users" name="blocked-users">
             <button type="button" style={OUTLINED} onClick={() => setBlockedOpen(true)}>
               Manage
@@ -345,6 +352,7 @@ export function SettingsDialog({
           </Row>
         </div>
       </ModalSheet>
+      <DeviceSyncDialog open={deviceSyncOpen} onClose={() => setDeviceSyncOpen(false)} identity={identity} />
       <BlockedUsersDialog open={blockedOpen} onClose={() => setBlockedOpen(false)} servers={servers} />
     </>
   );
