@@ -16,6 +16,7 @@ import { VoiceChannelView } from '../voice/channel/VoiceChannelView';
 import { UserInteractionProvider } from '../admin/interaction/UserInteractionProvider';
 import { ServerSettingsDialog } from '../admin/settings/ServerSettingsDialog';
 import { AppDialogs } from '../settings/AppDialogs';
+import { LogBrowser } from '../settings/logBrowser/LogBrowser';
 import { ServerSidebarSlot, TitleBarSlot } from './conversationSlots';
 
 const container = document.getElementById('root');
@@ -46,6 +47,7 @@ const ROOT_SLOTS: RootSlots = {
   voiceChannelView: VoiceChannelView,
   userInteraction: UserInteractionProvider,
   serverSettings: ServerSettingsDialog,
+  logBrowser: LogBrowser,
 };
 
 createRoot(container).render(

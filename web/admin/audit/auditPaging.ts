@@ -43,8 +43,8 @@ export function readAuditPage(body: unknown): AuditEntry[] | null {
   return entries;
 }
 
-export interface AuditPages {
-  entries: AuditEntry[];
+export interface AuditPages<T = AuditEntry> {
+  entries: T[];
   hasMore: boolean;
 }
 
@@ -53,7 +53,7 @@ export interface AuditPages {
  * entries not held yet. More may follow while a page is full and brought something new (a full
  * page of entries already held would only be asked for again).
  */
-export function mergeAuditPage(held: readonly AuditEntry[], page: readonly AuditEntry[], first: boolean): AuditPages {
+export function mergeAuditPage<T extends { id: string | number }>(held: readonly T[], page: readonly T[], first: boolean): AuditPages<T> {
   if (first) return { entries: [...page], hasMore: page.length >= AUDIT_PAGE_SIZE };
   const known = new Set(held.map((entry) => entry.id));
   const fresh = page.filter((entry) => {

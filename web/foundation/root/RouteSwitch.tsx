@@ -21,12 +21,12 @@ export function RouteSwitch() {
   // The bridge is injected before the page's scripts run, so the label and the query are both
   // known at the first drawing and no window ever starts the wrong application.
   const [route] = useState(() => chooseRoute(windowLabel(), window.location.search));
-  const { userInteraction: UserInteraction } = useRootSlots();
+  const { userInteraction: UserInteraction, logBrowser: LogBrowser } = useRootSlots();
 
   if (route === 'log-browser') {
     return (
       <IdentityGate>
-        <div data-region="log-browser" />
+        <div data-region="log-browser">{LogBrowser && <LogBrowser />}</div>
       </IdentityGate>
     );
   }

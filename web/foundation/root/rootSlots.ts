@@ -107,6 +107,8 @@ export interface RootSlots {
   bottomPanel?: ComponentType<{ identity: Identity }>;
   /** The main area of a selected voice channel. */
   voiceChannelView?: ComponentType<VoiceChannelViewSlotProps>;
+  /** The Log Browser window's page, shown inside the identity gate. */
+  logBrowser?: ComponentType;
   /** The banners across the window under the title bar (updates, an unencrypted connection). */
   topBanners?: ComponentType;
 }
