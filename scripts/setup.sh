@@ -22,6 +22,8 @@ packages=(
   clang libclang-rt-14-dev
   # the denoiser's WebAssembly build (C library, compiler runtime, linker); test speech and noise
   wasi-libc libclang-rt-14-dev-wasm32 lld-14 espeak-ng sox
+  # reading the device-sync QR code off the window
+  zbar-tools
   dpkg-dev desktop-file-utils
   # the voice tests: a browser with WebRTC and its WebDriver
   chromium chromium-driver

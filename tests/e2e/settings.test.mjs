@@ -95,6 +95,7 @@ describe('settings and key bindings', () => {
       'Username',
       'Nickname (this server)',
       'Public Key',
+      'Mobile Device',
       'Blocked Users',
       'Identity File',
       'Mention Sound',
