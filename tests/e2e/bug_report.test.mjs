@@ -1,6 +1,7 @@
 // The bug-report sheet in the real program: opened from the title bar's bug button, its draft kept
-// across a closing and a restart, a refused report shown under the form, and a filed report
-// reaching the bug-report service (the test chat server's stand-in) with no Authorization header.
+// across a closing and a restart, a refused report shown under the form, the fields read-only
+// while a report is on its way, and a filed report reaching the bug-report service (the test chat
+// server's stand-in) with no Authorization header.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
@@ -102,7 +103,16 @@ describe('bug report', () => {
     await waitForText(session, 'Tracker is down');
     assert.equal((await fields(session)).title, 'Crash on start');
 
+    // Held back by the server, so the sheet can be seen while the report is on its way: nothing
+    // typed then could survive the emptying that follows a filed report, so nothing can be typed.
+    await server.control('POST', '/script', { method: 'POST', path: '/report-bug', delayMs: 1500, times: 1 });
     await pressInSheet(session, 'Submit Report');
+    await waitForText(session, 'Submitting...');
+    const readOnly = await session.executeScript(
+      `return [...document.querySelectorAll(arguments[0] + ' [data-bug-report-input]')].map((e) => e.readOnly);`,
+      [SHEET],
+    );
+    assert.deepEqual(readOnly, [true, true, true, true]);
     await waitForText(session, 'Thanks — your report was filed!', { timeoutMs: 15_000 });
     const { reports } = await server.control('GET', '/bug-reports');
     assert.equal(reports.length, 1);
