@@ -33,14 +33,14 @@ describe('the query of each list from the scope, and the page path', () => {
   const scope: LogScope = { channelId: 'c1', userKey: 'K+1', filter: "activityName = 'kick'" };
   const empty: LogScope = { channelId: '', userKey: '', filter: '' };
   const T = '2026-03-01T12:00:00.000Z';
-  it.each<[string, string, string | undefined, string]>([
-    ['history, empty scope', logPagePath('/log-browser/history', historyQuery(empty)), undefined, '/log-browser/history'],
+  it.each<[string, string, string]>([
+    ['history, empty scope', logPagePath('/log-browser/history', historyQuery(empty)), '/log-browser/history'],
     ['history, first page', logPagePath('/log-browser/history', historyQuery(scope)), undefined, "/log-browser/history?actorPublicKey=K%2B1&filter=activityName%20%3D%20'kick'"],
-    ['messages with channel and sender', logPagePath('/log-browser/messages', messagesQuery({ ...scope, filter: '' })), undefined, '/log-browser/messages?channelId=c1&senderId=K%2B1'],
-    ['media by uploader; the channel does not apply', logPagePath('/log-browser/media', mediaQuery({ ...scope, filter: '' })), undefined, '/log-browser/media?uploaderKey=K%2B1'],
-    ['a later page asks from the cursor, inclusively', logPagePath('/log-browser/history', historyQuery(empty), T), undefined, `/log-browser/history?before=${encodeURIComponent(T)}&inclusive=true`],
-    ['a later page keeps the scope', logPagePath('/log-browser/messages', messagesQuery({ ...empty, channelId: 'c1' }), T), undefined, `/log-browser/messages?channelId=c1&before=${encodeURIComponent(T)}&inclusive=true`],
-  ])('%s', (_name, path, _unused, expected) => expect(path).toBe(expected));
+    ['messages with channel and sender', logPagePath('/log-browser/messages', messagesQuery({ ...scope, filter: '' })), '/log-browser/messages?channelId=c1&senderId=K%2B1'],
+    ['media by uploader; the channel does not apply', logPagePath('/log-browser/media', mediaQuery({ ...scope, filter: '' })), '/log-browser/media?uploaderKey=K%2B1'],
+    ['a later page asks from the cursor, inclusively', logPagePath('/log-browser/history', historyQuery(empty), T), `/log-browser/history?before=${encodeURIComponent(T)}&inclusive=true`],
+    ['a later page keeps the scope', logPagePath('/log-browser/messages', messagesQuery({ ...empty, channelId: 'c1' }), T), `/log-browser/messages?channelId=c1&before=${encodeURIComponent(T)}&inclusive=true`],
+  ])('%s', (_name, path, expected) => expect(path).toBe(expected));
 });
 
 describe('filter menu options', () => {
