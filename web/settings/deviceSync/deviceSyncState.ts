@@ -17,8 +17,9 @@ export type DeviceSyncAction<Image> =
   | { type: 'tick' }
   | { type: 'close' };
 
+/** Opening always makes a code, so a dialog that has none yet counts as making one: it never opens on "Code expired.". */
 export function initialDeviceSyncState<Image>(): DeviceSyncState<Image> {
-  return { image: null, code: null, secondsLeft: 0, error: null, making: false };
+  return { image: null, code: null, secondsLeft: 0, error: null, making: true };
 }
 
 export function deviceSyncReducer<Image>(state: DeviceSyncState<Image>, action: DeviceSyncAction<Image>): DeviceSyncState<Image> {
