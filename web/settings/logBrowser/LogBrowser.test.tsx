@@ -76,7 +76,7 @@ describe('LogBrowser', () => {
 
   it('with no server admitted it says why', async () => {
     api.servers = [server(B, 'Beta')];
-    answer = (url, path) => (path === '/me/permissions' ? json({ role: 'member', permissions: [] }) : json([]));
+    answer = (_url, path) => (path === '/me/permissions' ? json({ role: 'member', permissions: [] }) : json([]));
     await show();
     expect(text()).toContain(LOG_TEXTS.noneAdmitted);
     expect(text()).toContain(LOG_TEXTS.nothingToBrowse);

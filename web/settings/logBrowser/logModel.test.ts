@@ -35,7 +35,7 @@ describe('the query of each list from the scope, and the page path', () => {
   const T = '2026-03-01T12:00:00.000Z';
   it.each<[string, string, string]>([
     ['history, empty scope', logPagePath('/log-browser/history', historyQuery(empty)), '/log-browser/history'],
-    ['history, first page', logPagePath('/log-browser/history', historyQuery(scope)), undefined, "/log-browser/history?actorPublicKey=K%2B1&filter=activityName%20%3D%20'kick'"],
+    ['history, first page', logPagePath('/log-browser/history', historyQuery(scope)), "/log-browser/history?actorPublicKey=K%2B1&filter=activityName%20%3D%20'kick'"],
     ['messages with channel and sender', logPagePath('/log-browser/messages', messagesQuery({ ...scope, filter: '' })), '/log-browser/messages?channelId=c1&senderId=K%2B1'],
     ['media by uploader; the channel does not apply', logPagePath('/log-browser/media', mediaQuery({ ...scope, filter: '' })), '/log-browser/media?uploaderKey=K%2B1'],
     ['a later page asks from the cursor, inclusively', logPagePath('/log-browser/history', historyQuery(empty), T), `/log-browser/history?before=${encodeURIComponent(T)}&inclusive=true`],
