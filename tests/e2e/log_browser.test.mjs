@@ -1,0 +1,151 @@
+// The Log Browser in the real program against the test chat server: the owner opens it from the
+// server settings' Audit Log, it admits the server, and its tabs list the audit log, the channel
+// messages (deleted ones too) and the uploaded files; an answer that arrives late for the tab left
+// behind is dropped; a failed list says so and loads on Retry.
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+
+import { startChatServer } from './lib/chatServer.mjs';
+import { clearCredential, makeKeys } from './lib/identityFixtures.mjs';
+import { startWithIdentity, stopApp } from './lib/profiles.mjs';
+import { elementWithText, switchToLabel, waitForText } from './lib/vostral.mjs';
+import { waitFor } from './lib/webdriver.mjs';
+
+/** Clicks the first element matching `css` whose trimmed text is `text`, once it is there and enabled. */
+async function clickText(session, css, text) {
+  await waitFor(
+    async () => {
+      const element = await elementWithText(session, css, text);
+      if (!element || (await session.executeScript('return arguments[0].disabled === true;', [element]))) return false;
+      try {
+        await session.click(element);
+        return true;
+      } catch (error) {
+        if (/stale element|click intercepted/.test(String(error.message))) return false;
+        throw error;
+      }
+    },
+    { timeoutMs: 15_000, what: `"${text}"` },
+  );
+}
+
+/** The Log Browser's rows as "kind:id", once they read `expected`. */
+function rowsRead(session, expected, what) {
+  return waitFor(
+    async () => {
+      const rows = await session.executeScript(
+        `return [...document.querySelectorAll('[data-log-row]')].map((r) => r.getAttribute('data-log-row') + ':' + r.getAttribute('data-row-id'));`,
+      );
+      return JSON.stringify(rows) === JSON.stringify(expected) ? rows : null;
+    },
+    { timeoutMs: 15_000, what },
+  );
+}
+
+const at = (second) => new Date(Date.UTC(2026, 0, 2, 10, 0, second)).toISOString();
+
+describe('Log Browser', () => {
+  const keys = makeKeys();
+  const tess = makeKeys();
+  let server;
+  let app;
+
+  before(async () => {
+    server = await startChatServer();
+    await server.seed({
+      members: [
+        { publicKey: keys.publicKey, username: 'Robin', role: 'owner' },
+        { publicKey: tess.publicKey, username: 'Tess', role: 'member' },
+      ],
+      channels: [{ id: 'general', name: 'general', type: 'text' }],
+      messages: [
+        { channelId: 'general', senderId: tess.publicKey, content: 'hello there', timestamp: at(2) },
+        { channelId: 'general', senderId: tess.publicKey, content: 'gone now', timestamp: at(4), deletedAt: at(5) },
+      ],
+    });
+    await server.control('POST', '/audit', {
+      entries: [{ id: 'k1', activityName: 'kick', actor: { publicKey: keys.publicKey, username: 'Robin' }, target: { publicKey: tess.publicKey, username: 'Tess' }, timestamp: at(3) }],
+    });
+    await server.control('POST', '/log-browser/media', {
+      files: [{ id: 'f1', url: '/uploads/media/notes.txt', mimeType: 'text/plain', sizeBytes: 1536, uploaderKey: tess.publicKey, createdAt: at(1) }],
+    });
+    app = await startWithIdentity(keys, { servers: [{ id: 'main', name: 'Main', url: server.url }], activeServerUrl: server.url });
+  });
+
+  after(async () => {
+    if (app) await stopApp(app);
+    if (server) await server.stop();
+    clearCredential('identity');
+  });
+
+  it("opens from the Audit Log's button and lists the server's records in its tabs", async () => {
+    const { session } = app;
+    await waitFor(
+      async () => {
+        const open = await session.executeScript(`return !!document.querySelector('[role="menu"]');`);
+        if (!open) {
+          const header = await session.findElements('[data-server-header]');
+          if (!header[0]) return false;
+          await session.click(header[0]);
+        }
+        const entry = await elementWithText(session, '[role="menu"] [role="menuitem"]', 'Server Settings');
+        if (!entry) return false;
+        await session.click(entry);
+        return true;
+      },
+      { timeoutMs: 20_000, what: '"Server Settings" in the server header menu' },
+    );
+    await clickText(session, '[data-settings-nav]', 'Audit Log');
+    await clickText(session, '[data-audit-log] button', 'Open Log Browser');
+    await switchToLabel(session, 'logbrowser');
+
+    await waitForText(session, 'Vostral — Log Browser', { timeoutMs: 30_000 });
+    await waitFor(() => session.executeScript(`return document.querySelector('[data-log-server] ')?.textContent === 'Main';`), { timeoutMs: 30_000, what: 'the server button' });
+    // The All tab: everything, newest first.
+    await rowsRead(session, ['message:2', 'activity:k1', 'message:1', 'file:f1'], 'the All tab');
+    const all = await waitForText(session, 'Robin kicked Tess');
+    assert.match(all, /uploaded \/uploads\/media\/notes\.txt \(1\.5 KB\)/);
+
+    await clickText(session, '[data-log-tab]', 'Timeline');
+    await rowsRead(session, ['activity:k1'], 'the Timeline tab');
+    await clickText(session, '[data-log-tab]', 'Messages');
+    await rowsRead(session, ['message:2', 'message:1'], 'the Messages tab');
+    const messages = await waitForText(session, 'gone now');
+    assert.match(messages, /· deleted/);
+    await clickText(session, '[data-log-tab]', 'Files');
+    await rowsRead(session, ['file:f1'], 'the Files tab');
+    await waitForText(session, 'notes.txt');
+  });
+
+  it('drops the late answer of the tab it left, and shows a failed list with Retry', async () => {
+    const { session } = app;
+    await server.script({ method: 'GET', path: '/log-browser/history', delayMs: 2_500, times: 1 });
+    const cursor = await server.logCursor();
+    await clickText(session, '[data-log-tab]', 'Timeline');
+    await clickText(session, '[data-log-tab]', 'Messages');
+    await rowsRead(session, ['message:2', 'message:1'], 'the Messages tab');
+    // Wait until the delayed history answer has been sent, then make the page do one more
+    // round trip, so the late answer has certainly reached it.
+    await waitFor(
+      async () => (await server.log(cursor)).some((e) => e.kind === 'http' && e.path === '/log-browser/history' && e.status === 200),
+      { timeoutMs: 15_000, what: 'the delayed history answer' },
+    );
+    const input = await waitFor(() => session.findElements('[data-log-filters] input').then((found) => found[0] ?? null), { what: 'the filter input' });
+    await session.sendKeys(input, "content = 'hello there'");
+    await rowsRead(session, ['message:1'], 'the filtered Messages tab, without the late history rows');
+    await clickText(session, '[data-log-filters] button', 'Clear');
+    await rowsRead(session, ['message:2', 'message:1'], 'the Messages tab unfiltered');
+
+    await server.script({ method: 'GET', path: '/log-browser/messages', status: 500, body: { error: 'down' }, times: 1 });
+    await clickText(session, '[data-log-tab]', 'Files');
+    await rowsRead(session, ['file:f1'], 'the Files tab');
+    await clickText(session, '[data-log-tab]', 'Messages');
+    await waitForText(session, 'Could not load the log.');
+    await rowsRead(session, [], 'no rows for the failed list');
+    const text = await session.executeScript(`return document.querySelector('[data-log-content]').innerText;`);
+    assert.ok(!text.includes('No messages match.'), text);
+    assert.ok(!text.includes('Robin kicked Tess'), text);
+    await clickText(session, '[data-log-content] button', 'Retry');
+    await rowsRead(session, ['message:2', 'message:1'], 'the Messages tab after Retry');
+  });
+});
