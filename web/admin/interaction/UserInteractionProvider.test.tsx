@@ -1,6 +1,10 @@
-import { act } from 'react';
+import { MantineProvider } from '@mantine/core';
+import { act, type ReactNode } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { DmMessageList } from '../../conversations/dm/DmMessageList';
 import { MemberItem } from '../../conversations/members/MemberItem';
+import { MessageContent } from '../../messages/render/MessageContent';
+import { MessageRow } from '../../messages/timeline/row/MessageRow';
 import { useAppStore } from '../../foundation/store/appStore';
 import { acting } from '../../foundation/testing/railTestKit';
 import { fakeServer, resetStore } from '../../foundation/testing/rootTestKit';
@@ -11,6 +15,11 @@ import { OUTSIDE_PROVIDER_TEXT, UserInteractionProvider, useUserInteraction } fr
 const api = vi.hoisted(() => ({ authedFetch: vi.fn() }));
 vi.mock('../../foundation/session/apiClient', () => ({ authedFetch: api.authedFetch }));
 vi.mock('../../foundation/identity/IdentityGate', () => ({ useIdentity: () => ({ identity: { publicKey: 'K-me', username: 'Me', pfp: null } }) }));
+
+const VIEWER = { publicKey: 'K-me', username: 'Me', pfp: null, encryptionPublicKey: '', servers: [], sessionTokens: {}, favGifs: [] };
+/** A key as servers write them, so a mention of it is read as one. */
+const UMA = `Uma${'0'.repeat(40)}`;
+const UMA_WROTE = { id: 1, content: `hi @${UMA}`, roomId: 'c1', senderId: UMA, senderName: 'Uma', timestamp: '2024-04-03T08:00:00Z' };
 
 const SERVER = 'https://chat.example';
 
@@ -30,7 +39,7 @@ describe('UserInteractionProvider', () => {
     resetStore();
     api.authedFetch.mockReset();
     api.authedFetch.mockImplementation(fakeServer({}).authedFetch);
-    useAppStore.getState().setMembers(SERVER, [testMember('K-me', 'Me'), testMember('K-tess', 'Tess')]);
+    useAppStore.getState().setMembers(SERVER, [testMember('K-me', 'Me'), testMember('K-tess', 'Tess'), testMember(UMA, 'Uma')]);
   });
 
   it('useUserInteraction outside the provider says where the provider belongs', () => {
@@ -51,6 +60,46 @@ describe('UserInteractionProvider', () => {
     expect(row.getAttribute('role')).toBe('button');
     await acting(() => row.click());
     expect(document.querySelector('[data-profile-card="K-tess"]')!.textContent).toContain('Tess');
+  });
+
+  const PLACES: [string, () => ReactNode, string][] = [
+    ['a message row: the sender name', () => <MessageRow message={UMA_WROTE} serverUrl={SERVER} identity={VIEWER} showHeader isFirst={false} />, '[data-sender-name]'],
+    ['a message row: the sender picture', () => <MessageRow message={UMA_WROTE} serverUrl={SERVER} identity={VIEWER} showHeader isFirst={false} />, '[data-sender-avatar]'],
+    ['a mention chip', () => <MessageContent content={`hi @${UMA}`} serverUrl={SERVER} identity={VIEWER} />, `[data-mention="${UMA}"]`],
+  ];
+
+  async function showInProvider(content: ReactNode) {
+    await act(async () =>
+      view.render(
+        <MantineProvider>
+          <UserInteractionProvider>{content}</UserInteractionProvider>
+        </MantineProvider>,
+      ),
+    );
+  }
+
+  it.each(PLACES)('%s opens the member\u2019s card on a press and the member menu on a right-click', async (_where, content, css) => {
+    await showInProvider(content());
+    await acting(() => document.querySelector<HTMLElement>(css)!.click());
+    expect(document.querySelector(`[data-profile-card="${UMA}"]`)!.textContent).toContain('Uma');
+    await acting(() => {
+      document.querySelector(css)!.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: 20, clientY: 30 }));
+    });
+    expect([...document.querySelectorAll('[role="menuitem"]')].map((item) => item.textContent)[0]).toBe('View Profile');
+  });
+
+  it('a mention in a direct conversation opens nothing: it belongs to no server', async () => {
+    const row = { ...UMA_WROTE, roomId: `dm:${UMA}`, startsBlock: true };
+    await showInProvider(
+      <DmMessageList rows={[row]} serverUrl={SERVER} viewer={VIEWER} hasMoreHistory={false} isLoadingOlder={false} onFetchOlder={() => undefined} />,
+    );
+    const chip = document.querySelector<HTMLElement>(`[data-mention="${UMA}"]`)!;
+    await acting(() => chip.click());
+    await acting(() => {
+      chip.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true }));
+    });
+    expect(document.querySelector('[data-profile-card]')).toBeNull();
+    expect(document.querySelector('[role="menu"]')).toBeNull();
   });
 
   it('does nothing while the member record is null', async () => {

@@ -6,6 +6,7 @@
 import { memo, useLayoutEffect, useRef } from 'react';
 import { MessageContent } from '../../messages/render/MessageContent';
 import { COLOR, FONT_SIZE } from '../../messages/theme';
+import { MemberInteractionContext } from '../../messages/timeline/member/memberInteraction';
 import type { DmRow } from './dmRows';
 import { Isolate } from '../../foundation/shell/Isolate';
 
@@ -62,9 +63,12 @@ export function DmMessageList({ rows, serverUrl, viewer, hasMoreHistory, isLoadi
       onScroll={onScroll}
       style={{ flex: 1, minHeight: 0, overflowY: 'auto', padding: '8px 0', userSelect: 'text', WebkitUserSelect: 'text' }}
     >
-      {rows.map((row) => (
-        <DmMessageRow key={String(row.id)} row={row} serverUrl={serverUrl} viewer={viewer} />
-      ))}
+      {/* A direct conversation belongs to no server: a mention in it opens no server's card or moderation. */}
+      <MemberInteractionContext.Provider value={null}>
+        {rows.map((row) => (
+          <DmMessageRow key={String(row.id)} row={row} serverUrl={serverUrl} viewer={viewer} />
+        ))}
+      </MemberInteractionContext.Provider>
     </div>
   );
 }

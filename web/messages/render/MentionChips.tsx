@@ -1,10 +1,13 @@
 // The chips that stand for mentions of a member, a role and everyone.
 
 import { IconAt } from '@tabler/icons-react';
-import type { CSSProperties } from 'react';
+import { useMemo, type CSSProperties } from 'react';
 import { useAppStore } from '../../foundation/store/appStore';
 import type { Identity } from '../../foundation/store/types';
 import { COLOR, FONT_SIZE } from '../theme';
+import { useMemberInteraction } from '../timeline/member/memberInteraction';
+import { memberByKey } from '../timeline/member/memberIndex';
+import { memberDisplay } from '../timeline/member/useMemberDisplay';
 import { mentionName } from './mentionLabel';
 import { safeRoleColor } from './roleColor';
 import { Isolate } from '../../foundation/shell/Isolate';
@@ -26,10 +29,20 @@ export interface MentionChipProps {
   identity: Pick<Identity, 'publicKey' | 'username'> | null;
 }
 
+/** A member's mention; pressing it opens the member's card beside it, a right-click the member menu. */
 export function MentionChip({ publicKey, serverUrl, identity }: MentionChipProps) {
-  const member = useAppStore((s) => s.members[serverUrl]?.find((m) => m.publicKey === publicKey));
+  const member = useAppStore((s) => memberByKey(s.members[serverUrl], publicKey));
+  // Only a member of the server is resolved; a mention of anyone else is plain text.
+  const user = useMemo(() => (member ? memberDisplay(member) : null), [member]);
+  const interaction = useMemberInteraction(publicKey, serverUrl, user);
   return (
-    <span data-mention={publicKey} style={{ ...CHIP, background: COLOR.lightBlue, color: COLOR.blue }}>
+    <span
+      data-mention={publicKey}
+      data-pressable={interaction.pressable ? '' : undefined}
+      onClick={interaction.pressable ? (event) => interaction.openProfile(event.currentTarget.getBoundingClientRect()) : undefined}
+      onContextMenu={interaction.pressable ? interaction.onContextMenu : undefined}
+      style={{ ...CHIP, background: COLOR.lightBlue, color: COLOR.blue, cursor: interaction.pressable ? 'pointer' : undefined }}
+    >
       @<Isolate>{mentionName(publicKey, member, identity)}</Isolate>
     </span>
   );

@@ -2,7 +2,7 @@
 // or the compact form under it, the reply preview, the content, its marks and reactions, the
 // toolbar while hovered, and the inline editor.
 
-import { memo, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { memo, useCallback, useEffect, useMemo, useRef, useState, type MouseEvent, type ReactNode } from 'react';
 import { useAppStore } from '../../../foundation/store/appStore';
 import type { ChatMessage, Identity, Role } from '../../../foundation/store/types';
 import { isConfirmedMessage } from '../../channel/messageStatus';
@@ -12,6 +12,7 @@ import { ImageViewer } from '../../media/ImageViewer';
 import { isHttpUrl } from '../../media/mediaAddress';
 import { MessageContent } from '../../render/MessageContent';
 import { EditHistoryPopover } from '../edits/EditHistoryPopover';
+import { useMemberInteraction, type BoundMemberInteraction } from '../member/memberInteraction';
 import { memberByKey } from '../member/memberIndex';
 import { useMemberDisplay } from '../member/useMemberDisplay';
 import type { AnchorRect } from '../reactions/pickerPlacement';
@@ -108,6 +109,16 @@ function SystemLine({ message, serverUrl, identity, onLayout }: MessageRowProps)
   );
 }
 
+/** A press opens the member's card beside the pressed element; a right-click opens the member menu. */
+function pressHandlers(interaction: BoundMemberInteraction) {
+  if (!interaction.pressable) return {};
+  return {
+    'data-pressable': '',
+    onClick: (event: MouseEvent<HTMLElement>) => interaction.openProfile(event.currentTarget.getBoundingClientRect()),
+    onContextMenu: (event: MouseEvent<HTMLElement>) => interaction.onContextMenu(event),
+  };
+}
+
 function useBoundLayout(id: number, onLayout: MessageRowProps['onLayout']): ((event: RowLayoutEvent) => void) | undefined {
   return useMemo(() => (onLayout ? (event: RowLayoutEvent) => onLayout(id, event) : undefined), [id, onLayout]);
 }
@@ -158,6 +169,7 @@ function MemberRow({
   const mentionHighlight = mentionsMe && !deleted && message.type !== 'gif';
 
   const sender = useMemberDisplay(showHeader ? serverUrl : null, message.senderId, identity);
+  const senderInteraction = useMemberInteraction(message.senderId, serverUrl, sender);
   const replyTarget = useMemo(() => replyTargetOf(message, replyToTarget), [message, replyToTarget]);
   const replyClickable = replyIsClickable(message, replyTarget, showDeletedMessages);
 
@@ -244,11 +256,20 @@ function MemberRow({
         {showHeader ? (
           <>
             <div className="vostral-row__avatar-column">
-              <img src={sender?.avatarUrl || PLACEHOLDER_AVATAR} alt="" width={40} height={40} draggable={false} className="vostral-row__avatar" />
+              <img
+                src={sender?.avatarUrl || PLACEHOLDER_AVATAR}
+                alt=""
+                width={40}
+                height={40}
+                draggable={false}
+                className="vostral-row__avatar"
+                data-sender-avatar=""
+                {...pressHandlers(senderInteraction)}
+              />
             </div>
             <div className="vostral-row__main">
               <div className="vostral-row__name-line">
-                <span data-sender-name="" className="vostral-row__name">
+                <span data-sender-name="" className="vostral-row__name" {...pressHandlers(senderInteraction)}>
                   <Isolate>{name}</Isolate>
                 </span>
                 <RowTime timestamp={message.timestamp} />
