@@ -148,4 +148,36 @@ describe('Log Browser', () => {
     await clickText(session, '[data-log-content] button', 'Retry');
     await rowsRead(session, ['message:2', 'message:1'], 'the Messages tab after Retry');
   });
+
+  it('typing in the filter shows only the rows of the final text, even when an earlier answer comes last', async () => {
+    const { session } = app;
+    // The answer for the first keystroke is held back until after the final text's answer.
+    await server.script({ method: 'GET', path: '/log-browser/messages?filter=x', delayMs: 5_000, times: 1 });
+    const cursor = await server.logCursor();
+    const input = await waitFor(() => session.findElements('[data-log-filters] input').then((found) => found[0] ?? null), { what: 'the filter input' });
+    // Records any refusal the list shows from now on: only the held-back answer (to "x") could bring one.
+    await session.executeScript(`
+      window.__refusalsSeen = [];
+      new MutationObserver(() => {
+        const shown = document.querySelector('[data-log-error]');
+        if (shown) window.__refusalsSeen.push(shown.textContent);
+      }).observe(document.body, { subtree: true, childList: true, characterData: true });`);
+    await session.sendKeys(input, 'x');
+    await session.executeScript(`
+      const input = arguments[0];
+      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, "content = 'gone now'");
+      input.dispatchEvent(new Event('input', { bubbles: true }));`, [input]);
+    await rowsRead(session, ['message:2'], 'the rows of the final filter');
+    const held = (await server.log(cursor)).filter((e) => e.kind === 'http' && e.method === 'GET' && e.path === '/log-browser/messages' && e.query.filter === 'x');
+    assert.deepEqual(held.map((e) => e.status), [null], 'the answer to "x" is still on its way');
+    await waitFor(
+      async () => (await server.log(cursor)).some((e) => e.kind === 'http' && e.path === '/log-browser/messages' && e.query.filter === 'x' && e.status === 400),
+      { timeoutMs: 15_000, what: 'the held-back answer to the first keystroke' },
+    );
+    // More requests after the late answer, so the page has certainly had it.
+    await clickText(session, '[data-log-tab]', 'Timeline');
+    await clickText(session, '[data-log-tab]', 'Messages');
+    await rowsRead(session, ['message:2'], 'the rows of the final filter, again');
+    assert.deepEqual(await session.executeScript('return window.__refusalsSeen;'), []);
+  });
 });
