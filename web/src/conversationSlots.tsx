@@ -11,8 +11,9 @@ import { VoiceRoomViewProvider } from '../voice/menu/VoiceRoomViewProvider';
 import { useUpdater } from '../settings/updates/useUpdater';
 
 /** The channel column with the administration views its header menu opens (the server's own
- *  update among them) and the voice room's speakers, shares, volumes and participant menu. A window that cannot join a voice channel
- *  makes a voice row's second quick press do what its first did: open the channel's view. */
+ *  update among them) and the voice room's speakers, shares, volumes and participant menu. A
+ *  window that cannot join a voice channel makes a voice row's second quick press do what its
+ *  first did: open the channel's view. */
 export function ServerSidebarSlot({ onJoinVoice, ...props }: ServerSidebarSlotProps) {
   const { serverUpdating, installServerUpdate } = useUpdater();
   const administration = useMemo(

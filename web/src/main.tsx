@@ -17,6 +17,7 @@ import { UserInteractionProvider } from '../admin/interaction/UserInteractionPro
 import { ServerSettingsDialog } from '../admin/settings/ServerSettingsDialog';
 import { AppDialogs } from '../settings/AppDialogs';
 import { LogBrowser } from '../settings/logBrowser/LogBrowser';
+import { TopBanners } from '../settings/updates/TopBanners';
 import { ServerSidebarSlot, TitleBarSlot } from './conversationSlots';
 
 const container = document.getElementById('root');
@@ -48,6 +49,7 @@ const ROOT_SLOTS: RootSlots = {
   userInteraction: UserInteractionProvider,
   serverSettings: ServerSettingsDialog,
   logBrowser: LogBrowser,
+  topBanners: TopBanners,
 };
 
 createRoot(container).render(
