@@ -25,8 +25,11 @@ const IDENTITY: Identity = {
 };
 
 /** The phone's side: PBKDF2-HMAC-SHA-256 (310,000 rounds) of the code, then AES-256-GCM with the tag at the end. */
-function openSealed(code: string, payload: DeviceSyncPayload, sealedB64: string, ivB64: string): Uint8Array {
-  const key = pbkdf2Sync(code, Buffer.from(payload.salt, 'base64'), 310_000, 32, 'sha256');
+function phoneKey(code: string, payload: DeviceSyncPayload): Buffer {
+  return pbkdf2Sync(code, Buffer.from(payload.salt, 'base64'), 310_000, 32, 'sha256');
+}
+
+function openSealed(key: Buffer, sealedB64: string, ivB64: string): Uint8Array {
   const sealed = Buffer.from(sealedB64, 'base64');
   const decipher = createDecipheriv('aes-256-gcm', key, Buffer.from(ivB64, 'base64'));
   decipher.setAuthTag(sealed.subarray(sealed.length - 16));
@@ -47,7 +50,7 @@ function storeDeps(signing?: Uint8Array, encryption?: Uint8Array): DeviceSyncDep
   };
 }
 
-describe('device sync payload', () => {
+describe('device sync payload', { timeout: 30_000 }, () => {
   it.each([
     ['with a caret colour', '#ff8800', DEVICE_SYNC_PAYLOAD_ORDER],
     ['without a caret colour', undefined, DEVICE_SYNC_PAYLOAD_ORDER.filter((m) => m !== 'caretColor')],
@@ -67,9 +70,10 @@ describe('device sync payload', () => {
     expect(Buffer.from(payload.salt, 'base64')).toHaveLength(16);
     expect(Buffer.from(payload.iv, 'base64')).toHaveLength(12);
     expect(Buffer.from(payload.encryptionKeyIv, 'base64')).toHaveLength(12);
-    expect(openSealed('K7MNPQRS', payload, payload.encryptedPrivateKey, payload.iv)).toEqual(SIGNING_PKCS8);
-    expect(openSealed('K7MNPQRS', payload, payload.encryptedEncryptionPrivateKey, payload.encryptionKeyIv)).toEqual(X25519_SECRET);
-    expect(() => openSealed('K7MNPQRT', payload, payload.encryptedPrivateKey, payload.iv)).toThrow();
+    const key = phoneKey('K7MNPQRS', payload);
+    expect(openSealed(key, payload.encryptedPrivateKey, payload.iv)).toEqual(SIGNING_PKCS8);
+    expect(openSealed(key, payload.encryptedEncryptionPrivateKey, payload.encryptionKeyIv)).toEqual(X25519_SECRET);
+    expect(() => openSealed(phoneKey('K7MNPQRT', payload), payload.encryptedPrivateKey, payload.iv)).toThrow();
   });
 
   it('draws a fresh salt and fresh IVs for every code', async () => {
@@ -92,7 +96,7 @@ describe('device sync payload', () => {
     const payload = await buildDeviceSyncPayload(held, 'ABCDEFGH', untouched);
     expect(untouched.loadKeys).not.toHaveBeenCalled();
     expect(held.privateKeyBytes).toEqual(SIGNING_PKCS8);
-    expect(openSealed('ABCDEFGH', payload, payload.encryptedPrivateKey, payload.iv)).toEqual(SIGNING_PKCS8);
+    expect(openSealed(phoneKey('ABCDEFGH', payload), payload.encryptedPrivateKey, payload.iv)).toEqual(SIGNING_PKCS8);
   });
 
   it.each([
