@@ -11,13 +11,14 @@ import { ANN, chatMessage, ME, press, SERVER, viewer } from '../testing/timeline
 import { MemberInteractionContext, type MemberInteractions } from './memberInteraction';
 
 vi.mock('../../../foundation/identity/IdentityGate', () => ({ useIdentity: () => ({ addFavGif: vi.fn(), removeFavGif: vi.fn() }) }));
-// Nobody without a member entry has a profile on this server.
+const STRANGER = `Str${'0'.repeat(40)}`;
+/** Left the server; the server still answers their profile. */
+const FORMER = `For${'0'.repeat(40)}`;
+
 vi.mock('../../../foundation/session/userProfile', async (importActual) => ({
   ...(await importActual<typeof import('../../../foundation/session/userProfile')>()),
-  fetchUserProfile: vi.fn(async () => null),
+  fetchUserProfile: vi.fn(async (_server: string, key: string) => (key === FORMER ? { username: 'former', nickname: 'Fee' } : null)),
 }));
-
-const STRANGER = `Str${'0'.repeat(40)}`;
 
 function rightClick(target: Element): MouseEvent {
   const event = new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: 20, clientY: 30 });
@@ -96,6 +97,13 @@ describe('a member name, picture or mention opens the card and the menu', () => 
     expect(rightClick(element).defaultPrevented).toBe(false);
     expect(interactions.openProfile).not.toHaveBeenCalled();
     expect(interactions.onContextMenu).not.toHaveBeenCalled();
+  });
+
+  it("a sender known to the server only by a profile opens the card with that profile", async () => {
+    await show(row(FORMER));
+    await act(async () => undefined);
+    press(view.container.querySelector('[data-sender-name]')!);
+    expect(vi.mocked(interactions.openProfile).mock.calls[0]![0]).toMatchObject({ publicKey: FORMER, user: { username: 'former', nickname: 'Fee' } });
   });
 
   it('reads the member record as it is at the press, not as it was drawn first', async () => {
