@@ -316,8 +316,8 @@ describe('opening a conversation', () => {
     ]);
     await show();
     expect(fetchFriends).toHaveBeenCalledWith(RELAY);
-    expect(box()).not.toBeNull();
-    expect(fetchDmHistory).toHaveBeenCalledTimes(2);
+    await eventually(() => expect(box()).not.toBeNull());
+    await eventually(() => expect(fetchDmHistory).toHaveBeenCalledTimes(2));
   });
 });
 
@@ -369,8 +369,8 @@ describe('message content in a conversation', () => {
     vi.stubGlobal('fetch', fetchSpy);
     vi.mocked(fetchDmHistory).mockResolvedValueOnce([wireMessage(BEA, ME, 'look https://pics.test/cat.png', { id: 1 })]);
     await show();
+    await eventually(() => expect(view.container.querySelector('[data-link-url="https://pics.test/cat.png"]')).not.toBeNull());
     expect(view.container.querySelector('[data-dm-message-list] img')).toBeNull();
-    expect(view.container.querySelector('[data-link-url="https://pics.test/cat.png"]')).not.toBeNull();
     expect(fetchSpy).not.toHaveBeenCalled();
     vi.unstubAllGlobals();
   });
