@@ -1,31 +1,20 @@
 import assert from 'node:assert/strict';
-import { after, before, beforeEach, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
-import { makeIdentity, TestServer } from './testSupport.ts';
+import { makeIdentity, ownerModeratorAndTess, serverForFile } from './testSupport.ts';
 
-let server: TestServer;
-before(async () => {
-  server = await TestServer.start();
-});
-after(() => server.stop());
-beforeEach(() => server.control('POST', '/reset'));
+const server = serverForFile();
+const moderated = ownerModeratorAndTess(server);
+const { owner, mod, tess } = moderated;
 
-const owner = makeIdentity('owner');
-const mod = makeIdentity('mod');
-const tess = makeIdentity('tess');
-
-/** Owner, a moderator holding `permissions` and Tess; answers the owner's, moderator's and Tess's tokens. */
-async function setUp(permissions: string[]) {
-  const [ownerToken, modToken, tessToken] = await server.members(owner, mod, tess);
-  await server.control('POST', '/seed', {
-    members: [{ publicKey: mod.publicKey, permissions }],
+/** The three members on a server with a text and a voice channel. */
+const setUp = (permissions: string[]) =>
+  moderated.setUp(permissions, {
     channels: [
       { id: 'c1', name: 'general', type: 'text' },
       { id: 'v1', name: 'talk', type: 'voice' },
     ],
   });
-  return { ownerToken: ownerToken!, modToken: modToken!, tessToken: tessToken! };
-}
 
 const audit = async () => (await server.control('GET', '/audit')).entries as { activityName: string; actor: { publicKey: string }; target: { publicKey: string } | null; reason?: string; metadata?: Record<string, unknown> }[];
 

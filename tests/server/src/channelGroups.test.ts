@@ -1,26 +1,12 @@
 import assert from 'node:assert/strict';
-import { after, before, beforeEach, test } from 'node:test';
+import { test } from 'node:test';
 
 import { STALE_ARRANGEMENT_ERROR } from './channelGroups.ts';
-import { makeIdentity, TestServer } from './testSupport.ts';
+import { GROUPED_CHANNELS, GROUPS, makeIdentity, serverForFile } from './testSupport.ts';
 
-let server: TestServer;
-before(async () => {
-  server = await TestServer.start();
-});
-after(() => server.stop());
-beforeEach(() => server.control('POST', '/reset'));
+const server = serverForFile();
 
-const GROUPS = [
-  { id: 'g-text', name: 'Text', position: 0 },
-  { id: 'g-voice', name: 'Voice', position: 1 },
-];
-const CHANNELS = [
-  { id: 'general', name: 'general', type: 'text', groupId: 'g-text', position: 0 },
-  { id: 'random', name: 'random', type: 'text', groupId: 'g-text', position: 1 },
-  { id: 'lounge', name: 'Lounge', type: 'voice', groupId: 'g-voice', position: 0 },
-  { id: 'loose', name: 'loose', type: 'text', position: 0 },
-];
+const CHANNELS: typeof GROUPED_CHANNELS = [...GROUPED_CHANNELS, { id: 'loose', name: 'loose', type: 'text', position: 0 }];
 
 const owner = makeIdentity('owner');
 const member = makeIdentity('member');

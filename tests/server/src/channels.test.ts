@@ -1,24 +1,9 @@
 import assert from 'node:assert/strict';
-import { after, before, beforeEach, test } from 'node:test';
+import { test } from 'node:test';
 
-import { makeIdentity, TestServer, type TestSocket } from './testSupport.ts';
+import { GROUPED_CHANNELS as CHANNELS, GROUPS, makeIdentity, serverForFile, type TestSocket } from './testSupport.ts';
 
-let server: TestServer;
-before(async () => {
-  server = await TestServer.start();
-});
-after(() => server.stop());
-beforeEach(() => server.control('POST', '/reset'));
-
-const GROUPS = [
-  { id: 'g-text', name: 'Text', position: 0 },
-  { id: 'g-voice', name: 'Voice', position: 1 },
-];
-const CHANNELS = [
-  { id: 'general', name: 'general', type: 'text', groupId: 'g-text', position: 0 },
-  { id: 'random', name: 'random', type: 'text', groupId: 'g-text', position: 1 },
-  { id: 'lounge', name: 'Lounge', type: 'voice', groupId: 'g-voice', position: 0 },
-];
+const server = serverForFile();
 
 interface Room {
   ownerToken: string;

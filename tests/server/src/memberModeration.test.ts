@@ -1,29 +1,14 @@
 import assert from 'node:assert/strict';
-import { after, before, beforeEach, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
-import { makeIdentity, TestServer, type Identity } from './testSupport.ts';
+import { ownerModeratorAndTess, serverForFile, type Identity } from './testSupport.ts';
 
-let server: TestServer;
-before(async () => {
-  server = await TestServer.start();
-});
-after(() => server.stop());
-beforeEach(() => server.control('POST', '/reset'));
-
-const owner = makeIdentity('owner');
-const mod = makeIdentity('mod');
-const tess = makeIdentity('tess');
+const server = serverForFile();
+const { owner, mod, tess, setUp } = ownerModeratorAndTess(server);
 
 async function memberRecord(identity: Identity) {
   const state = await server.control('GET', '/state');
   return state.members.find((m: { publicKey: string }) => m.publicKey === identity.publicKey);
-}
-
-/** Owner, a moderator holding `permissions` and Tess; answers the moderator's and Tess's tokens. */
-async function setUp(permissions: string[]) {
-  const [, modToken, tessToken] = await server.members(owner, mod, tess);
-  await server.control('POST', '/seed', { members: [{ publicKey: mod.publicKey, permissions }] });
-  return { modToken: modToken!, tessToken: tessToken! };
 }
 
 const hourFromNow = () => new Date(Date.now() + 3_600_000).toISOString();

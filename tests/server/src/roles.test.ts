@@ -1,15 +1,10 @@
 import assert from 'node:assert/strict';
-import { after, before, beforeEach, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
 import { ALL_PERMISSIONS } from './state.ts';
-import { makeIdentity, TestServer } from './testSupport.ts';
+import { makeIdentity, serverForFile } from './testSupport.ts';
 
-let server: TestServer;
-before(async () => {
-  server = await TestServer.start();
-});
-after(() => server.stop());
-beforeEach(() => server.control('POST', '/reset'));
+const server = serverForFile();
 
 const owner = makeIdentity('owner');
 const admin = makeIdentity('admin');

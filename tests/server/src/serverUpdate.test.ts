@@ -1,24 +1,10 @@
 import assert from 'node:assert/strict';
-import { after, before, beforeEach, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
-import { makeIdentity, TestServer } from './testSupport.ts';
+import { ownerModeratorAndTess, serverForFile } from './testSupport.ts';
 
-let server: TestServer;
-before(async () => {
-  server = await TestServer.start();
-});
-after(() => server.stop());
-beforeEach(() => server.control('POST', '/reset'));
-
-const owner = makeIdentity('owner');
-const mod = makeIdentity('mod');
-const tess = makeIdentity('tess');
-
-async function setUp(modPermissions: string[]) {
-  const [ownerToken, modToken, tessToken] = await server.members(owner, mod, tess);
-  await server.control('POST', '/seed', { members: [{ publicKey: mod.publicKey, permissions: modPermissions }] });
-  return { ownerToken: ownerToken!, modToken: modToken!, tessToken: tessToken! };
-}
+const server = serverForFile();
+const { mod, setUp } = ownerModeratorAndTess(server);
 
 const status = (token: string) => server.api('GET', '/admin/update-status', { token });
 const restart = (token: string) => server.api('POST', '/admin/update-and-restart', { token });

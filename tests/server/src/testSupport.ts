@@ -2,6 +2,7 @@
 // plain fetch wrappers for both listeners, and a socket client that queues what it receives.
 
 import { generateKeyPairSync, sign, type KeyObject } from 'node:crypto';
+import { after, before, beforeEach } from 'node:test';
 
 import { WebSocket } from 'ws';
 
@@ -62,10 +63,26 @@ export async function call<T = any>(
 }
 
 export class TestServer {
-  constructor(readonly chat: ChatServer) {}
+  private started: ChatServer | undefined;
+
+  constructor(chat?: ChatServer) {
+    this.started = chat;
+  }
 
   static async start(options: ChatServerOptions = {}): Promise<TestServer> {
-    return new TestServer(await startChatServer({ ownerToken: 'owner-secret', ...options }));
+    const server = new TestServer();
+    await server.open(options);
+    return server;
+  }
+
+  /** Starts the chat server behind a handle made before it. */
+  async open(options: ChatServerOptions = {}): Promise<void> {
+    this.started = await startChatServer({ ownerToken: 'owner-secret', ...options });
+  }
+
+  get chat(): ChatServer {
+    if (!this.started) throw new Error('the test server has not been started');
+    return this.started;
   }
 
   get url(): string {
@@ -153,6 +170,45 @@ export class TestServer {
     return this.chat.close();
   }
 }
+
+/**
+ * One server for the whole test file: started before its first test, stopped after its last, and
+ * reset before each test so tests never see each other's members or messages.
+ */
+export function serverForFile(options: ChatServerOptions = {}): TestServer {
+  const server = new TestServer();
+  before(() => server.open(options));
+  after(() => server.stop());
+  beforeEach(() => server.control('POST', '/reset'));
+  return server;
+}
+
+/**
+ * The owner, a moderator and a plain member Tess. `setUp` seeds them (the moderator holding exactly
+ * `permissions`, plus whatever else `seed` names) and answers the three tokens.
+ */
+export function ownerModeratorAndTess(server: TestServer) {
+  const owner = makeIdentity('owner');
+  const mod = makeIdentity('mod');
+  const tess = makeIdentity('tess');
+  async function setUp(permissions: string[], seed: Record<string, unknown> = {}) {
+    const [ownerToken, modToken, tessToken] = await server.members(owner, mod, tess);
+    await server.control('POST', '/seed', { members: [{ publicKey: mod.publicKey, permissions }], ...seed });
+    return { ownerToken: ownerToken!, modToken: modToken!, tessToken: tessToken! };
+  }
+  return { owner, mod, tess, setUp };
+}
+
+/** Two channel groups holding two text channels and a voice channel. */
+export const GROUPS = [
+  { id: 'g-text', name: 'Text', position: 0 },
+  { id: 'g-voice', name: 'Voice', position: 1 },
+];
+export const GROUPED_CHANNELS: { id: string; name: string; type: string; groupId?: string; position: number }[] = [
+  { id: 'general', name: 'general', type: 'text', groupId: 'g-text', position: 0 },
+  { id: 'random', name: 'random', type: 'text', groupId: 'g-text', position: 1 },
+  { id: 'lounge', name: 'Lounge', type: 'voice', groupId: 'g-voice', position: 0 },
+];
 
 export class TestSocket {
   readonly received: any[] = [];

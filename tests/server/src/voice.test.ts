@@ -1,20 +1,15 @@
 import assert from 'node:assert/strict';
-import { after, before, beforeEach, test } from 'node:test';
+import { test } from 'node:test';
 
 import { TokenVerifier } from 'livekit-server-sdk';
 
-import { makeIdentity, TestServer } from './testSupport.ts';
+import { makeIdentity, serverForFile } from './testSupport.ts';
 
 const API_KEY = 'test-key';
 const API_SECRET = 'test-secret-0123456789abcdef0123456789';
 const MEDIA_URL = 'ws://127.0.0.1:7880';
 
-let server: TestServer;
-before(async () => {
-  server = await TestServer.start();
-});
-after(() => server.stop());
-beforeEach(() => server.control('POST', '/reset'));
+const server = serverForFile();
 
 const owner = makeIdentity('owner');
 const member = makeIdentity('member');
