@@ -349,8 +349,12 @@ describe('the conversation views', () => {
     const { session } = app;
     await pat.listen(server.url);
     const cursor = pat.events.length;
-    // Nothing in the window opens the sheet yet; the dialog store does what its opener will.
-    await session.executeScript(`window.__VOSTRAL_TEST__.useDialogStore.getState().openEditProfile('Robin');`);
+    // The user row of the panel at the bottom left opens the profile sheet.
+    await session.click(
+      await waitFor(() => session.findElements('[data-user-panel] button[aria-label="Edit profile"]').then((f) => f[0] ?? null), {
+        what: 'the user panel',
+      }),
+    );
     await waitForText(session, 'Edit Profile');
     await clickButton(session, '○ Off');
     await waitFor(() => elementWithText(session, 'button', '● DND'), { what: 'the DND label' });
