@@ -8,6 +8,7 @@ import { recordAudit } from './administration.ts';
 import { banMember, kickMember } from './moderation.ts';
 import { HttpError, objectBody, ok, optionalString, type JsonObject, type RequestContext, type Router } from './router.ts';
 import type { MemberRecord } from './state.ts';
+import { removeFromVoice } from './voice.ts';
 
 export const REASON_MAX = 200;
 export const MAX_TIMEOUT_MS = 28 * 86_400_000;
@@ -128,16 +129,7 @@ export function registerMemberModerationRoutes(router: Router): void {
     const body = objectBody(rc);
     const target = targetOf(rc, body);
     recordAudit(rc.server, 'voice_kick', rc.caller, target, { reason: reasonOf(body) });
-    const { state, sockets } = rc.server;
-    // Voice rooms list people by the name they joined under.
-    const names = new Set([target, state.users.get(target)?.username, state.voiceIdentities.get(target)].filter((n): n is string => !!n));
-    for (const [channelId, voice] of state.voice) {
-      if (!voice.participants.some((p) => names.has(p))) continue;
-      voice.participants = voice.participants.filter((p) => !names.has(p));
-      voice.mutedIdentities = voice.mutedIdentities.filter((p) => !names.has(p));
-      voice.deafenedIdentities = voice.deafenedIdentities.filter((p) => !names.has(p));
-      sockets.broadcast({ type: 'VOICE_STATE', channelId, ...voice });
-    }
+    removeFromVoice(rc.server, target);
     return ok();
   });
 

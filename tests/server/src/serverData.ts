@@ -4,6 +4,7 @@
 import { adminSettingsView } from './administration.ts';
 import { HttpError, ok, type Router } from './router.ts';
 import { BASE_ROLE_POSITION, type ReadMark } from './state.ts';
+import { removeFromVoice } from './voice.ts';
 
 const byPosition = <T extends { position: number }>(a: T, b: T) => a.position - b.position;
 
@@ -33,21 +34,7 @@ export function registerServerDataRoutes(router: Router): void {
   router.add('GET', '/voice-state', (rc) => ok(Object.fromEntries(rc.server.state.voice)));
 
   router.add('POST', '/voice-state/leave-all', (rc) => {
-    const { state, sockets } = rc.server;
-    // Participants are listed under the name they joined with: the username, the key or the room
-    // identity of their last voice token.
-    const names = new Set(
-      [rc.caller, state.users.get(rc.caller)?.username, state.voiceIdentities.get(rc.caller)].filter(
-        (n): n is string => !!n,
-      ),
-    );
-    for (const [channelId, voice] of state.voice) {
-      if (!voice.participants.some((p) => names.has(p))) continue;
-      voice.participants = voice.participants.filter((p) => !names.has(p));
-      voice.mutedIdentities = voice.mutedIdentities.filter((p) => !names.has(p));
-      voice.deafenedIdentities = voice.deafenedIdentities.filter((p) => !names.has(p));
-      sockets.broadcast({ type: 'VOICE_STATE', channelId, ...voice });
-    }
+    removeFromVoice(rc.server, rc.caller);
     return ok();
   });
 

@@ -51,6 +51,25 @@ function broadcastVoice(server: ServerContext, channelId: string): void {
   server.sockets.broadcastToMembers({ type: 'VOICE_STATE', channelId, ...voice });
 }
 
+/**
+ * Takes a member out of every voice room they are listed in and broadcasts each changed room.
+ * Participants are listed under the name they joined with: the key, the username or the room
+ * identity of their last voice token.
+ */
+export function removeFromVoice(server: ServerContext, publicKey: string): void {
+  const { state, sockets } = server;
+  const names = new Set(
+    [publicKey, state.users.get(publicKey)?.username, state.voiceIdentities.get(publicKey)].filter((n): n is string => !!n),
+  );
+  for (const [channelId, voice] of state.voice) {
+    if (!voice.participants.some((p) => names.has(p))) continue;
+    voice.participants = voice.participants.filter((p) => !names.has(p));
+    voice.mutedIdentities = voice.mutedIdentities.filter((p) => !names.has(p));
+    voice.deafenedIdentities = voice.deafenedIdentities.filter((p) => !names.has(p));
+    sockets.broadcast({ type: 'VOICE_STATE', channelId, ...voice });
+  }
+}
+
 export function registerVoiceRoutes(router: Router): void {
   router.add('GET', '/get-voice-token', async (rc) => {
     const { state } = rc.server;
