@@ -7,6 +7,7 @@ import {
   parseChannelsCache,
   parseMembersCache,
 } from './serverCaches';
+import { testMember } from '../testing/testMember';
 
 beforeEach(() => {
   vi.spyOn(console, 'warn').mockImplementation(() => undefined);
@@ -64,21 +65,7 @@ describe('parseChannelsCache', () => {
   });
 });
 
-const MEMBER = {
-  publicKey: 'a',
-  username: 'ann',
-  nickname: null,
-  status: 'online',
-  role: 'member',
-  joinedAt: null,
-  customRoles: [],
-  voiceBanned: false,
-  chatBanned: false,
-  timedOut: false,
-  serverMuted: false,
-  serverDeafened: false,
-  timeoutUntil: null,
-};
+const MEMBER = testMember('a', 'ann', { joinedAt: null });
 
 describe('parseMembersCache', () => {
   it.each([

@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useAppStore } from '../store/appStore';
 import { fakeServer, resetStore, type Answer } from '../testing/rootTestKit';
+import { testMember } from '../testing/testMember';
 import { channelsCacheKey, membersCacheKey } from './serverCaches';
 import { hydrateChannelsFromCache, loadReadState, loadServerData } from './serverLoaders';
 
@@ -12,21 +13,7 @@ const PK = 'my-key';
 const LONE = '\uD800';
 const channel = { id: 'c1', name: 'general', type: 'text', groupId: 'g1', position: 0 };
 const group = { id: 'g1', name: 'Text', position: 0 };
-const member = {
-  publicKey: 'k1',
-  username: 'ann',
-  nickname: null,
-  status: 'online',
-  role: 'member',
-  joinedAt: null,
-  customRoles: [],
-  voiceBanned: false,
-  chatBanned: false,
-  timedOut: false,
-  serverMuted: false,
-  serverDeafened: false,
-  timeoutUntil: null,
-};
+const member = testMember('k1', 'ann', { joinedAt: null });
 
 function install(answers: Record<string, Answer>) {
   const server = fakeServer(answers);

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { mulberry32 } from '../testing/seededRandom';
+import { testMember } from '../testing/testMember';
 import {
   createAppStore,
   loadCachedDirectMessages,
@@ -58,22 +59,7 @@ function friend(publicKey: string, extra: Partial<Friend> = {}): Friend {
 }
 
 function member(publicKey: string, extra: Partial<ServerMember> = {}): ServerMember {
-  return {
-    publicKey,
-    username: publicKey,
-    nickname: null,
-    status: 'online',
-    role: 'member',
-    joinedAt: null,
-    customRoles: [],
-    voiceBanned: false,
-    chatBanned: false,
-    timedOut: false,
-    serverMuted: false,
-    serverDeafened: false,
-    timeoutUntil: null,
-    ...extra,
-  };
+  return testMember(publicKey, publicKey, { joinedAt: null, ...extra });
 }
 
 /**

@@ -109,22 +109,7 @@ describe('mentions and emojis', () => {
       { id: '1', name: 'Mod', color: '#00ff00', isBuiltIn: false, display: 'hoist' },
       { id: '2', name: 'Evil', color: 'red;background:url(https://evil.test/x)', isBuiltIn: false, display: 'hoist' },
     ]);
-    useAppStore.getState().setMembers(SERVER, [
-      {
-        publicKey: key,
-        username: 'kim',
-        nickname: 'Kimmy',
-        status: 'online',
-        role: 'member',
-        customRoles: [],
-        voiceBanned: false,
-        chatBanned: false,
-        timedOut: false,
-        serverMuted: false,
-        serverDeafened: false,
-        timeoutUntil: null,
-      },
-    ]);
+    useAppStore.getState().setMembers(SERVER, [testMember(key, 'kim', { nickname: 'Kimmy' })]);
     const root = show(`@${key} @mod @evil @everyone`);
     expect(root.querySelector('[data-mention]')?.textContent).toBe('@Kimmy');
     const mod = root.querySelector<HTMLElement>('[data-role-mention="mod"]')!;
