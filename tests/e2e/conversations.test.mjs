@@ -5,10 +5,10 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
-import { startChatServer } from './lib/chatServer.mjs';
-import { clearCredential, makeKeys } from './lib/identityFixtures.mjs';
+import { makeKeys } from './lib/identityFixtures.mjs';
 import { Peer } from './lib/peer.mjs';
-import { clearInput, startWithIdentity, stopApp } from './lib/profiles.mjs';
+import { clearInput } from './lib/profiles.mjs';
+import { startServerSession, stopServerSession } from './lib/serverSession.mjs';
 import { elementWithText, typeInto, waitForText } from './lib/vostral.mjs';
 import { waitFor } from './lib/webdriver.mjs';
 
@@ -118,24 +118,20 @@ describe('the conversation views', () => {
   let app;
 
   before(async () => {
-    server = await startChatServer({ demo: true });
-    await server.seed({
-      members: [
-        { publicKey: keys.publicKey, username: 'Robin', role: 'admin' },
-        { publicKey: pat.publicKey, username: 'Pat', role: 'member' },
-      ],
-    });
-    app = await startWithIdentity(keys, {
-      servers: [{ id: 'main', name: 'Main', url: server.url }],
-      activeServerUrl: server.url,
-    });
+    ({ server, app } = await startServerSession(keys, {
+      server: { demo: true },
+      seed: {
+        members: [
+          { publicKey: keys.publicKey, username: 'Robin', role: 'admin' },
+          { publicKey: pat.publicKey, username: 'Pat', role: 'member' },
+        ],
+      },
+    }));
   });
 
   after(async () => {
     pat.close();
-    if (app) await stopApp(app);
-    if (server) await server.stop();
-    clearCredential('identity');
+    await stopServerSession({ server, app });
   });
 
   it('opens a channel picked in the column; the title bar can then go back', async () => {

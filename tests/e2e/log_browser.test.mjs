@@ -5,29 +5,10 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
-import { startChatServer } from './lib/chatServer.mjs';
-import { clearCredential, makeKeys } from './lib/identityFixtures.mjs';
-import { startWithIdentity, stopApp } from './lib/profiles.mjs';
-import { elementWithText, switchToLabel, waitForText } from './lib/vostral.mjs';
+import { makeKeys } from './lib/identityFixtures.mjs';
+import { startServerSession, stopServerSession } from './lib/serverSession.mjs';
+import { clickText, serverHeaderMenu, switchToLabel, waitForText } from './lib/vostral.mjs';
 import { waitFor } from './lib/webdriver.mjs';
-
-/** Clicks the first element matching `css` whose trimmed text is `text`, once it is there and enabled. */
-async function clickText(session, css, text) {
-  await waitFor(
-    async () => {
-      const element = await elementWithText(session, css, text);
-      if (!element || (await session.executeScript('return arguments[0].disabled === true;', [element]))) return false;
-      try {
-        await session.click(element);
-        return true;
-      } catch (error) {
-        if (/stale element|click intercepted/.test(String(error.message))) return false;
-        throw error;
-      }
-    },
-    { timeoutMs: 15_000, what: `"${text}"` },
-  );
-}
 
 /** The Log Browser's rows as "kind:id", once they read `expected`. */
 function rowsRead(session, expected, what) {
@@ -51,50 +32,34 @@ describe('Log Browser', () => {
   let app;
 
   before(async () => {
-    server = await startChatServer();
-    await server.seed({
-      members: [
-        { publicKey: keys.publicKey, username: 'Robin', role: 'owner' },
-        { publicKey: tess.publicKey, username: 'Tess', role: 'member' },
-      ],
-      channels: [{ id: 'general', name: 'general', type: 'text' }],
-      messages: [
-        { channelId: 'general', senderId: tess.publicKey, content: 'hello there', timestamp: at(2) },
-        { channelId: 'general', senderId: tess.publicKey, content: 'gone now', timestamp: at(4), deletedAt: at(5) },
-      ],
-    });
-    await server.control('POST', '/audit', {
-      entries: [{ id: 'k1', activityName: 'kick', actor: { publicKey: keys.publicKey, username: 'Robin' }, target: { publicKey: tess.publicKey, username: 'Tess' }, timestamp: at(3) }],
-    });
-    await server.control('POST', '/log-browser/media', {
-      files: [{ id: 'f1', url: '/uploads/media/notes.txt', mimeType: 'text/plain', sizeBytes: 1536, uploaderKey: tess.publicKey, createdAt: at(1) }],
-    });
-    app = await startWithIdentity(keys, { servers: [{ id: 'main', name: 'Main', url: server.url }], activeServerUrl: server.url });
+    ({ server, app } = await startServerSession(keys, {
+      seed: {
+        members: [
+          { publicKey: keys.publicKey, username: 'Robin', role: 'owner' },
+          { publicKey: tess.publicKey, username: 'Tess', role: 'member' },
+        ],
+        channels: [{ id: 'general', name: 'general', type: 'text' }],
+        messages: [
+          { channelId: 'general', senderId: tess.publicKey, content: 'hello there', timestamp: at(2) },
+          { channelId: 'general', senderId: tess.publicKey, content: 'gone now', timestamp: at(4), deletedAt: at(5) },
+        ],
+      },
+      prepare: async (started) => {
+        await started.control('POST', '/audit', {
+          entries: [{ id: 'k1', activityName: 'kick', actor: { publicKey: keys.publicKey, username: 'Robin' }, target: { publicKey: tess.publicKey, username: 'Tess' }, timestamp: at(3) }],
+        });
+        await started.control('POST', '/log-browser/media', {
+          files: [{ id: 'f1', url: '/uploads/media/notes.txt', mimeType: 'text/plain', sizeBytes: 1536, uploaderKey: tess.publicKey, createdAt: at(1) }],
+        });
+      },
+    }));
   });
 
-  after(async () => {
-    if (app) await stopApp(app);
-    if (server) await server.stop();
-    clearCredential('identity');
-  });
+  after(() => stopServerSession({ server, app }));
 
   it("opens from the Audit Log's button and lists the server's records in its tabs", async () => {
     const { session } = app;
-    await waitFor(
-      async () => {
-        const open = await session.executeScript(`return !!document.querySelector('[role="menu"]');`);
-        if (!open) {
-          const header = await session.findElements('[data-server-header]');
-          if (!header[0]) return false;
-          await session.click(header[0]);
-        }
-        const entry = await elementWithText(session, '[role="menu"] [role="menuitem"]', 'Server Settings');
-        if (!entry) return false;
-        await session.click(entry);
-        return true;
-      },
-      { timeoutMs: 20_000, what: '"Server Settings" in the server header menu' },
-    );
+    await serverHeaderMenu(session, 'Server Settings');
     await clickText(session, '[data-settings-nav]', 'Audit Log');
     await clickText(session, '[data-audit-log] button', 'Open Log Browser');
     await switchToLabel(session, 'logbrowser');

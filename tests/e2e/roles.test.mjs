@@ -6,50 +6,12 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
-import { startChatServer } from './lib/chatServer.mjs';
-import { clearCredential, makeKeys } from './lib/identityFixtures.mjs';
-import { startWithIdentity, stopApp } from './lib/profiles.mjs';
-import { elementWithText, waitForText } from './lib/vostral.mjs';
+import { makeKeys } from './lib/identityFixtures.mjs';
+import { startServerSession, stopServerSession } from './lib/serverSession.mjs';
+import { clickText, serverHeaderMenu, waitForText } from './lib/vostral.mjs';
 import { waitFor } from './lib/webdriver.mjs';
 
 const STALE_TEXT = 'The roles were changed elsewhere while you were editing.';
-
-/** Clicks the first element matching `css` whose trimmed text is `text`, once it is there and enabled. */
-async function clickText(session, css, text) {
-  await waitFor(
-    async () => {
-      const element = await elementWithText(session, css, text);
-      if (!element || (await session.executeScript('return arguments[0].disabled === true;', [element]))) return false;
-      try {
-        await session.click(element);
-        return true;
-      } catch (error) {
-        if (/stale element|click intercepted/.test(String(error.message))) return false;
-        throw error;
-      }
-    },
-    { timeoutMs: 15_000, what: `"${text}"` },
-  );
-}
-
-/** Opens the server's header menu and picks `item`. */
-async function headerMenu(session, item) {
-  await waitFor(
-    async () => {
-      const open = await session.executeScript(`return !!document.querySelector('[role="menu"]');`);
-      if (!open) {
-        const header = await session.findElements('[data-server-header]');
-        if (!header[0]) return false;
-        await session.click(header[0]);
-      }
-      const entry = await elementWithText(session, '[role="menu"] [role="menuitem"]', item);
-      if (!entry) return false;
-      await session.click(entry);
-      return true;
-    },
-    { timeoutMs: 20_000, what: `"${item}" in the server header menu` },
-  );
-}
 
 /** The role rows' ids in the section, once there are `count` of them. */
 function rowIds(session, count) {
@@ -73,28 +35,22 @@ describe('roles', () => {
   let app;
 
   before(async () => {
-    server = await startChatServer({ demo: true });
-    await server.seed({
-      members: [{ publicKey: keys.publicKey, username: 'Robin', role: 'owner' }],
-      roles: [{ id: 'mods', name: 'Mods', color: '#112233', permissions: ['kick_members'] }],
-    });
-    app = await startWithIdentity(keys, {
-      servers: [{ id: 'main', name: 'Main', url: server.url }],
-      activeServerUrl: server.url,
-    });
+    ({ server, app } = await startServerSession(keys, {
+      server: { demo: true },
+      seed: {
+        members: [{ publicKey: keys.publicKey, username: 'Robin', role: 'owner' }],
+        roles: [{ id: 'mods', name: 'Mods', color: '#112233', permissions: ['kick_members'] }],
+      },
+    }));
   });
 
-  after(async () => {
-    if (app) await stopApp(app);
-    if (server) await server.stop();
-    clearCredential('identity');
-  });
+  after(() => stopServerSession({ server, app }));
 
   let helpersId;
 
   it('the owner creates a role, grants a permission and saves: the server holds it just above Member', async () => {
     const { session } = app;
-    await headerMenu(session, 'Manage Roles');
+    await serverHeaderMenu(session, 'Manage Roles');
     await clickText(session, '[data-settings-nav]', 'Roles');
     assert.deepEqual(await rowIds(session, 3), ['owner', 'mods', 'member']);
 

@@ -6,48 +6,10 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
-import { startChatServer } from './lib/chatServer.mjs';
-import { clearCredential, makeKeys } from './lib/identityFixtures.mjs';
-import { startWithIdentity, stopApp } from './lib/profiles.mjs';
-import { clickButton, elementWithText, typeInto, waitForText } from './lib/vostral.mjs';
+import { makeKeys } from './lib/identityFixtures.mjs';
+import { startServerSession, stopServerSession } from './lib/serverSession.mjs';
+import { clickButton, clickText, serverHeaderMenu, typeInto, waitForText } from './lib/vostral.mjs';
 import { waitFor } from './lib/webdriver.mjs';
-
-/** Clicks the first element matching `css` whose trimmed text is `text`, once it is there and enabled. */
-async function clickText(session, css, text) {
-  await waitFor(
-    async () => {
-      const element = await elementWithText(session, css, text);
-      if (!element || (await session.executeScript('return arguments[0].disabled === true;', [element]))) return false;
-      try {
-        await session.click(element);
-        return true;
-      } catch (error) {
-        if (/stale element|click intercepted/.test(String(error.message))) return false;
-        throw error;
-      }
-    },
-    { timeoutMs: 15_000, what: `"${text}"` },
-  );
-}
-
-/** Opens the server's header menu and picks `item`. */
-async function headerMenu(session, item) {
-  await waitFor(
-    async () => {
-      const open = await session.executeScript(`return !!document.querySelector('[role="menu"]');`);
-      if (!open) {
-        const header = await session.findElements('[data-server-header]');
-        if (!header[0]) return false;
-        await session.click(header[0]);
-      }
-      const entry = await elementWithText(session, '[role="menu"] [role="menuitem"]', item);
-      if (!entry) return false;
-      await session.click(entry);
-      return true;
-    },
-    { timeoutMs: 20_000, what: `"${item}" in the server header menu` },
-  );
-}
 
 function pressEscape(session) {
   return session.executeScript(`document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true })); window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }));`);
@@ -71,24 +33,20 @@ describe('server content administration', () => {
   }
 
   before(async () => {
-    server = await startChatServer({ demo: true });
-    await server.seed({ members: [{ publicKey: keys.publicKey, username: 'Robin', role: 'owner' }] });
-    token = await server.issueToken(keys.publicKey);
-    app = await startWithIdentity(keys, {
-      servers: [{ id: 'main', name: 'Main', url: server.url }],
-      activeServerUrl: server.url,
-    });
+    ({ server, app } = await startServerSession(keys, {
+      server: { demo: true },
+      seed: { members: [{ publicKey: keys.publicKey, username: 'Robin', role: 'owner' }] },
+      prepare: async (started) => {
+        token = await started.issueToken(keys.publicKey);
+      },
+    }));
   });
 
-  after(async () => {
-    if (app) await stopApp(app);
-    if (server) await server.stop();
-    clearCredential('identity');
-  });
+  after(() => stopServerSession({ server, app }));
 
   it('an emoji is cropped, uploaded as WebP bytes, shown from the server, and deleted', async (t) => {
     const { session } = app;
-    await headerMenu(session, 'Edit Emojis');
+    await serverHeaderMenu(session, 'Edit Emojis');
     await waitForText(session, 'Server Emojis');
     await typeInto(session, '[data-emoji-manager] input[placeholder="e.g. pogchamp"]', 'Party Parrot!');
     await waitFor(
@@ -194,7 +152,7 @@ describe('server content administration', () => {
   it('a deleted channel is restored, then deleted again and purged', async () => {
     const { session } = app;
     await api('DELETE', '/channels/random');
-    await headerMenu(session, 'Server Settings');
+    await serverHeaderMenu(session, 'Server Settings');
     await clickText(session, '[data-settings-nav]', 'Channels');
     await waitForText(session, 'Deleted Channels');
     await clickIn(session, '[data-channels-row="deleted-channel-random"]', 'Restore');

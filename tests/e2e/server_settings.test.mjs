@@ -7,50 +7,12 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
-import { startChatServer } from './lib/chatServer.mjs';
-import { clearCredential, makeKeys } from './lib/identityFixtures.mjs';
-import { startWithIdentity, stopApp } from './lib/profiles.mjs';
-import { elementWithText, waitForText } from './lib/vostral.mjs';
+import { makeKeys } from './lib/identityFixtures.mjs';
+import { startServerSession, stopServerSession } from './lib/serverSession.mjs';
+import { clickText, elementWithText, serverHeaderMenu, waitForText } from './lib/vostral.mjs';
 import { waitFor } from './lib/webdriver.mjs';
 
 const ALL_SECTIONS = ['Integrations', 'Moderation', 'Channels', 'Arrange Channels', 'Roles', 'Members & Roles', 'Audit Log'];
-
-/** Clicks the first element matching `css` whose trimmed text is `text`, once it is there and enabled. */
-async function clickText(session, css, text) {
-  await waitFor(
-    async () => {
-      const element = await elementWithText(session, css, text);
-      if (!element || (await session.executeScript('return arguments[0].disabled === true;', [element]))) return false;
-      try {
-        await session.click(element);
-        return true;
-      } catch (error) {
-        if (/stale element|click intercepted/.test(String(error.message))) return false;
-        throw error;
-      }
-    },
-    { timeoutMs: 15_000, what: `"${text}"` },
-  );
-}
-
-/** Opens the server's header menu and picks `item`. */
-async function headerMenu(session, item) {
-  await waitFor(
-    async () => {
-      const open = await session.executeScript(`return !!document.querySelector('[role="menu"]');`);
-      if (!open) {
-        const header = await session.findElements('[data-server-header]');
-        if (!header[0]) return false;
-        await session.click(header[0]);
-      }
-      const entry = await elementWithText(session, '[role="menu"] [role="menuitem"]', item);
-      if (!entry) return false;
-      await session.click(entry);
-      return true;
-    },
-    { timeoutMs: 20_000, what: `"${item}" in the server header menu` },
-  );
-}
 
 /** The section buttons of the settings dialog, once they read `labels`. */
 function navReads(session, labels) {
@@ -70,23 +32,17 @@ describe('server administration', () => {
   let app;
 
   before(async () => {
-    server = await startChatServer({ demo: true });
-    await server.seed({ members: [{ publicKey: keys.publicKey, username: 'Robin', role: 'owner' }] });
-    app = await startWithIdentity(keys, {
-      servers: [{ id: 'main', name: 'Main', url: server.url }],
-      activeServerUrl: server.url,
-    });
+    ({ server, app } = await startServerSession(keys, {
+      server: { demo: true },
+      seed: { members: [{ publicKey: keys.publicKey, username: 'Robin', role: 'owner' }] },
+    }));
   });
 
-  after(async () => {
-    if (app) await stopApp(app);
-    if (server) await server.stop();
-    clearCredential('identity');
-  });
+  after(() => stopServerSession({ server, app }));
 
   it('the owner opens the settings from the header menu, switches a setting and sees it in the audit log', async () => {
     const { session } = app;
-    await headerMenu(session, 'Server Settings');
+    await serverHeaderMenu(session, 'Server Settings');
     await navReads(session, ALL_SECTIONS);
     await waitForText(session, 'GIF API Key (Klipy)');
 
@@ -153,7 +109,7 @@ describe('server administration', () => {
     await navReads(session, ['Audit Log']);
     await session.executeScript(`document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));`);
     await waitFor(() => session.executeScript(`return !document.querySelector('[data-server-settings]');`), { what: 'the dialog closed' });
-    await headerMenu(session, 'Server Settings');
+    await serverHeaderMenu(session, 'Server Settings');
     await navReads(session, ['Audit Log']);
     await waitForText(session, 'Robin changed a server setting (dmsDisabled: false → true)');
     const labels = await session.executeScript(`return document.querySelector('[data-server-settings]').innerText;`);
@@ -168,7 +124,7 @@ describe('server administration', () => {
       pending: [{ publicKey: uma.publicKey, username: 'Uma' }],
     });
     await server.emit({ type: 'ROLES_UPDATED' }, keys.publicKey);
-    await headerMenu(session, 'View Join Requests');
+    await serverHeaderMenu(session, 'View Join Requests');
     await waitFor(() => session.executeScript(`return !!document.querySelector('[data-join-request="${uma.publicKey}"]');`), { what: 'the request of Uma' });
     await clickText(session, `[data-join-request="${uma.publicKey}"] button`, 'Approve');
     await waitForText(session, 'No pending requests');

@@ -7,9 +7,8 @@ import { existsSync, readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
-import { startChatServer } from './lib/chatServer.mjs';
-import { clearCredential, makeKeys, openIdentityFile } from './lib/identityFixtures.mjs';
-import { startWithIdentity, stopApp } from './lib/profiles.mjs';
+import { makeKeys, openIdentityFile } from './lib/identityFixtures.mjs';
+import { startServerSession, stopServerSession } from './lib/serverSession.mjs';
 import { clickButton, elementWithText, waitForText } from './lib/vostral.mjs';
 import { waitFor } from './lib/webdriver.mjs';
 
@@ -63,25 +62,19 @@ describe('settings and key bindings', () => {
   let app;
 
   before(async () => {
-    server = await startChatServer({ demo: true });
-    await server.seed({
-      members: [
-        { publicKey: keys.publicKey, username: 'Robin', role: 'member' },
-        { publicKey: blocked.publicKey, username: 'Pest', role: 'member' },
-      ],
-      blocks: [{ blocker: keys.publicKey, blocked: blocked.publicKey }],
-    });
-    app = await startWithIdentity(keys, {
-      servers: [{ id: 'main', name: 'Main', url: server.url }],
-      activeServerUrl: server.url,
-    });
+    ({ server, app } = await startServerSession(keys, {
+      server: { demo: true },
+      seed: {
+        members: [
+          { publicKey: keys.publicKey, username: 'Robin', role: 'member' },
+          { publicKey: blocked.publicKey, username: 'Pest', role: 'member' },
+        ],
+        blocks: [{ blocker: keys.publicKey, blocked: blocked.publicKey }],
+      },
+    }));
   });
 
-  after(async () => {
-    if (app) await stopApp(app);
-    if (server) await server.stop();
-    clearCredential('identity');
-  });
+  after(() => stopServerSession({ server, app }));
 
   it('shows the rows in order; launch on start-up writes and removes the autostart entry', async () => {
     const { session, profile } = app;

@@ -4,9 +4,8 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
-import { startChatServer } from './lib/chatServer.mjs';
-import { clearCredential, makeKeys } from './lib/identityFixtures.mjs';
-import { startWithIdentity, stopApp } from './lib/profiles.mjs';
+import { makeKeys } from './lib/identityFixtures.mjs';
+import { startServerSession, stopServerSession } from './lib/serverSession.mjs';
 import { waitFor } from './lib/webdriver.mjs';
 
 const CHANNEL = 'general';
@@ -75,33 +74,27 @@ describe('the channel timeline', () => {
   let app;
 
   before(async () => {
-    server = await startChatServer({ demo: true });
-    await server.seed({
-      members: [
-        { publicKey: keys.publicKey, username: 'Robin' },
-        { publicKey: ann.publicKey, username: 'Ann' },
-      ],
-      // Six minutes apart, so every row has its header and 50 rows fill well over 1,200 px
-      // beyond the view (fewer would grow the window at the end already).
-      messages: Array.from({ length: 120 }, (_, index) => ({
-        roomId: CHANNEL,
-        senderId: Math.floor(index / 10) % 2 === 0 ? ann.publicKey : keys.publicKey,
-        senderName: Math.floor(index / 10) % 2 === 0 ? 'Ann' : 'Robin',
-        content: `message number ${index + 1}`,
-        timestamp: new Date(START + index * 360_000).toISOString(),
-      })),
-    });
-    app = await startWithIdentity(keys, {
-      servers: [{ id: 'main', name: 'Main', url: server.url }],
-      activeServerUrl: server.url,
-    });
+    ({ server, app } = await startServerSession(keys, {
+      server: { demo: true },
+      seed: {
+        members: [
+          { publicKey: keys.publicKey, username: 'Robin' },
+          { publicKey: ann.publicKey, username: 'Ann' },
+        ],
+        // Six minutes apart, so every row has its header and 50 rows fill well over 1,200 px
+        // beyond the view (fewer would grow the window at the end already).
+        messages: Array.from({ length: 120 }, (_, index) => ({
+          roomId: CHANNEL,
+          senderId: Math.floor(index / 10) % 2 === 0 ? ann.publicKey : keys.publicKey,
+          senderName: Math.floor(index / 10) % 2 === 0 ? 'Ann' : 'Robin',
+          content: `message number ${index + 1}`,
+          timestamp: new Date(START + index * 360_000).toISOString(),
+        })),
+      },
+    }));
   });
 
-  after(async () => {
-    if (app) await stopApp(app);
-    if (server) await server.stop();
-    clearCredential('identity');
-  });
+  after(() => stopServerSession({ server, app }));
 
   it('opens on the newest 50 of 120 messages, scrolled to the end', async () => {
     const { session } = app;

@@ -13,10 +13,10 @@ import { dirname, join, resolve } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
-import { startChatServer } from './lib/chatServer.mjs';
 import { clearCredential, makeKeys } from './lib/identityFixtures.mjs';
-import { seedIdentity, startWithIdentity, stopApp } from './lib/profiles.mjs';
-import { elementWithText, hooksReady, launch, mainShown } from './lib/vostral.mjs';
+import { seedIdentity, stopApp } from './lib/profiles.mjs';
+import { startServerSession, stopServerSession } from './lib/serverSession.mjs';
+import { elementWithText, hooksReady, launch, mainShown, serverHeaderMenu } from './lib/vostral.mjs';
 import { waitFor } from './lib/webdriver.mjs';
 
 /** The text of the one update banner (null when none shows). */
@@ -30,25 +30,6 @@ function bannerReads(session, text, { timeoutMs = 20_000 } = {}) {
 async function bannerButton(session, label) {
   const button = await waitFor(() => elementWithText(session, '[data-banner] button', label), { what: `the banner button "${label}"` });
   await session.click(button);
-}
-
-/** Opens the server's header menu and picks `item`. */
-async function headerMenu(session, item) {
-  await waitFor(
-    async () => {
-      const open = await session.executeScript(`return !!document.querySelector('[role="menu"]');`);
-      if (!open) {
-        const header = await session.findElements('[data-server-header]');
-        if (!header[0]) return false;
-        await session.click(header[0]);
-      }
-      const entry = await elementWithText(session, '[role="menu"] [role="menuitem"]', item);
-      if (!entry) return false;
-      await session.click(entry);
-      return true;
-    },
-    { timeoutMs: 20_000, what: `"${item}" in the server header menu` },
-  );
 }
 
 describe('chat server update', () => {
@@ -69,17 +50,15 @@ describe('chat server update', () => {
   }
 
   before(async () => {
-    server = await startChatServer({ demo: true });
-    await server.seed({ members: [{ publicKey: keys.publicKey, username: 'Robin', role: 'owner' }] });
-    await server.control('POST', '/server-update', { currentVersion: '1.0.0', latestVersion: '1.1.0', updateAvailable: true, restartDelayMs: null });
-    app = await startWithIdentity(keys, { servers: [{ id: 'main', name: 'Main', url: server.url }], activeServerUrl: server.url });
+    ({ server, app } = await startServerSession(keys, {
+      server: { demo: true },
+      seed: { members: [{ publicKey: keys.publicKey, username: 'Robin', role: 'owner' }] },
+      prepare: (started) =>
+        started.control('POST', '/server-update', { currentVersion: '1.0.0', latestVersion: '1.1.0', updateAvailable: true, restartDelayMs: null }),
+    }));
   });
 
-  after(async () => {
-    if (app) await stopApp(app);
-    if (server) await server.stop();
-    clearCredential('identity');
-  });
+  after(() => stopServerSession({ server, app }));
 
   it('runs from the banner through the restart to "Server updated", which Dismiss hides', async () => {
     const { session } = app;
@@ -104,7 +83,7 @@ describe('chat server update', () => {
     await offer({ latestVersion: '1.2.0' });
     await bannerReads(session, 'Server update available — v1.2.0');
     const cursor = await server.logCursor();
-    await headerMenu(session, 'Update Server');
+    await serverHeaderMenu(session, 'Update Server');
     await bannerReads(session, 'Updating server… — v1.2.0');
     await waitFor(async () => (await restartRequests(cursor)).length === 1, { what: 'the update-and-restart request' });
     await waitFor(async () => {

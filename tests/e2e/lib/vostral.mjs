@@ -227,6 +227,47 @@ export async function clickButton(session, text, { timeoutMs = 10_000 } = {}) {
   await session.click(button);
 }
 
+/**
+ * Clicks the first element matching `css` whose trimmed text is `text`, once it is there and
+ * enabled. A click that finds the element replaced or covered (a dialog still sliding in) is
+ * tried again.
+ */
+export async function clickText(session, css, text) {
+  await waitFor(
+    async () => {
+      const element = await elementWithText(session, css, text);
+      if (!element || (await session.executeScript('return arguments[0].disabled === true;', [element]))) return false;
+      try {
+        await session.click(element);
+        return true;
+      } catch (error) {
+        if (/stale element|click intercepted/.test(String(error.message))) return false;
+        throw error;
+      }
+    },
+    { timeoutMs: 15_000, what: `"${text}"` },
+  );
+}
+
+/** Opens the server's header menu (unless it is open) and picks `item`. */
+export async function serverHeaderMenu(session, item) {
+  await waitFor(
+    async () => {
+      const open = await session.executeScript(`return !!document.querySelector('[role="menu"]');`);
+      if (!open) {
+        const header = await session.findElements('[data-server-header]');
+        if (!header[0]) return false;
+        await session.click(header[0]);
+      }
+      const entry = await elementWithText(session, '[role="menu"] [role="menuitem"]', item);
+      if (!entry) return false;
+      await session.click(entry);
+      return true;
+    },
+    { timeoutMs: 20_000, what: `"${item}" in the server header menu` },
+  );
+}
+
 /** Waits for an input matching `css`, then types `text` into it. */
 export async function typeInto(session, css, text, { timeoutMs = 10_000 } = {}) {
   const input = await waitFor(() => session.findElements(css).then((found) => found[0] ?? null), {
