@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useAppStore } from '../../foundation/store/appStore';
 import type { Identity } from '../../foundation/store/types';
 import { useTestRoot } from '../../foundation/testing/testRoot';
+import { buttonIn, flush, type } from '../testing/settingsTestKit';
 import { SettingsDialog, type SettingsDialogProps } from './SettingsDialog';
 
 const IDENTITY: Identity = {
@@ -14,26 +15,12 @@ const IDENTITY: Identity = {
   favGifs: [],
 };
 
-const flush = () => act(async () => new Promise((resolve) => setTimeout(resolve, 0)));
-
 function labels(): string[] {
   return [...document.querySelectorAll('[data-settings-row] [data-settings-label]')].map((e) => e.textContent ?? '');
 }
 
 function row(name: string): HTMLElement {
   return document.querySelector(`[data-settings-row="${name}"]`)!;
-}
-
-function buttonIn(element: Element, text: string): HTMLButtonElement {
-  return [...element.querySelectorAll('button')].find((b) => b.textContent === text)!;
-}
-
-function type(input: HTMLInputElement, value: string) {
-  const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!;
-  act(() => {
-    setter.call(input, value);
-    input.dispatchEvent(new Event('input', { bubbles: true }));
-  });
 }
 
 describe('SettingsDialog', () => {

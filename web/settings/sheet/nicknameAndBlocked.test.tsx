@@ -4,6 +4,7 @@ import { useAppStore } from '../../foundation/store/appStore';
 import type { Identity, ServerEntry } from '../../foundation/store/types';
 import { useTestRoot } from '../../foundation/testing/testRoot';
 import { testMember } from '../../foundation/testing/testMember';
+import { buttonIn, flush, type } from '../testing/settingsTestKit';
 
 const api = vi.hoisted(() => ({
   authedFetch: vi.fn<(url: string, path: string, init?: RequestInit) => Promise<Response>>(),
@@ -18,19 +19,6 @@ const { BlockedUsersDialog } = await import('./BlockedUsersDialog');
 
 const URL_A = 'http://a';
 const IDENTITY: Identity = { publicKey: 'K-me', username: 'ann', encryptionPublicKey: '', servers: [], sessionTokens: {}, favGifs: [] };
-const flush = () => act(async () => new Promise((resolve) => setTimeout(resolve, 0)));
-
-function buttonIn(element: Element, text: string): HTMLButtonElement {
-  return [...element.querySelectorAll('button')].find((b) => b.textContent === text)!;
-}
-
-function type(input: HTMLInputElement, value: string) {
-  const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!;
-  act(() => {
-    setter.call(input, value);
-    input.dispatchEvent(new Event('input', { bubbles: true }));
-  });
-}
 
 describe('the nickname row', () => {
   const view = useTestRoot();
