@@ -2,13 +2,10 @@ import { MantineProvider } from '@mantine/core';
 import { act, useEffect } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { exposedForAutomation } from '../automationRegistry';
-import type { IdentityContextValue } from '../identity/IdentityGate';
 import { FakeSocket } from '../testing/fakeSocket';
-import { installFakeSockets } from '../testing/sessionTestKit';
-import { resetSocketRegistryForTests } from '../session/socketRegistry';
-import { setWindowWidth } from '../testing/railTestKit';
+import { prepareRoot, tearDownRoot, testIdentityContext } from '../testing/appRootTestKit';
 import { useAppStore } from '../store/appStore';
-import type { Identity, ServerEntry } from '../store/types';
+import type { ServerEntry } from '../store/types';
 import { useTestRoot } from '../testing/testRoot';
 import { AppRoot, type RootAutomation } from './AppRoot';
 import { useDialogStore } from '../store/dialogStore';
@@ -21,7 +18,7 @@ import {
   type VoiceChannelViewSlotProps,
   type TitleBarSlotProps,
 } from './rootSlots';
-import { fakeServer, flush, resetStore } from '../testing/rootTestKit';
+import { fakeServer, flush } from '../testing/rootTestKit';
 
 const api = vi.hoisted(() => ({ authedFetch: vi.fn() }));
 vi.mock('../session/apiClient', async (original) => ({
@@ -43,28 +40,7 @@ const channels = [
   { id: 'v1', name: 'Lounge', type: 'voice', groupId: 'g1', position: 2 },
 ];
 
-function identityValue(servers: ServerEntry[]) {
-  const identity: Identity = {
-    publicKey: 'ME',
-    username: 'me',
-    pfp: null,
-    encryptionPublicKey: 'ENC',
-    servers,
-    sessionTokens: {},
-    favGifs: [],
-  };
-  return {
-    identity,
-    servers,
-    addServer: vi.fn(),
-    updateServer: vi.fn(),
-    deleteServer: vi.fn(),
-    reorderServers: vi.fn(),
-    changeProfile: vi.fn(),
-  } as unknown as IdentityContextValue & Record<'addServer' | 'updateServer' | 'deleteServer', ReturnType<typeof vi.fn>>;
-}
-
-let identity = identityValue([ALPHA, BETA]);
+let identity = testIdentityContext([ALPHA, BETA]);
 let server = fakeServer({});
 
 function region(name: string): HTMLElement | null {
@@ -72,11 +48,7 @@ function region(name: string): HTMLElement | null {
 }
 
 beforeEach(() => {
-  resetStore();
-  localStorage.clear();
-  installFakeSockets({ [A]: 'tok', [B]: 'tok' });
-  setWindowWidth(1024);
-  identity = identityValue([ALPHA, BETA]);
+  identity = testIdentityContext([ALPHA, BETA]);
   identityMock.value = identity;
   server = fakeServer({
     'GET /channels': channels,
@@ -85,16 +57,10 @@ beforeEach(() => {
     'GET /me/read-state': {},
     'GET /members': [{ publicKey: 'ME', username: 'me', role: 'admin' }],
   });
-  api.authedFetch.mockImplementation(server.authedFetch);
-  vi.stubGlobal('fetch', server.plainFetch);
-  window.__VOSTRAL__ = { invoke: async () => null, windowLabel: 'main', automation: true };
+  prepareRoot({ [A]: 'tok', [B]: 'tok' }, server, api.authedFetch);
 });
 
-afterEach(() => {
-  resetSocketRegistryForTests();
-  vi.unstubAllGlobals();
-  delete window.__VOSTRAL__;
-});
+afterEach(tearDownRoot);
 
 describe('AppRoot', () => {
   const view = useTestRoot();

@@ -2,14 +2,11 @@ import { MantineProvider } from '@mantine/core';
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { exposedForAutomation } from '../automationRegistry';
-import type { IdentityContextValue } from '../identity/IdentityGate';
-import { resetSocketRegistryForTests } from '../session/socketRegistry';
 import { REGION_FAILED_TEXT } from '../shell/RegionBoundary';
 import { useAppStore } from '../store/appStore';
-import type { Identity, ServerEntry } from '../store/types';
-import { installFakeSockets } from '../testing/sessionTestKit';
-import { setWindowWidth } from '../testing/railTestKit';
-import { fakeServer, flush, resetStore } from '../testing/rootTestKit';
+import type { ServerEntry } from '../store/types';
+import { prepareRoot, tearDownRoot, testIdentityContext } from '../testing/appRootTestKit';
+import { fakeServer, flush } from '../testing/rootTestKit';
 import { useTestRoot } from '../testing/testRoot';
 import { AppRoot, type RootAutomation } from './AppRoot';
 import { RootSlotsProvider, type ChatViewSlotProps, type RootSlots } from './rootSlots';
@@ -30,7 +27,6 @@ const channels = [
   { id: 'c2', name: 'random', type: 'text', groupId: 'g1', position: 1 },
 ];
 
-const identity: Identity = { publicKey: 'ME', username: 'me', pfp: null, encryptionPublicKey: 'ENC', servers: [ALPHA], sessionTokens: {}, favGifs: [] };
 const faults = { chatView: new Set<string>(), memberList: false };
 
 function ChatView({ channelId }: ChatViewSlotProps) {
@@ -50,33 +46,17 @@ const slots: Partial<RootSlots> = {
 };
 
 beforeEach(() => {
-  resetStore();
-  localStorage.clear();
-  installFakeSockets({ [A]: 'tok' });
-  setWindowWidth(1024);
+  const server = fakeServer({ 'GET /channels': channels, 'GET /channel-groups': [{ id: 'g1', name: 'Text', position: 0 }], 'GET /me/read-state': {} });
+  prepareRoot({ [A]: 'tok' }, server, api.authedFetch);
   faults.chatView = new Set(['c1']);
   faults.memberList = true;
-  identityMock.value = {
-    identity,
-    servers: [ALPHA],
-    addServer: vi.fn(),
-    updateServer: vi.fn(),
-    deleteServer: vi.fn(),
-    reorderServers: vi.fn(),
-    changeProfile: vi.fn(),
-  } as unknown as IdentityContextValue;
-  const server = fakeServer({ 'GET /channels': channels, 'GET /channel-groups': [{ id: 'g1', name: 'Text', position: 0 }], 'GET /me/read-state': {} });
-  api.authedFetch.mockImplementation(server.authedFetch);
-  vi.stubGlobal('fetch', server.plainFetch);
-  window.__VOSTRAL__ = { invoke: async () => null, windowLabel: 'main', automation: true };
+  identityMock.value = testIdentityContext([ALPHA]);
   vi.spyOn(console, 'error').mockImplementation(() => undefined);
 });
 
 afterEach(() => {
-  resetSocketRegistryForTests();
-  vi.unstubAllGlobals();
+  tearDownRoot();
   vi.restoreAllMocks();
-  delete window.__VOSTRAL__;
 });
 
 describe('the chat window with a failing region', () => {
