@@ -33,7 +33,14 @@ describe('session tokens of many servers, one of them hostile', () => {
   const openedWithToken = (e) => e.kind === 'socket' && e.event === 'open' && e.publicKey === keys.publicKey;
 
   before(async () => {
-    [hostile, ...servers] = await Promise.all(Array.from({ length: SERVERS + 1 }, () => startChatServer()));
+    // A few at a time: twenty-one servers compiling their sources at once take longer than a
+    // server's start allowance on a small machine.
+    const started = [];
+    for (let i = 0; i <= SERVERS; i += 4) {
+      const batch = Math.min(4, SERVERS + 1 - i);
+      started.push(...(await Promise.all(Array.from({ length: batch }, () => startChatServer({ startTimeoutMs: 60_000 })))));
+    }
+    [hostile, ...servers] = started;
     const member = { members: [{ publicKey: keys.publicKey, username: 'Robin' }] };
     await Promise.all([hostile, ...servers].map((server) => server.seed(member)));
     // Its login works, but the token it hands out is 5,000 characters long.
