@@ -18,6 +18,7 @@ const TOO_LONG = 'Login failed: the server gave a session token longer than 4 Ki
 
 describe('session tokens of many servers, one of them hostile', () => {
   const keys = makeKeys();
+  const started = [];
   let servers = [];
   let hostile;
   let profile;
@@ -35,10 +36,14 @@ describe('session tokens of many servers, one of them hostile', () => {
   before(async () => {
     // A few at a time: twenty-one servers compiling their sources at once take longer than a
     // server's start allowance on a small machine.
-    const started = [];
+    // Each server is kept as soon as it listens, so that `after` stops every one even when
+    // another fails to start (a server left running would keep this file from ever ending).
     for (let i = 0; i <= SERVERS; i += 4) {
       const batch = Math.min(4, SERVERS + 1 - i);
-      started.push(...(await Promise.all(Array.from({ length: batch }, () => startChatServer({ startTimeoutMs: 60_000 })))));
+      const outcomes = await Promise.allSettled(Array.from({ length: batch }, () => startChatServer({ startTimeoutMs: 60_000 })));
+      for (const outcome of outcomes) if (outcome.status === 'fulfilled') started.push(outcome.value);
+      const failed = outcomes.find((outcome) => outcome.status === 'rejected');
+      if (failed) throw failed.reason;
     }
     [hostile, ...servers] = started;
     const member = { members: [{ publicKey: keys.publicKey, username: 'Robin' }] };
@@ -51,7 +56,7 @@ describe('session tokens of many servers, one of them hostile', () => {
 
   after(async () => {
     if (app) await stopApp(app);
-    await Promise.all([hostile, ...servers].filter(Boolean).map((server) => server.stop()));
+    await Promise.all(started.map((server) => server.stop()));
     clearCredential('identity');
   });
 
