@@ -23,12 +23,27 @@ function memberRow(session, publicKey) {
   );
 }
 
-/** Presses a member row and answers the profile card it opens. */
+/**
+ * Presses a member row and answers the profile card it opens, once its opening motion is over: a
+ * press aimed at a button while the card still grows could land beside it on a slow machine.
+ */
 async function openCard(session, publicKey) {
   await session.click(await memberRow(session, publicKey));
-  return waitFor(() => session.findElements(`[data-profile-card="${publicKey}"]`).then((found) => found[0] ?? null), {
+  const card = await waitFor(() => session.findElements(`[data-profile-card="${publicKey}"]`).then((found) => found[0] ?? null), {
     what: 'the profile card',
   });
+  await waitFor(
+    () =>
+      session.executeScript(
+        `const card = arguments[0];
+         const still = card.getAnimations({ subtree: true }).length === 0;
+         const transform = getComputedStyle(card).transform;
+         return still && (transform === 'none' || transform === 'matrix(1, 0, 0, 1, 0, 0)');`,
+        [card],
+      ),
+    { what: 'the profile card to finish opening' },
+  );
+  return card;
 }
 
 /** Right-clicks a member row and answers the menu's entries as drawn. */
