@@ -298,7 +298,13 @@ describe('on a desktop with a window manager', () => {
     assert.deepEqual(await notify('while visible'), ['ok', 'visible']);
 
     const id = mainId;
-    await clickControl('Minimize');
+    // Pressed from the page and answered at once: WebKitWebDriver's own click waits for the page
+    // to draw again after the press, which a window minimised by that press may never do (seen on
+    // a two-core machine: the click request hung until it timed out).
+    await session.executeScript(
+      `const button = document.querySelector('button[aria-label="Minimize"]');
+       setTimeout(() => button.click(), 0);`,
+    );
     await waitFor(async () => (await netWmState(desktop.display, id)).includes('_NET_WM_STATE_HIDDEN'), {
       timeoutMs: 10_000,
       what: 'the window to be minimised',
