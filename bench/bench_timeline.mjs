@@ -6,12 +6,12 @@
 // back through all 10,000, and the memory of the program's processes before and after paging
 // through and back. Prints figures; asserts nothing.
 import { createPrivateKey, sign } from 'node:crypto';
-import { readdirSync, readFileSync } from 'node:fs';
 import { setTimeout as sleep } from 'node:timers/promises';
 
 import { startChatServer } from '../tests/e2e/lib/chatServer.mjs';
 import { clearCredential, makeKeys } from '../tests/e2e/lib/identityFixtures.mjs';
 import { Peer } from '../tests/e2e/lib/peer.mjs';
+import { programMemoryMb } from '../tests/e2e/lib/processMemory.mjs';
 import { seedIdentity, startProgram, stopApp } from '../tests/e2e/lib/profiles.mjs';
 import { inPage } from '../tests/e2e/lib/vostral.mjs';
 import { waitFor } from '../tests/e2e/lib/webdriver.mjs';
@@ -33,42 +33,8 @@ function percentile(values, p) {
 }
 const ms = (value) => `${value.toFixed(0)} ms`;
 
-function descendants(pid) {
-  const all = [];
-  const queue = [pid];
-  while (queue.length) {
-    const next = queue.shift();
-    all.push(next);
-    let tasks = [];
-    try {
-      tasks = readdirSync(`/proc/${next}/task`);
-    } catch {
-      continue;
-    }
-    for (const task of tasks) {
-      try {
-        queue.push(...readFileSync(`/proc/${next}/task/${task}/children`, 'utf8').split(/\s+/).filter(Boolean).map(Number));
-      } catch {
-        // The thread ended meanwhile.
-      }
-    }
-  }
-  return all;
-}
-
 /** PSS of the program and every process it started, in MB. */
-function pssMb(pid) {
-  let kb = 0;
-  for (const each of descendants(pid)) {
-    try {
-      const match = /^Pss:\s+(\d+) kB$/m.exec(readFileSync(`/proc/${each}/smaps_rollup`, 'utf8'));
-      if (match) kb += Number(match[1]);
-    } catch {
-      // Gone meanwhile.
-    }
-  }
-  return kb / 1024;
-}
+const pssMb = (pid) => programMemoryMb(pid).total;
 
 function seededMessages(roomId, members) {
   return Array.from({ length: ROWS }, (_, i) => ({

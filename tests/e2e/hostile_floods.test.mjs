@@ -3,11 +3,11 @@
 // messages for channels it never listed leaves the read state as it was, and a flood of mentions
 // plays the mention cue only a few times. The web process's memory is measured around the flood.
 import assert from 'node:assert/strict';
-import { readdirSync, readFileSync } from 'node:fs';
 import { after, before, describe, it } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 
 import { startChatServer } from './lib/chatServer.mjs';
+import { programMemoryMb } from './lib/processMemory.mjs';
 import { clearCredential, makeKeys } from './lib/identityFixtures.mjs';
 import { Peer } from './lib/peer.mjs';
 import { startProgram, startWithIdentity, stopApp } from './lib/profiles.mjs';
@@ -17,47 +17,10 @@ const FLOOD = 10_000;
 /** The shortest gap between two mention cues. */
 const CUE_INTERVAL_MS = 400;
 
-/** The program's process and every process it started. */
-function processTree(pid) {
-  const all = [];
-  const queue = [pid];
-  while (queue.length) {
-    const next = queue.shift();
-    all.push(next);
-    let tasks = [];
-    try {
-      tasks = readdirSync(`/proc/${next}/task`);
-    } catch {
-      continue;
-    }
-    for (const task of tasks) {
-      try {
-        queue.push(...readFileSync(`/proc/${next}/task/${task}/children`, 'utf8').split(/\s+/).filter(Boolean).map(Number));
-      } catch {
-        // The thread ended meanwhile.
-      }
-    }
-  }
-  return all;
-}
-
-/** Proportional set size in MB of the program's web processes and of all its processes. */
+/** PSS in whole MB of the program's web processes and of all its processes. */
 function memory(pid) {
-  let web = 0;
-  let total = 0;
-  for (const each of processTree(pid)) {
-    let kb = 0;
-    let name = '';
-    try {
-      kb = Number(/^Pss:\s+(\d+) kB$/m.exec(readFileSync(`/proc/${each}/smaps_rollup`, 'utf8'))?.[1] ?? 0);
-      name = readFileSync(`/proc/${each}/comm`, 'utf8').trim();
-    } catch {
-      continue;
-    }
-    total += kb;
-    if (name.startsWith('WebKitWebProces')) web += kb;
-  }
-  return { web: Math.round(web / 1024), total: Math.round(total / 1024) };
+  const { web, total } = programMemoryMb(pid);
+  return { web: Math.round(web), total: Math.round(total) };
 }
 
 describe('a hostile joined server', () => {
