@@ -221,6 +221,22 @@ TEST(PermissionTable, MatchingGrantsMatrix)
     }
 }
 
+TEST(HostCommandGrants, VoiceCommandsBelongToTheMainWindowOnly)
+{
+    for (const char* command : {"voice_connect", "voice_disconnect", "voice_publish_audio", "voice_push_audio",
+                                "voice_unpublish", "voice_mute", "voice_set_volume", "voice_set_deafened",
+                                "voice_screen_start", "voice_screen_stop", "voice_get_stats", "voice_poll_events"}) {
+        SCOPED_TRACE(command);
+        EXPECT_TRUE(host_command_allowed(command, "main"));
+        EXPECT_FALSE(host_command_allowed(command, "logbrowser"));
+        EXPECT_FALSE(host_command_allowed(command, "splash"));
+        EXPECT_FALSE(host_command_allowed(command, "Main"));
+    }
+    // The identity commands stay open to every window of the local origin.
+    for (const char* command : {"keychain_get", "local_db_query", "open_log_browser", "voice_connect ", "Voice_connect"})
+        EXPECT_TRUE(host_command_allowed(command, "logbrowser")) << command;
+}
+
 TEST(PermissionTable, ManifestsCoverEveryFacility)
 {
     PermissionData data = build_permission_data();

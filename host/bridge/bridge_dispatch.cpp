@@ -54,6 +54,10 @@ void Dispatcher::dispatch(Invoke invoke)
         return;
     }
 
+    if (!config::host_command_allowed(invoke.command, invoke.window_label)) {
+        responder->reject(not_allowed(invoke.command));
+        return;
+    }
     std::string command = invoke.command;
     if (!m_router.route_command(std::move(invoke)))
         responder->reject("Command " + command + " not found");

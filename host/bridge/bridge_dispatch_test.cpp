@@ -89,6 +89,11 @@ struct Host {
                                   ++host_runs;
                                   return Json(nullptr);
                               }},
+                  CommandSpec{"voice_connect", {}, CommandRun::Sync,
+                              [this](const std::vector<std::string>&) -> ErrorOr<Json> {
+                                  ++host_runs;
+                                  return Json("joined");
+                              }},
                   CommandSpec{"plugin:updater|check", {}, CommandRun::Async,
                               [this](const std::vector<std::string>&) -> ErrorOr<Json> {
                                   ++host_runs;
@@ -189,6 +194,8 @@ std::vector<MatrixRow> matrix()
                      "invalid args `account` for command `keychain_get`: command keychain_get missing required key "
                      "account"}),
         same("no_such_command", none, missing("no_such_command")),
+        // The voice room is the chat window's alone.
+        main_only("voice_connect", none, ok("joined")),
         same("Keychain_get", Json{{"account", "a"}}, missing("Keychain_get")),
         same("keychain_get ", Json{{"account", "a"}}, missing("keychain_get ")),
         same("", none, missing("")),

@@ -129,6 +129,10 @@ struct ClearedArgs {
 // Runs one command with the payload's arguments and answers through the responder.
 void run_command(const CommandSpec& command, const Invoke& invoke)
 {
+    if (command.raw) {
+        command.raw(invoke.payload, invoke.responder);
+        return;
+    }
     ClearedArgs cleared;
     std::vector<std::string>& args = cleared.values;
     args.reserve(command.keys.size());
@@ -172,6 +176,14 @@ ErrorOr<bool> extract_bool_arg(const Payload& payload, std::string_view command,
     if (!member->is_boolean())
         return wrong_type(command, key, *member, "a boolean");
     return member->get<bool>();
+}
+
+ErrorOr<double> extract_number_arg(const Payload& payload, std::string_view command, std::string_view key)
+{
+    const Json* member = TRY(find_member(payload, command, key));
+    if (!member->is_number())
+        return wrong_type(command, key, *member, "a number");
+    return member->get<double>();
 }
 
 std::string describe_json_kind(const Json& value)

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "bridge/bridge_invoke.h"
@@ -18,11 +19,27 @@ enum class CommandRun { Sync, Async };
 // Handler arguments are the payload strings in the order of `keys`.
 using CommandHandler = std::function<ErrorOr<Json>(const std::vector<std::string>& args)>;
 
+// A command that reads its own arguments (numbers, booleans) and answers through the responder,
+// at once or later from a thread of its own; it must answer exactly once.
+using RawCommandHandler = std::function<void(const Payload& payload, std::shared_ptr<Responder> responder)>;
+
 struct CommandSpec {
+    CommandSpec() = default;
+    CommandSpec(std::string name, std::vector<std::string> keys, CommandRun run, CommandHandler handler)
+        : name(std::move(name)), keys(std::move(keys)), run(run), handler(std::move(handler))
+    {
+    }
+    CommandSpec(std::string name, CommandRun run, RawCommandHandler raw)
+        : name(std::move(name)), run(run), raw(std::move(raw))
+    {
+    }
+
     std::string name;
     std::vector<std::string> keys;
     CommandRun run = CommandRun::Sync;
     CommandHandler handler;
+    // When set, replaces `keys` and `handler`.
+    RawCommandHandler raw;
 };
 
 // Runs asynchronous command bodies off the calling thread.
@@ -39,6 +56,9 @@ public:
 
 // Reads one required boolean argument, with the same error texts ("expected a boolean").
 [[nodiscard]] ErrorOr<bool> extract_bool_arg(const Payload& payload, std::string_view command, std::string_view key);
+
+// Reads one required number argument, with the same error texts ("expected a number").
+[[nodiscard]] ErrorOr<double> extract_number_arg(const Payload& payload, std::string_view command, std::string_view key);
 
 // The JSON reader's description of a value of the wrong kind, e.g. "boolean `true`", "map".
 [[nodiscard]] std::string describe_json_kind(const Json& value);

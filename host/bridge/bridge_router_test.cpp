@@ -203,6 +203,45 @@ TEST(ExtractBoolArg, ReadsAndDescribes)
               "invalid args `value` for command `set_fullscreen`: invalid type: string \"yes\", expected a boolean");
 }
 
+TEST(ExtractNumberArg, ReadsAndDescribes)
+{
+    auto value = extract_number_arg(Payload(Json{{"volume", 1.5}}), "voice_set_volume", "volume");
+    ASSERT_TRUE(value.has_value());
+    EXPECT_EQ(value.value(), 1.5);
+    auto whole = extract_number_arg(Payload(Json{{"volume", 2}}), "voice_set_volume", "volume");
+    ASSERT_TRUE(whole.has_value());
+    EXPECT_EQ(whole.value(), 2.0);
+    auto wrong = extract_number_arg(Payload(Json{{"volume", "loud"}}), "voice_set_volume", "volume");
+    ASSERT_TRUE(wrong.is_error());
+    EXPECT_EQ(wrong.error().text, "invalid args `volume` for command `voice_set_volume`: invalid type: string "
+                                  "\"loud\", expected a number");
+    auto missing = extract_number_arg(Payload(Json::object()), "voice_set_volume", "volume");
+    ASSERT_TRUE(missing.is_error());
+    EXPECT_EQ(missing.error().text, "invalid args `volume` for command `voice_set_volume`: command voice_set_volume "
+                                    "missing required key volume");
+}
+
+TEST(Router, RawCommandsGetThePayloadAndTheResponder)
+{
+    InlineRunner runner;
+    std::shared_ptr<Responder> kept;
+    CommandSpec later{"later", CommandRun::Sync,
+                      [&kept](const Payload& payload, std::shared_ptr<Responder> responder) {
+                          EXPECT_EQ(std::get<Json>(payload), (Json{{"n", 3}}));
+                          kept = std::move(responder);
+                      }};
+    Router router({later}, runner);
+    auto responder = std::make_shared<RecordingResponder>();
+    ASSERT_TRUE(router.route_command(make_invoke("later", Json{{"n", 3}}, responder)));
+    // No key is extracted for it and nothing is answered until the command answers itself.
+    EXPECT_TRUE(responder->answers().empty());
+    ASSERT_TRUE(kept);
+    kept->resolve(Json(7));
+    auto answer = responder->only_answer();
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->value, Json(7));
+}
+
 struct RouteCase {
     const char* name;
     const char* command;
