@@ -25,6 +25,8 @@ packages=(
   # reading the device-sync QR code off the window
   zbar-tools
   dpkg-dev desktop-file-utils
+  # screen sharing: capture of the X11 screen and the JPEG frames shown in the page
+  libx11-dev libxext-dev libturbojpeg0-dev
   # the voice tests: a browser with WebRTC and its WebDriver
   chromium chromium-driver
 )
