@@ -1,0 +1,393 @@
+#include "voice/voice_commands.h"
+
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <string.h>
+#include <thread>
+#include <utility>
+
+#include "commands/commands_codec.h"
+#include "voice/voice_url_rules.h"
+
+namespace vostral::voice {
+
+namespace {
+
+using bridge::Json;
+using bridge::Payload;
+using bridge::Responder;
+using ResponderPtr = std::shared_ptr<Responder>;
+
+constexpr std::size_t kSamplesPerFrame = 480;       // 10 ms at 48 kHz
+constexpr std::size_t kMaxFramesPerPush = 100;      // one second
+constexpr double kMaxVolume = 5.0;
+
+// One thread running posted jobs in order. Stopping refuses the jobs not yet started.
+class SerialWorker {
+public:
+    SerialWorker() : m_thread([this] { run(); }) {}
+    ~SerialWorker() { stop(); }
+
+    // False (and nothing runs) once stopped.
+    bool post(ResponderPtr responder, std::function<void()> job)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_stopping)
+                return false;
+            m_jobs.push_back(Job{std::move(responder), std::move(job)});
+        }
+        m_wake.notify_one();
+        return true;
+    }
+
+    void stop()
+    {
+        std::deque<Job> dropped;
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+            dropped.swap(m_jobs);
+        }
+        m_wake.notify_one();
+        for (Job& job : dropped)
+            job.responder->reject(kShuttingDown);
+        if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
+            m_thread.join();
+    }
+
+private:
+    struct Job {
+        ResponderPtr responder;
+        std::function<void()> run;
+    };
+
+    void run()
+    {
+        while (true) {
+            Job job;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
+                if (m_stopping)
+                    return;
+                job = std::move(m_jobs.front());
+                m_jobs.pop_front();
+            }
+            job.run();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<Job> m_jobs;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
+
+void answer(const ResponderPtr& responder, ErrorOr<Json> result)
+{
+    if (result.is_error())
+        responder->reject(result.release_error().text);
+    else
+        responder->resolve(result.release_value());
+}
+
+ErrorOr<Json> nothing(ErrorOr<void> outcome)
+{
+    if (outcome.is_error())
+        return outcome.release_error();
+    return Json(nullptr);
+}
+
+std::string argument_error(std::string_view command, std::string_view key, std::string_view inner)
+{
+    return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " + std::string(inner);
+}
+
+// A bit rate or frame rate: a finite number above zero.
+ErrorOr<double> positive_number(const Payload& payload, std::string_view command, std::string_view key)
+{
+    double value = TRY(bridge::extract_number_arg(payload, command, key));
+    if (!std::isfinite(value) || value <= 0)
+        return make_error(argument_error(command, key, "expected a number above 0"));
+    return value;
+}
+
+} // namespace
+
+struct VoiceService::State {
+    EngineFactory factory;
+    VoiceServiceOptions options;
+    EventQueue events;
+
+    std::mutex mutex;
+    // Created and destroyed on the engine worker (or by shutdown once the worker is gone); the
+    // main thread takes a reference for the three commands that run there.
+    std::shared_ptr<RoomEngine> engine;
+    bool deafened = false;
+    bool shut_down = false;
+
+    SerialWorker engine_worker;
+    SerialWorker poll_worker;
+
+    std::shared_ptr<RoomEngine> current_engine()
+    {
+        std::lock_guard lock(mutex);
+        return engine;
+    }
+
+    // Runs `work` with the engine on the engine worker; without an engine the page gets
+    // `without` (an error text, or null when `without` is empty).
+    void with_engine(const ResponderPtr& responder, std::function<ErrorOr<Json>(RoomEngine&)> work,
+                     const char* without)
+    {
+        bool posted = engine_worker.post(responder, [this, responder, work = std::move(work), without] {
+            auto engine = current_engine();
+            if (!engine) {
+                if (without)
+                    responder->reject(without);
+                else
+                    responder->resolve(nullptr);
+                return;
+            }
+            answer(responder, work(*engine));
+        });
+        if (!posted)
+            responder->reject(kShuttingDown);
+    }
+};
+
+VoiceService::VoiceService(EngineFactory factory, VoiceServiceOptions options) : m(std::make_shared<State>())
+{
+    m->factory = std::move(factory);
+    m->options = options;
+}
+
+VoiceService::~VoiceService() { shutdown(); }
+
+EventQueue& VoiceService::events() { return m->events; }
+
+void VoiceService::shutdown()
+{
+    {
+        std::lock_guard lock(m->mutex);
+        if (m->shut_down)
+            return;
+        m->shut_down = true;
+    }
+    m->events.shutdown();
+    m->poll_worker.stop();
+    m->engine_worker.stop();
+    std::shared_ptr<RoomEngine> engine;
+    {
+        std::lock_guard lock(m->mutex);
+        engine = std::move(m->engine);
+    }
+    if (engine)
+        (void)engine->disconnect();
+}
+
+ErrorOr<std::vector<std::int16_t>> decode_pcm_frames(std::string_view base64)
+{
+    auto bytes = commands::decode_base64_strict(base64);
+    constexpr std::size_t frame_bytes = kSamplesPerFrame * sizeof(std::int16_t);
+    if (bytes.is_error() || bytes.value().empty() || bytes.value().size() % frame_bytes != 0 ||
+        bytes.value().size() > kMaxFramesPerPush * frame_bytes)
+        return make_error("pcm must be Base64 of 1 to 100 whole 10 ms frames of 16-bit mono audio at 48 kHz "
+                          "(480 samples each)");
+    const std::vector<std::uint8_t>& raw = bytes.value();
+    std::vector<std::int16_t> samples(raw.size() / 2);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>(raw[2 * i]) |
+                                               static_cast<std::uint16_t>(raw[2 * i + 1]) << 8);
+    return samples;
+}
+
+std::vector<bridge::CommandSpec> VoiceService::commands()
+{
+    using bridge::CommandRun;
+    using bridge::CommandSpec;
+    std::shared_ptr<State> state = m;
+    std::vector<CommandSpec> specs;
+
+    specs.emplace_back("voice_connect", CommandRun::Sync, [state](const Payload& payload, ResponderPtr responder) {
+        auto url = bridge::extract_string_arg(payload, "voice_connect", "url");
+        if (url.is_error())
+            return responder->reject(url.release_error().text);
+        auto token = bridge::extract_string_arg(payload, "voice_connect", "token");
+        if (token.is_error())
+            return responder->reject(token.release_error().text);
+        // Checked before anything touches the network. The address may be shown; the token never.
+        if (!is_secure_or_local_url(url.value()))
+            return responder->reject(kRefusedAddress);
+        // Jobs hold the state by plain pointer: they run on its own workers, which it outlives.
+        State* self = state.get();
+        bool posted = state->engine_worker.post(
+            responder, [self, responder, url = url.release_value(), token = token.release_value()]() mutable {
+                auto engine = self->current_engine();
+                if (!engine) {
+                    auto made = self->factory(self->events);
+                    if (made.is_error()) {
+                        explicit_bzero(token.data(), token.size());
+                        return responder->reject(made.release_error().text);
+                    }
+                    engine = std::shared_ptr<RoomEngine>(made.release_value());
+                    bool deafened;
+                    {
+                        std::lock_guard lock(self->mutex);
+                        self->engine = engine;
+                        deafened = self->deafened;
+                    }
+                    engine->set_deafened(deafened);
+                }
+                // A new room starts with no events of the last one.
+                self->events.clear();
+                auto joined = engine->connect(url, token);
+                explicit_bzero(token.data(), token.size());
+                if (joined.is_error())
+                    return responder->reject(joined.release_error().text);
+                responder->resolve(to_json(joined.value()));
+            });
+        if (!posted)
+            responder->reject(kShuttingDown);
+    });
+
+    specs.emplace_back("voice_disconnect", CommandRun::Sync, [state](const Payload&, ResponderPtr responder) {
+        state->with_engine(responder, [](RoomEngine& engine) { return nothing(engine.disconnect()); }, nullptr);
+    });
+
+    specs.emplace_back("voice_publish_audio", CommandRun::Sync, [state](const Payload& payload, ResponderPtr responder) {
+        constexpr std::string_view command = "voice_publish_audio";
+        auto name = bridge::extract_string_arg(payload, command, "name");
+        if (name.is_error())
+            return responder->reject(name.release_error().text);
+        auto bitrate = positive_number(payload, command, "maxBitrate");
+        if (bitrate.is_error())
+            return responder->reject(bitrate.release_error().text);
+        auto dtx = bridge::extract_bool_arg(payload, command, "dtx");
+        if (dtx.is_error())
+            return responder->reject(dtx.release_error().text);
+        state->with_engine(
+            responder,
+            [name = name.release_value(), bitrate = static_cast<std::uint64_t>(std::llround(bitrate.value())),
+             dtx = dtx.value()](RoomEngine& engine) -> ErrorOr<Json> {
+                std::string sid = TRY(engine.publish_audio(name, bitrate, dtx));
+                return Json{{"sid", sid}};
+            },
+            kNotInRoom);
+    });
+
+    specs.emplace_back("voice_push_audio", CommandRun::Sync, [state](const Payload& payload, ResponderPtr responder) {
+        auto pcm = bridge::extract_string_arg(payload, "voice_push_audio", "pcm");
+        if (pcm.is_error())
+            return responder->reject(pcm.release_error().text);
+        auto samples = decode_pcm_frames(pcm.value());
+        if (samples.is_error())
+            return responder->reject(argument_error("voice_push_audio", "pcm", samples.error().text));
+        if (auto engine = state->current_engine())
+            engine->push_audio(samples.release_value());
+        responder->resolve(nullptr);
+    });
+
+    specs.emplace_back("voice_unpublish", CommandRun::Sync, [state](const Payload& payload, ResponderPtr responder) {
+        auto sid = bridge::extract_string_arg(payload, "voice_unpublish", "sid");
+        if (sid.is_error())
+            return responder->reject(sid.release_error().text);
+        state->with_engine(
+            responder, [sid = sid.release_value()](RoomEngine& engine) { return nothing(engine.unpublish(sid)); },
+            kNotInRoom);
+    });
+
+    specs.emplace_back("voice_mute", CommandRun::Sync, [state](const Payload& payload, ResponderPtr responder) {
+        auto sid = bridge::extract_string_arg(payload, "voice_mute", "sid");
+        if (sid.is_error())
+            return responder->reject(sid.release_error().text);
+        auto muted = bridge::extract_bool_arg(payload, "voice_mute", "muted");
+        if (muted.is_error())
+            return responder->reject(muted.release_error().text);
+        state->with_engine(
+            responder,
+            [sid = sid.release_value(), muted = muted.value()](RoomEngine& engine) {
+                return nothing(engine.mute(sid, muted));
+            },
+            kNotInRoom);
+    });
+
+    specs.emplace_back("voice_set_volume", CommandRun::Sync, [state](const Payload& payload, ResponderPtr responder) {
+        auto sid = bridge::extract_string_arg(payload, "voice_set_volume", "trackSid");
+        if (sid.is_error())
+            return responder->reject(sid.release_error().text);
+        auto volume = bridge::extract_number_arg(payload, "voice_set_volume", "volume");
+        if (volume.is_error())
+            return responder->reject(volume.release_error().text);
+        if (!std::isfinite(volume.value()))
+            return responder->reject(argument_error("voice_set_volume", "volume", "expected a finite number"));
+        if (auto engine = state->current_engine())
+            engine->set_volume(sid.value(), static_cast<float>(std::clamp(volume.value(), 0.0, kMaxVolume)));
+        responder->resolve(nullptr);
+    });
+
+    specs.emplace_back("voice_set_deafened", CommandRun::Sync, [state](const Payload& payload, ResponderPtr responder) {
+        auto deafened = bridge::extract_bool_arg(payload, "voice_set_deafened", "deafened");
+        if (deafened.is_error())
+            return responder->reject(deafened.release_error().text);
+        std::shared_ptr<RoomEngine> engine;
+        {
+            std::lock_guard lock(state->mutex);
+            state->deafened = deafened.value();
+            engine = state->engine;
+        }
+        if (engine)
+            engine->set_deafened(deafened.value());
+        responder->resolve(nullptr);
+    });
+
+    specs.emplace_back("voice_screen_start", CommandRun::Sync, [state](const Payload& payload, ResponderPtr responder) {
+        auto framerate = positive_number(payload, "voice_screen_start", "maxFramerate");
+        if (framerate.is_error())
+            return responder->reject(framerate.release_error().text);
+        auto bitrate = positive_number(payload, "voice_screen_start", "maxBitrate");
+        if (bitrate.is_error())
+            return responder->reject(bitrate.release_error().text);
+        state->with_engine(
+            responder,
+            [framerate = framerate.value(),
+             bitrate = static_cast<std::uint64_t>(std::llround(bitrate.value()))](RoomEngine& engine) -> ErrorOr<Json> {
+                std::string sid = TRY(engine.screen_start(framerate, bitrate));
+                return Json{{"sid", sid}};
+            },
+            kNotInRoom);
+    });
+
+    specs.emplace_back("voice_screen_stop", CommandRun::Sync, [state](const Payload&, ResponderPtr responder) {
+        state->with_engine(responder, [](RoomEngine& engine) { return nothing(engine.screen_stop()); }, nullptr);
+    });
+
+    specs.emplace_back("voice_get_stats", CommandRun::Sync, [state](const Payload&, ResponderPtr responder) {
+        state->with_engine(responder, [](RoomEngine& engine) { return engine.stats(); }, kNotInRoom);
+    });
+
+    specs.emplace_back("voice_poll_events", CommandRun::Sync, [state](const Payload&, ResponderPtr responder) {
+        // Taken here, on arrival, so this poll supersedes a waiting one at once.
+        std::uint64_t ticket = state->events.begin_poll();
+        State* self = state.get();
+        bool posted = state->poll_worker.post(responder, [self, responder, ticket] {
+            auto events = self->events.wait(ticket, self->options.poll_timeout);
+            Json list = Json::array();
+            for (Json& event : events)
+                list.push_back(std::move(event));
+            responder->resolve(std::move(list));
+        });
+        if (!posted)
+            responder->reject(kShuttingDown);
+    });
+
+    return specs;
+}
+
+} // namespace vostral::voice

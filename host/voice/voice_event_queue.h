@@ -1,0 +1,57 @@
+// The room's events on their way to the page: filled from the media library's threads, emptied
+// by the page's long poll.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace vostral::voice {
+
+using Json = nlohmann::json;
+
+class EventQueue {
+public:
+    // Beyond `capacity` queued events the oldest are dropped: a page that stopped polling must
+    // not make the host hold a whole call's events.
+    explicit EventQueue(std::size_t capacity = 4096);
+
+    EventQueue(const EventQueue&) = delete;
+    EventQueue& operator=(const EventQueue&) = delete;
+
+    // Any thread. A "levels" event replaces a queued one, so meter readings never pile up: the
+    // page only ever wants the latest.
+    void push(Json event);
+
+    // Starts a poll and supersedes the one waiting before it (which then answers with nothing).
+    // Returns the ticket to wait with.
+    [[nodiscard]] std::uint64_t begin_poll();
+
+    // Waits until at least one event is queued, the time-out passes, a newer poll began or the
+    // queue shut down; returns the queued events (taking them) or nothing.
+    [[nodiscard]] std::vector<Json> wait(std::uint64_t ticket, std::chrono::milliseconds timeout);
+
+    // Forgets every queued event (a new room starts with an empty queue).
+    void clear();
+
+    // Wakes every waiter; every later wait answers at once.
+    void shutdown();
+
+    [[nodiscard]] std::size_t size() const;
+
+private:
+    const std::size_t m_capacity;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Json> m_events;
+    std::uint64_t m_poll = 0;
+    bool m_shut_down = false;
+};
+
+} // namespace vostral::voice
