@@ -29,6 +29,8 @@ packages=(
   libx11-dev libxext-dev libturbojpeg0-dev
   # the voice tests: a browser with WebRTC and its WebDriver
   chromium chromium-driver
+  # remote voice audio through the sound server; the headless session's own PulseAudio daemon
+  libpulse-dev pulseaudio pulseaudio-utils
 )
 
 # --- Debian packages ------------------------------------------------------------------------
