@@ -11,6 +11,11 @@
 #   VOSTRAL_XDG_OPEN_LOG   file that the xdg-open stub appends its arguments to, one per line
 #                          (default: $HOME/xdg-open.log of the fresh HOME)
 #   DISPLAY                the Xvfb display; WAYLAND_DISPLAY is unset so GTK uses X11
+#   PULSE_SERVER           the run's own PulseAudio daemon (unix socket in the run folder), when the
+#                          pulseaudio program is installed; unset otherwise. Its default sink is the
+#                          null sink `vostral_speakers` (its monitor `vostral_speakers.monitor` is
+#                          what was played); its default source `vostral_microphone` gives what is
+#                          played into the null sink `vostral_mic_feed`. Daemon log: pulse/daemon.log
 set -euo pipefail
 
 if [[ $# -eq 0 ]]; then
@@ -26,8 +31,13 @@ for tool in dbus-run-session xvfb-run xauth gnome-keyring-daemon; do
 done
 
 run_dir="$(mktemp -d "${TMPDIR:-/tmp}/vostral-headless.XXXXXX")"
+pulse_pid=""
 # shellcheck disable=SC2317  # called through the EXIT trap
 cleanup() {
+  if [[ -n "$pulse_pid" ]]; then
+    kill "$pulse_pid" 2>/dev/null || true
+    wait "$pulse_pid" 2>/dev/null || true
+  fi
   if [[ "${VOSTRAL_HEADLESS_KEEP:-0}" == 1 ]]; then
     echo "headless: kept the run folder $run_dir" >&2
     return 0
@@ -73,7 +83,42 @@ export VOSTRAL_XDG_OPEN_LOG="${VOSTRAL_XDG_OPEN_LOG:-$HOME/xdg-open.log}"
 export PATH="$run_dir/bin:$PATH"
 # No accessibility bus in this session; GTK would otherwise warn on every start.
 export NO_AT_BRIDGE=1
-unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS GNOME_KEYRING_CONTROL SSH_AUTH_SOCK
+unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS GNOME_KEYRING_CONTROL SSH_AUTH_SOCK PULSE_SERVER
+
+# The run's own sound server, so that nothing plays on (or records from) the machine's real one.
+# No real-time or raised priority: the daemon serves null devices only. Root (CI) may run it
+# because it is not the system-wide mode and keeps every path in the run folder.
+if command -v pulseaudio >/dev/null 2>&1; then
+  mkdir -p "$run_dir/pulse/runtime" "$run_dir/pulse/state"
+  chmod 0700 "$run_dir/pulse/runtime"
+  cat >"$run_dir/pulse/default.pa" <<PULSE
+load-module module-native-protocol-unix auth-anonymous=1 socket=$run_dir/pulse/native
+load-module module-null-sink sink_name=vostral_speakers rate=48000 channels=2
+load-module module-null-sink sink_name=vostral_mic_feed rate=48000 channels=1
+load-module module-remap-source master=vostral_mic_feed.monitor source_name=vostral_microphone channels=1
+set-default-sink vostral_speakers
+set-default-source vostral_microphone
+PULSE
+  PULSE_RUNTIME_PATH="$run_dir/pulse/runtime" PULSE_STATE_PATH="$run_dir/pulse/state" \
+    pulseaudio --daemonize=no --system=no -n -F "$run_dir/pulse/default.pa" --exit-idle-time=-1 \
+    --disallow-exit --use-pid-file=no --high-priority=no --realtime=no \
+    --log-target="file:$run_dir/pulse/daemon.log" </dev/null >/dev/null 2>&1 &
+  pulse_pid=$!
+  export PULSE_SERVER="unix:$run_dir/pulse/native"
+  for attempt in $(seq 1 100); do
+    if [[ -S "$run_dir/pulse/native" ]] && pactl info >/dev/null 2>&1; then
+      break
+    fi
+    if ! kill -0 "$pulse_pid" 2>/dev/null || [[ $attempt -eq 100 ]]; then
+      echo "headless: the PulseAudio daemon did not start (see $run_dir/pulse/daemon.log); no sound server" >&2
+      kill "$pulse_pid" 2>/dev/null || true
+      pulse_pid=""
+      unset PULSE_SERVER
+      break
+    fi
+    sleep 0.1
+  done
+fi
 
 # Runs inside the session bus and the display: starts the Secret Service, then the command.
 # shellcheck disable=SC2016  # expanded by the inner shell
