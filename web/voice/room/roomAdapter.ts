@@ -1,6 +1,7 @@
 // The one narrow road from the voice session to a media-server room. The session, its views and
 // their tests know only this interface; one implementation drives `livekit-client` in a web view
-// that has WebRTC, and a desktop web view without WebRTC needs another (served by the host).
+// that has WebRTC, the other the host's room engine in the desktop program's web view, which has
+// none.
 
 export type TrackKind = 'audio' | 'video';
 
@@ -15,7 +16,8 @@ export interface RemoteTrackRef {
   readonly sid: string;
   readonly kind: TrackKind;
   readonly source: TrackSource;
-  readonly mediaStreamTrack: MediaStreamTrack;
+  /** The track's media; null where the page does not receive it (the desktop host plays voices). */
+  readonly mediaStreamTrack: MediaStreamTrack | null;
   /** A new media element playing the track. */
   attach(): HTMLMediaElement;
   /** Detaches the track from every element it was attached to; returns those elements. */

@@ -31,6 +31,8 @@ export function createWebAudioOutput(log: RemoteAudioLog, observe?: GainObserver
   let context: AudioContext | null = null;
   return {
     add(identity, track, gain) {
+      const media = track.mediaStreamTrack;
+      if (!media) throw new Error(`the voice track ${track.sid} carries no media to this page`);
       const element = track.attach();
       element.muted = true;
       document.body.appendChild(element);
@@ -38,7 +40,7 @@ export function createWebAudioOutput(log: RemoteAudioLog, observe?: GainObserver
 
       context ??= new AudioContext();
       context.resume().catch(() => undefined);
-      const source = context.createMediaStreamSource(new MediaStream([track.mediaStreamTrack]));
+      const source = context.createMediaStreamSource(new MediaStream([media]));
       const splitter = context.createChannelSplitter(2);
       const merger = context.createChannelMerger(2);
       const gainNode = context.createGain();

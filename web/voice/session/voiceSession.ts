@@ -333,7 +333,7 @@ export class VoiceSession {
           } catch (error) {
             deps.logError('[VoiceRoom] remote audio failed:', error);
           }
-        } else if (track.source === 'screen_share') {
+        } else if (track.source === 'screen_share' && track.mediaStreamTrack) {
           const shares = new Map(deps.roomState.getRemoteScreenShares());
           shares.set(identity, deps.streamOf(track.mediaStreamTrack));
           deps.roomState.setRemoteScreenShares(shares);

@@ -1,11 +1,12 @@
-// A small stand-in for the AudioWorklet global scope: runs web/public/audio-worklet.js as the
-// audio thread would (AudioWorkletProcessor with a message port, registerProcessor) and hands
+// A small stand-in for the AudioWorklet global scope: runs a worklet of web/public (the noise
+// suppressor's audio-worklet.js unless told otherwise) as the audio thread would (AudioWorkletProcessor with a message port, registerProcessor) and hands
 // back what it registered, so a test can construct processors and call them block by block.
 import { readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 export const WORKLET_SOURCE_PATH = join(dirname(fileURLToPath(import.meta.url)), '../../public/audio-worklet.js');
+export const PCM_TAP_SOURCE_PATH = join(dirname(fileURLToPath(import.meta.url)), '../../public/pcm-tap-worklet.js');
 
 /** The processor's end of its port: what it posted, and delivery of the page's messages. */
 export class FakeProcessorPort {
@@ -27,8 +28,8 @@ export interface WorkletProcessor {
 
 export type WorkletProcessorClass = new (options?: { processorOptions?: Record<string, unknown> }) => WorkletProcessor;
 
-export function loadWorklet(): Map<string, WorkletProcessorClass> {
-  const source = readFileSync(WORKLET_SOURCE_PATH, 'utf8');
+export function loadWorklet(path: string = WORKLET_SOURCE_PATH): Map<string, WorkletProcessorClass> {
+  const source = readFileSync(path, 'utf8');
   const registered = new Map<string, WorkletProcessorClass>();
   class AudioWorkletProcessor {
     readonly port = new FakeProcessorPort();

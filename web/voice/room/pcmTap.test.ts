@@ -1,0 +1,71 @@
+// The microphone tap's audio graph over a scripted page: a 48 kHz context running the tap
+// worklet on the track, messages of two int16 frames handed over, everything released on stop.
+import { describe, expect, it } from 'vitest';
+import { fakeTrack } from '../testing/fakeVoiceHost';
+import { FRAME_SAMPLES, toInt16 } from './pcmFraming';
+import { PCM_TAP_WORKLET_URL, startPcmTap, type PcmTapEnvironment } from './pcmTap';
+
+function scriptedAudio(sampleRate = 48_000) {
+  const log: string[] = [];
+  const port: { onmessage: ((event: MessageEvent) => void) | null } = { onmessage: null };
+  const node = (name: string) => ({
+    connect: (target: { name: string }) => log.push(`${name} -> ${target.name}`),
+    disconnect: () => log.push(`${name} disconnected`),
+    name,
+  });
+  const context = {
+    sampleRate,
+    destination: { name: 'speakers' },
+    audioWorklet: { addModule: async (url: string) => void log.push(`module ${url}`) },
+    createMediaStreamSource: (stream: { id: string }) => {
+      log.push(`source of ${stream.id}`);
+      return node('source');
+    },
+    resume: async () => void log.push('resume'),
+    close: async () => void log.push('close'),
+  };
+  const env: PcmTapEnvironment = {
+    createContext: (options) => {
+      log.push(`context at ${options.sampleRate}`);
+      return context as unknown as AudioContext;
+    },
+    createTapNode: () => ({ ...node('tap'), port }) as unknown as AudioWorkletNode,
+    streamOf: (track) => ({ id: `stream of ${track.id}` }) as unknown as MediaStream,
+  };
+  const deliver = (data: unknown) => port.onmessage?.({ data } as MessageEvent);
+  return { log, env, deliver, port };
+}
+
+describe('startPcmTap', () => {
+  it('runs the track through the tap worklet and hands over whole messages until stopped', async () => {
+    const { log, env, deliver, port } = scriptedAudio();
+    const messages: Int16Array[] = [];
+    const tap = await startPcmTap(fakeTrack('audio', 'mic'), (pcm) => messages.push(pcm), env);
+    expect(log).toEqual([
+      'context at 48000',
+      `module ${PCM_TAP_WORKLET_URL}`,
+      'source of stream of mic',
+      'source -> tap',
+      'tap -> speakers',
+      'resume',
+    ]);
+    deliver(new Float32Array(700).fill(0.25));
+    deliver('not samples');
+    expect(messages).toEqual([]);
+    deliver(new Float32Array(700).fill(-0.25));
+    expect(messages).toHaveLength(1);
+    expect(messages[0]!.length).toBe(2 * FRAME_SAMPLES);
+    expect([messages[0]![699], messages[0]![700]]).toEqual([toInt16(0.25), toInt16(-0.25)]);
+
+    tap.stop();
+    tap.stop();
+    expect(log.slice(6)).toEqual(['source disconnected', 'tap disconnected', 'close']);
+    expect(port.onmessage).toBeNull();
+  });
+
+  it('refuses a context that does not run at 48 kHz, and closes it', async () => {
+    const { log, env } = scriptedAudio(44_100);
+    await expect(startPcmTap(fakeTrack('audio', 'mic'), () => undefined, env)).rejects.toThrow('44100 Hz');
+    expect(log).toEqual(['context at 48000', 'close']);
+  });
+});
