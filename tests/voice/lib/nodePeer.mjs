@@ -303,9 +303,9 @@ export async function joinPeer(media, { room: roomName, identity, token, url = m
 
     /**
      * Watches `who`'s video of `source` (waits up to `timeoutMs` for it): keeps the arrival time
-     * and size of every frame, and the mean brightness of every tenth.
+     * and size of every frame, and the mean brightness (0..255) of every `brightnessEvery`th.
      */
-    async watch(who, { source = 'screen_share', timeoutMs = 30_000 } = {}) {
+    async watch(who, { source = 'screen_share', timeoutMs = 30_000, brightnessEvery = 10 } = {}) {
       const track = await subscribed(who, source, timeoutMs);
       const frames = [];
       let open = true;
@@ -315,7 +315,7 @@ export async function joinPeer(media, { room: roomName, identity, token, url = m
           const { done, value } = await reader.read().catch(() => ({ done: true }));
           if (done) break;
           const entry = { at: now(), width: value.frame.width, height: value.frame.height, timestampUs: value.timestampUs };
-          if (frames.length % 10 === 0) {
+          if (frames.length % brightnessEvery === 0) {
             const rgba = value.frame.convert(VideoBufferType.RGBA).data;
             let sum = 0;
             for (let i = 0; i < rgba.length; i += 4 * 97) sum += rgba[i] + rgba[i + 1] + rgba[i + 2];
