@@ -139,6 +139,16 @@ describe('the poll loop', () => {
     expect(host.polling).toBe(false);
   });
 
+  it('a poll answered with anything but a list ends the room rather than asking again at once', async () => {
+    const { host, events } = await connected();
+    await host.emit();
+    expect(host.pollsStarted).toBe(2);
+    await host.answerPoll(null);
+    expect(host.pollsStarted).toBe(2);
+    expect(events).toEqual([{ type: 'disconnected', reason: 'the room engine answered the event poll with no list' }]);
+    expect(host.commands()).toEqual(['voice_connect', 'voice_disconnect']);
+  });
+
   it("the host's own disconnect ends the loop and every tap and frame view", async () => {
     const { host, room, events } = await connected();
     await room.publishTrack(fakeTrack('audio', 'mic'), MICROPHONE_PUBLISH);

@@ -132,9 +132,12 @@ class HostRoom implements RoomAdapter {
 
   private async pollLoop(generation: number): Promise<void> {
     while (this.live(generation)) {
-      let answer: unknown;
+      let answer: unknown[];
       try {
-        answer = await this.deps.invoke('voice_poll_events');
+        const events = await this.deps.invoke('voice_poll_events');
+        // Anything but a list would have the loop ask again at once, for ever.
+        if (!Array.isArray(events)) throw new Error('the room engine answered the event poll with no list');
+        answer = events;
       } catch (error) {
         // A poll that fails after the room was left tells nothing; one that fails while connected
         // ends the room, and the host is told to let it go too.
@@ -144,7 +147,6 @@ class HostRoom implements RoomAdapter {
         this.emit({ type: 'disconnected', reason: errorText(error) });
         return;
       }
-      if (!Array.isArray(answer)) continue;
       for (const raw of answer) {
         if (!this.live(generation)) return;
         const event = parseHostEvent(raw);

@@ -13,7 +13,7 @@ export interface HostCall {
 }
 
 interface PendingPoll {
-  resolve(events: unknown[]): void;
+  resolve(answer: unknown): void;
   reject(error: unknown): void;
 }
 
@@ -72,12 +72,17 @@ export class FakeVoiceHost {
     return new Promise((resolve) => this.pollWaiters.push(resolve));
   }
 
-  /** Answers the waiting poll with the events (a poll must be waiting). */
-  async emit(...events: unknown[]): Promise<void> {
+  /** Answers the waiting poll with the events. */
+  emit(...events: unknown[]): Promise<void> {
+    return this.answerPoll(events);
+  }
+
+  /** Answers the waiting poll with any value (the host's answer should be a list of events). */
+  async answerPoll(answer: unknown): Promise<void> {
     await this.nextPoll();
     const poll = this.pending!;
     this.pending = null;
-    poll.resolve(events);
+    poll.resolve(answer);
     await settle();
   }
 
@@ -94,7 +99,7 @@ export class FakeVoiceHost {
     this.calls.push({ command, args });
     if (command === 'voice_poll_events') {
       return new Promise<T>((resolve, reject) => {
-        this.pending = { resolve: (events) => resolve(events as T), reject };
+        this.pending = { resolve: (answer) => resolve(answer as T), reject };
         for (const waiter of this.pollWaiters.splice(0)) waiter();
       });
     }
