@@ -12,7 +12,10 @@ say() { printf '[build] %s\n' "$*"; }
 
 if [[ "${VOSTRAL_SANITIZE:-0}" == 1 ]]; then
   build_dir="$root/build-asan"
-  options=(-DVOSTRAL_SANITIZE=ON -DVOSTRAL_BUILD_SHELL=OFF -DVOSTRAL_BUILD_BENCH=OFF)
+  # -O1 with line tables only is what the sanitizers need for exact reports and readable stack
+  # traces, and compiles in well under half the time of -O2 with full debug information.
+  options=(-DVOSTRAL_SANITIZE=ON -DVOSTRAL_BUILD_SHELL=OFF -DVOSTRAL_BUILD_BENCH=OFF
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
   say "sanitizer build in ${build_dir#"$root"/}/"
 else
   build_dir="$root/build"

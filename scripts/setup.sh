@@ -13,7 +13,7 @@ die() { printf '[setup] error: %s\n' "$*" >&2; exit 1; }
 # Debian packages the build, the tests and the headless session need. Node.js and npm are not
 # among them: they come with the machine image (Debian's nodejs is too old for the web build).
 packages=(
-  build-essential cmake ninja-build pkg-config git ca-certificates
+  build-essential cmake ninja-build ccache pkg-config git ca-certificates
   libwebkit2gtk-4.1-dev webkit2gtk-driver libgtk-3-dev
   libsecret-1-dev libsodium-dev brotli libbrotli-dev nlohmann-json3-dev libcurl4-openssl-dev
   gperf libgtest-dev libgmock-dev googletest libbenchmark-dev libsqlite3-dev

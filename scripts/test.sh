@@ -58,7 +58,8 @@ step "build" bash scripts/build.sh
 # session too, where they must find one.
 export VOSTRAL_REQUIRE_SECRET_SERVICE=1
 step "C++ unit tests" bash scripts/headless.sh ctest --test-dir build --output-on-failure --no-tests=error -j"$jobs"
-step "sanitizer build" env VOSTRAL_SANITIZE=1 bash scripts/build.sh
+# It packs the web client that the build above has just built rather than building it again.
+step "sanitizer build" env VOSTRAL_SANITIZE=1 bash scripts/build.sh -DVOSTRAL_WEB_DIST="$root/web/dist"
 step "C++ unit tests under sanitizers" bash scripts/headless.sh ctest --test-dir build-asan --output-on-failure --no-tests=error -j"$jobs"
 step "fuzzers (short run)" env VOSTRAL_FUZZ_SECONDS="${VOSTRAL_FUZZ_SECONDS:-20}" bash scripts/fuzz.sh
 step "web client tests" env -C "$root/web" npm test
