@@ -53,24 +53,39 @@ rm -rf -- "$seeds"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
-failed=()
-for name in base64 pkcs8 envelope release minisign; do
-  corpus="$build_dir/fuzz-corpus/$name"
-  findings="$build_dir/fuzz-findings/$name"
-  log="$build_dir/fuzz-logs/$name.log"
+# One fuzzer per core at a time: each is single-threaded and runs for its fixed time.
+run_fuzzer() {
+  local name="$1"
+  local corpus="$build_dir/fuzz-corpus/$name"
+  local findings="$build_dir/fuzz-findings/$name"
+  local log="$build_dir/fuzz-logs/$name.log"
   mkdir -p "$corpus" "$findings" "$(dirname "$log")"
   say "$name: ${seconds} s"
-  status=0
+  local status=0
   "$bin_dir/vostral_fuzz_$name" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
     -artifact_prefix="$findings/" "$corpus" "$seeds/$name" >"$log" 2>&1 || status=$?
   if [[ $status -ne 0 ]]; then
     tail -n 40 "$log" >&2
     say "$name: FAILED (exit $status); input in ${findings#"$root"/}/, log in ${log#"$root"/}"
-    failed+=("$name")
-  else
-    say "$name: $(grep -E '^stat::number_of_executed_units' "$log" | awk '{print $2}') runs, no findings"
+    return 1
   fi
+  say "$name: $(grep -E '^stat::number_of_executed_units' "$log" | awk '{print $2}') runs, no findings"
+}
+
+failed=()
+declare -A running=()
+wait_for_one() {
+  local finished status=0
+  wait -n -p finished "${!running[@]}" || status=$?
+  [[ $status -eq 0 ]] || failed+=("${running[$finished]}")
+  unset "running[$finished]"
+}
+for name in base64 pkcs8 envelope release minisign; do
+  while [[ ${#running[@]} -ge $(nproc) ]]; do wait_for_one; done
+  run_fuzzer "$name" &
+  running[$!]="$name"
 done
+while [[ ${#running[@]} -gt 0 ]]; do wait_for_one; done
 
 if [[ ${#failed[@]} -ne 0 ]]; then
   die "failing fuzzers: ${failed[*]}"
