@@ -1,6 +1,6 @@
 // The desktop room adapter over a scripted host: what it asks the host, how the host's events
 // reach the session, the poll loop's life, the microphone tap and the statistics.
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { createHostAudioOutput } from '../session/hostAudioOutput';
 import { readVoiceStats } from '../session/voiceStats';
 import { FakeVoiceHost, fakeTrack, settle } from '../testing/fakeVoiceHost';
@@ -147,6 +147,20 @@ describe('the poll loop', () => {
     expect(host.pollsStarted).toBe(2);
     expect(events).toEqual([{ type: 'disconnected', reason: 'the room engine answered the event poll with no list' }]);
     expect(host.commands()).toEqual(['voice_connect', 'voice_disconnect']);
+  });
+
+  it('a listener that throws leaves the loop running', async () => {
+    const { host, room, events } = await connected();
+    const logged = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    const stop = room.on(() => {
+      throw new Error('listener fault');
+    });
+    await host.emit({ type: 'participantConnected', identity: 'bob' });
+    stop();
+    await host.emit({ type: 'participantConnected', identity: 'eve' });
+    expect(events.map((e) => e.type === 'participantConnected' && e.identity)).toEqual(['bob', 'eve']);
+    expect(logged).toHaveBeenCalledTimes(1);
+    logged.mockRestore();
   });
 
   it("the host's own disconnect ends the loop and every tap and frame view", async () => {

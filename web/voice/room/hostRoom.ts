@@ -150,7 +150,13 @@ class HostRoom implements RoomAdapter {
       for (const raw of answer) {
         if (!this.live(generation)) return;
         const event = parseHostEvent(raw);
-        if (event) this.handle(event);
+        if (!event) continue;
+        try {
+          this.handle(event);
+        } catch (error) {
+          // A listener's fault must not end the loop that carries the whole room.
+          console.error('[VoiceRoom] room event failed:', error);
+        }
       }
     }
   }
