@@ -6,6 +6,9 @@
 #   share/applications/vostral.desktop               the menu entry
 #   share/icons/hicolor/{32x32,128x128,256x256}/apps/vostral.png
 #   share/doc/vostral/rnnoise/COPYING                the noise suppressor's licence notice
+#   lib/vostral/rtc-node.linux-x64-gnu.node          LiveKit's room library (the room engine)
+#   lib/vostral/libvostral_napi_stubs.so             the Node-API stand-ins it is loaded with
+#   share/doc/vostral/livekit/{NOTICE,package.json}  the room library's origin and licence notes
 # No maintainer scripts: the icon cache and the desktop database are refreshed by the dpkg
 # triggers of hicolor-icon-theme / gtk-update-icon-cache and desktop-file-utils.
 
@@ -38,6 +41,13 @@ set(VOSTRAL_RNNOISE_NOTICE "${PROJECT_SOURCE_DIR}/build/denoiser/source/rnnoise/
 if(EXISTS "${VOSTRAL_RNNOISE_NOTICE}")
   install(FILES "${VOSTRAL_RNNOISE_NOTICE}" DESTINATION ${CMAKE_INSTALL_DOCDIR}/rnnoise RENAME COPYING)
 endif()
+
+# The room engine loads LiveKit's room library from ../lib/vostral/ beside the executable (not the
+# multiarch library folder: it is the program's private file, not a shared library for others).
+install(FILES ${VOSTRAL_LIVEKIT_LIBRARY} DESTINATION lib/vostral)
+install(TARGETS vostral_napi_stubs LIBRARY DESTINATION lib/vostral)
+install(FILES ${VOSTRAL_PACKAGING_DIR}/livekit/NOTICE ${VOSTRAL_LIVEKIT_NATIVE_PACKAGE_JSON}
+  DESTINATION ${CMAKE_INSTALL_DOCDIR}/livekit)
 
 # A package must be built from a tree configured with VOSTRAL_BUNDLE_TYPE=deb (scripts/package.sh
 # does that), or the executable inside would not report itself as installed from a .deb.

@@ -31,6 +31,8 @@ packages=(
   chromium chromium-driver
   # remote voice audio through the sound server; the headless session's own PulseAudio daemon
   libpulse-dev pulseaudio pulseaudio-utils
+  # the host's room engine: fetching LiveKit's room library, its protocol compiled for C++
+  curl openssl protobuf-compiler libprotobuf-dev
 )
 
 # --- Debian packages ------------------------------------------------------------------------

@@ -86,14 +86,19 @@ check "Recommends: gnome-keyring" test "$(field Recommends)" == gnome-keyring
 contents="$(dpkg-deb -c "$deb" | awk '{print $NF}' | sed 's|^\./|/|')"
 for path in /usr/bin/vostral /usr/share/applications/vostral.desktop \
   /usr/share/icons/hicolor/32x32/apps/vostral.png /usr/share/icons/hicolor/128x128/apps/vostral.png \
-  /usr/share/icons/hicolor/256x256/apps/vostral.png /usr/share/doc/vostral/rnnoise/COPYING; do
+  /usr/share/icons/hicolor/256x256/apps/vostral.png /usr/share/doc/vostral/rnnoise/COPYING \
+  /usr/lib/vostral/rtc-node.linux-x64-gnu.node /usr/lib/vostral/libvostral_napi_stubs.so \
+  /usr/share/doc/vostral/livekit/NOTICE /usr/share/doc/vostral/livekit/package.json; do
   check "contains $path" grep -qx "$path" <<<"$contents"
 done
 unexpected="$(grep -v -x -e '/usr/' -e '/usr/bin/' -e '/usr/share/' -e '/usr/share/applications/' \
   -e '/usr/share/icons/' -e '/usr/share/icons/hicolor/' -e '/usr/share/icons/hicolor/[0-9x]*/' \
   -e '/usr/share/icons/hicolor/[0-9x]*/apps/' -e '/usr/bin/vostral' -e '/usr/share/applications/vostral.desktop' \
   -e '/usr/share/icons/hicolor/[0-9x]*/apps/vostral.png' -e '/usr/share/doc/' -e '/usr/share/doc/vostral/' \
-  -e '/usr/share/doc/vostral/rnnoise/' -e '/usr/share/doc/vostral/rnnoise/COPYING' <<<"$contents" || true)"
+  -e '/usr/share/doc/vostral/rnnoise/' -e '/usr/share/doc/vostral/rnnoise/COPYING' \
+  -e '/usr/lib/' -e '/usr/lib/vostral/' -e '/usr/lib/vostral/rtc-node.linux-x64-gnu.node' \
+  -e '/usr/lib/vostral/libvostral_napi_stubs.so' -e '/usr/share/doc/vostral/livekit/' \
+  -e '/usr/share/doc/vostral/livekit/NOTICE' -e '/usr/share/doc/vostral/livekit/package.json' <<<"$contents" || true)"
 check "contains nothing else" test -z "$unexpected"
 
 dpkg-deb -x "$deb" "$work/tree"
@@ -129,6 +134,9 @@ check "dpkg reports vostral 1.12.2 installed" test "$(dpkg-query -W -f='${db:Sta
 check "vostral is on PATH as /usr/bin/vostral" test "$(command -v vostral)" == /usr/bin/vostral
 check "/usr/share/applications/vostral.desktop exists" test -f /usr/share/applications/vostral.desktop
 check "/usr/share/icons/hicolor/256x256/apps/vostral.png exists" test -f /usr/share/icons/hicolor/256x256/apps/vostral.png
+# The room engine finds its library in ../lib/vostral/ from the executable's folder.
+check "/usr/lib/vostral/rtc-node.linux-x64-gnu.node exists" test -f /usr/lib/vostral/rtc-node.linux-x64-gnu.node
+check "/usr/lib/vostral/libvostral_napi_stubs.so exists" test -f /usr/lib/vostral/libvostral_napi_stubs.so
 
 # --- Run ----------------------------------------------------------------------------------------------
 say "starting /usr/bin/vostral in a headless session"
