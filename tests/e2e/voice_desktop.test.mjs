@@ -1,5 +1,6 @@
-// Voice in the desktop program: its web view has no WebRTC, so joining a voice channel says so
-// plainly in the user panel and never asks the chat server for a room token.
+// Voice in the desktop program: its web view has no WebRTC, so the host's room engine carries the
+// room. Here the media server address leads nowhere: the join asks for a room token, fails, and
+// the user panel offers "Join" again.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
@@ -34,7 +35,18 @@ describe('voice in the desktop program', () => {
     clearCredential('identity');
   });
 
-  it('a double press on a voice channel opens the panel, which says voice needs the room engine', async () => {
+  const tokenRequests = async () =>
+    (await server.log()).filter((e) => e.kind === 'http' && e.path === '/get-voice-token');
+  const joinOffered = () =>
+    waitFor(
+      () =>
+        app.session.executeScript(
+          `return Array.from(document.querySelectorAll('[data-region="bottom-panel"] button')).some((b) => b.textContent.trim() === 'Join' && !b.disabled);`,
+        ),
+      { timeoutMs: 30_000, what: 'the Join button after the failed join' },
+    );
+
+  it('a double press on a voice channel opens the panel, which tries the room and offers Join again', async () => {
     const { session } = app;
     const row = await waitFor(
       () =>
@@ -45,10 +57,13 @@ describe('voice in the desktop program', () => {
       { timeoutMs: 20_000, what: 'the Lounge row' },
     );
     await session.executeScript('arguments[0].click(); arguments[0].click();', [row]);
-    await waitForText(session, "Voice needs the host's room engine", { timeoutMs: 15_000 });
+    await waitFor(async () => (await tokenRequests()).length > 0, { timeoutMs: 15_000, what: 'the token request' });
+    await joinOffered();
+    const firstTry = (await tokenRequests()).length;
     const panel = await session.executeScript(`return document.querySelector('[data-region="bottom-panel"]').innerText;`);
     assert.match(panel, /VOICE CONNECTED/);
     assert.match(panel, /# lounge/);
+    assert.doesNotMatch(panel, /Voice needs the host's room engine/);
     // The channel's view lists who the server says is in the room.
     const listed = await session.executeScript(
       `return Array.from(document.querySelectorAll('[data-region="voice-channel-view"] [data-participant]')).map((e) => e.getAttribute('data-participant'));`,
@@ -87,10 +102,9 @@ describe('voice in the desktop program', () => {
     assert.deepEqual(Object.values(JSON.parse(stored)), [1.5]);
     assert.ok(!Object.keys(JSON.parse(stored)).includes(participant));
 
-    // Trying again says the same, and no room token is ever asked for.
+    // Trying again asks for a new token and fails the same way.
     await clickButton(session, 'Join');
-    await waitForText(session, "Voice needs the host's room engine");
-    const tokenRequests = (await server.log()).filter((e) => e.kind === 'http' && e.path === '/get-voice-token');
-    assert.deepEqual(tokenRequests, []);
+    await waitFor(async () => (await tokenRequests()).length > firstTry, { timeoutMs: 15_000, what: 'the second token request' });
+    await joinOffered();
   });
 });

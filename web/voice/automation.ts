@@ -1,12 +1,14 @@
 // Test hooks of the voice pipeline for a program started with --automation: the end-to-end
-// tests build the processed microphone in the real web view. A user of the program never has
-// these.
+// tests build the processed microphone, tap it as the host's room engine takes it and draw the
+// host's frames in the real web view. A user of the program never has these.
 import { buildProcessedAudio } from './mic/buildProcessedAudio';
 import { createDenoiseMeter, measureRms } from './mic/denoiseMeter';
+import { startFrameView } from './room/hostFrames';
+import { startPcmTap } from './room/pcmTap';
 
 function voiceHooks() {
   return {
-    voice: { buildProcessedAudio, createDenoiseMeter, measureRms },
+    voice: { buildProcessedAudio, createDenoiseMeter, measureRms, startPcmTap, startFrameView },
   };
 }
 

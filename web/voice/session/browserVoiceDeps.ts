@@ -1,11 +1,16 @@
 // The voice session's dependencies in the running web client.
+import { invokeHost, isDesktopHost } from '../../foundation/host/hostBridge';
 import { authedFetch } from '../../foundation/session/apiClient';
 import { playSound } from '../../foundation/sound/sounds';
 import { useAppStore } from '../../foundation/store/appStore';
 import { buildProcessedAudio } from '../mic/buildProcessedAudio';
+import { createHostRoom } from '../room/hostRoom';
+import { createLevelBoard } from '../room/hostLevels';
 import { createLivekitRoom, hasWebRtc } from '../room/livekitRoom';
 import { getParticipantVolume, subscribeParticipantVolumes } from './participantVolumes';
 import { volumeKeyOf } from './roomIdentity';
+import { captureHostScreen } from './hostScreenCapture';
+import { createHostAudioOutput } from './hostAudioOutput';
 import { createWebAudioOutput } from './remoteAudio';
 import type { VoiceSessionDeps } from './voiceSession';
 import {
@@ -17,9 +22,13 @@ import {
 } from './voiceRoomState';
 
 export function browserVoiceDeps(): VoiceSessionDeps {
+  // A web view without WebRTC (Debian's WebKitGTK) has the desktop host carry the room, play the
+  // voices and capture the screen; a browser without WebRTC has no room at all.
+  const webRtc = hasWebRtc();
+  const inHost = !webRtc && isDesktopHost;
+  const levels = createLevelBoard(() => performance.now());
   return {
-    // A web view without WebRTC (Debian's WebKitGTK) needs the host to carry the room.
-    createRoom: hasWebRtc() ? createLivekitRoom : null,
+    createRoom: webRtc ? createLivekitRoom : inHost ? (settings) => createHostRoom(settings, levels) : null,
     buildPipeline: buildProcessedAudio,
     serverFetch: (serverUrl) => (path, init) => authedFetch(serverUrl, path, init),
     playSound,
@@ -37,7 +46,9 @@ export function browserVoiceDeps(): VoiceSessionDeps {
       const { voiceConnection, members } = useAppStore.getState();
       return volumeKeyOf(identity, voiceConnection ? members[voiceConnection.serverUrl] : undefined);
     },
-    remoteAudio: createWebAudioOutput({ autoplayBlocked: (error) => console.warn('Autoplay blocked:', error) }),
+    remoteAudio: inHost
+      ? createHostAudioOutput(invokeHost, levels)
+      : createWebAudioOutput({ autoplayBlocked: (error) => console.warn('Autoplay blocked:', error) }),
     roomState: {
       setActiveRoom,
       setActiveSpeakers,
@@ -47,6 +58,8 @@ export function browserVoiceDeps(): VoiceSessionDeps {
     },
     now: () => performance.now(),
     streamOf: (track) => new MediaStream([track]),
-    captureScreen: () => navigator.mediaDevices.getDisplayMedia({ video: { frameRate: { ideal: 60 } }, audio: true }),
+    captureScreen: inHost
+      ? () => captureHostScreen()
+      : () => navigator.mediaDevices.getDisplayMedia({ video: { frameRate: { ideal: 60 } }, audio: true }),
   };
 }
