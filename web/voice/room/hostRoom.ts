@@ -186,6 +186,9 @@ class HostRoom implements RoomAdapter {
           }
         }
         break;
+      case 'trackUnpublished':
+        if (event.identity === this.identity) this.screenEnded(event.track.sid);
+        break;
       case 'levels':
         this.deps.levels.update(event.levels);
         return;
@@ -197,6 +200,19 @@ class HostRoom implements RoomAdapter {
     }
     const plain = plainRoomEvent(event);
     if (plain) this.emit(plain);
+  }
+
+  /**
+   * The host ended its screen capture by itself (the capture failed or the screen went away): the
+   * preview track says "ended", as a capture ended from the system's own controls does, so whoever
+   * shares stops sharing.
+   */
+  private screenEnded(sid: string): void {
+    for (const [handle, record] of this.published) {
+      if (record.source !== 'screen_share' || record.sid !== sid) continue;
+      this.published.delete(handle);
+      record.track.dispatchEvent(new Event('ended'));
+    }
   }
 
   private remoteRef(info: HostTrackInfo, track: MediaStreamTrack | null): RemoteTrackRef {

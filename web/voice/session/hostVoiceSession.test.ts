@@ -72,6 +72,17 @@ describe('the session over the host', () => {
     expect(previews[0]!.stopped).toBe(true);
   });
 
+  it('a screen capture the host ends by itself ends the share', async () => {
+    const { host, h, previews } = await inHost();
+    await h.session.startScreenShare();
+    await host.emit({ type: 'trackUnpublished', identity: 'me', track: { ...screen, sid: 'TR_screen' } });
+    expect(h.session.getView().sharing).toBe(false);
+    expect(h.sounds.at(-1)).toBe('screenShareStop');
+    expect(previews[0]!.stopped).toBe(true);
+    // The host had ended it already: it is not asked to stop again.
+    expect(host.commands()).not.toContain('voice_screen_stop');
+  });
+
   it('leaving tells the host; a disconnect from the host ends the session', async () => {
     const first = await inHost();
     await first.h.session.leaveVoice();

@@ -151,15 +151,23 @@ export class FakeVoiceHost {
   }
 }
 
-/** A media track stand-in that records being stopped. */
+/** A media track stand-in that records being stopped and delivers the events dispatched to it. */
 export function fakeTrack(kind: TrackKind, id: string): MediaStreamTrack & { stopped: boolean } {
+  const listeners = new Map<string, Set<(event: Event) => void>>();
   const track = {
     kind,
     id,
     stopped: false,
     readyState: 'live',
-    addEventListener: () => undefined,
-    removeEventListener: () => undefined,
+    addEventListener: (type: string, listener: (event: Event) => void) => {
+      if (!listeners.has(type)) listeners.set(type, new Set());
+      listeners.get(type)!.add(listener);
+    },
+    removeEventListener: (type: string, listener: (event: Event) => void) => listeners.get(type)?.delete(listener),
+    dispatchEvent: (event: Event) => {
+      for (const listener of listeners.get(event.type) ?? []) listener(event);
+      return true;
+    },
     stop() {
       track.stopped = true;
       track.readyState = 'ended';
