@@ -306,8 +306,8 @@ private:
 
     Display* m_display;
     PixelOrder m_order;
-    // Written only by the capture thread while it runs.
-    bool m_shared_memory;
+    // Turned off by the capture thread when the server refuses the segment.
+    std::atomic<bool> m_shared_memory;
     std::thread m_thread;
     std::mutex m_mutex;
     std::condition_variable m_wake;
