@@ -21,6 +21,8 @@
 #include "platform/platform_external_open.h"
 #include "updater/updater_commands.h"
 #include "updater/updater_http_curl.h"
+#include "voice/voice_commands.h"
+#include "voice/voice_engine.h"
 #include "shell/shell_scripts.h"
 
 namespace vostral::shell {
@@ -205,6 +207,7 @@ struct ShellApp::Private {
     std::optional<bridge::Router> router;
     std::optional<bridge::FrameworkCommands> framework;
     std::optional<bridge::Dispatcher> dispatcher;
+    std::unique_ptr<voice::VoiceService> voice;
     std::string executable_path;
 
     // Only test builds trust an extra certificate authority for the release feed.
@@ -259,6 +262,16 @@ ShellApp::ShellApp(config::AppContext context, ShellOptions options)
                                 return (*outcome)->release_error();
                             return bridge::Json(nullptr);
                         }});
+    // The voice room's engine is made on the first join, so start-up costs nothing.
+    voice::FfiEngineOptions voice_options;
+    voice_options.open_audio_output = [name = m->context.config.product_name] {
+        return voice::open_pulse_audio_output(name);
+    };
+    voice_options.open_screen_capture = [] { return voice::open_screen_capture(); };
+    voice_options.frames = &voice::shell_frame_store();
+    m->voice = std::make_unique<voice::VoiceService>(voice::ffi_engine_factory(std::move(voice_options)));
+    for (auto& command : m->voice->commands())
+        commands.push_back(std::move(command));
     m->router.emplace(std::move(commands), m->runner);
     m->framework.emplace(m->context, *this, m->autostart, m->opener);
     m->dispatcher.emplace(m->context.permissions.table, *m->router, *m->framework);
@@ -768,6 +781,8 @@ int ShellApp::run()
     g_event_loop_running = true;
     g_main_loop_run(m->loop);
     g_event_loop_running = false;
+    // Leave any voice room before the windows and the process go.
+    m->voice->shutdown();
     return m->exit_code;
 }
 
