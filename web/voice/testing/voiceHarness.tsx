@@ -21,6 +21,61 @@ interface StartOptions {
   deafened?: boolean;
 }
 
+/**
+ * Onset timing for the benchmarks: an audio worklet that reports the context time of every sample
+ * at or above a level after at least 100 ms below it.
+ */
+const ONSET_WORKLET = `
+class OnsetTap extends AudioWorkletProcessor {
+  constructor(options) {
+    super();
+    this.level = options.processorOptions.level;
+    this.quiet = Infinity;
+  }
+  process(inputs) {
+    const channel = inputs[0] && inputs[0][0];
+    if (channel) {
+      for (let i = 0; i < channel.length; i++) {
+        if (Math.abs(channel[i]) >= this.level) {
+          if (this.quiet >= sampleRate * 0.1) this.port.postMessage(currentTime + i / sampleRate);
+          this.quiet = 0;
+        } else this.quiet++;
+      }
+    }
+    return true;
+  }
+}
+registerProcessor('onset-tap', OnsetTap);
+`;
+
+/**
+ * Times the onsets in what \`node\` carries, as epoch milliseconds on this machine's clock: the
+ * moment the context plays that sample out (\`heard\`), or renders it (\`rendered\`: the output
+ * time less the context's own output and base latency).
+ */
+async function tapOnsets(node: AudioNode, level: number, onsets: { heard: number; rendered: number }[]) {
+  const context = node.context as AudioContext;
+  const url = URL.createObjectURL(new Blob([ONSET_WORKLET], { type: 'application/javascript' }));
+  await context.audioWorklet.addModule(url);
+  const tap = new AudioWorkletNode(context, 'onset-tap', { processorOptions: { level } });
+  // The tap must be pulled by the output to run; it adds nothing to what is heard.
+  const sink = context.createGain();
+  sink.gain.value = 0;
+  node.connect(tap);
+  tap.connect(sink);
+  sink.connect(context.destination);
+  tap.port.onmessage = (event: MessageEvent<number>) => {
+    const stamp = context.getOutputTimestamp();
+    const heard = performance.timeOrigin + (stamp.performanceTime ?? 0) + (event.data - (stamp.contextTime ?? 0)) * 1000;
+    onsets.push({ heard, rendered: heard - (context.outputLatency + context.baseLatency) * 1000 });
+  };
+  return () => {
+    node.disconnect(tap);
+    tap.disconnect();
+    sink.disconnect();
+  };
+}
+
 const text = (parts: unknown[]) =>
   parts.map((p) => (p instanceof Error ? `${p.name}: ${p.message}` : typeof p === 'string' ? p : JSON.stringify(p))).join(' ');
 
@@ -36,6 +91,16 @@ function createHarness() {
   let session: VoiceSession | null = null;
 
   const base = browserVoiceDeps();
+  // The microphone as published (the pipeline's output), for the benchmarks' onset timing.
+  let micTrack: MediaStreamTrack | null = null;
+  const buildPipeline = base.buildPipeline;
+  base.buildPipeline = async (deviceId) => {
+    const pipeline = await buildPipeline(deviceId);
+    micTrack = pipeline.track;
+    return pipeline;
+  };
+  const gains = new Map<string, GainNode>();
+  const onsetLists = new Map<string | null, { heard: number; rendered: number }[]>();
   // What each participant's gain lets through, measured after the gain.
   const played = new Map<string, () => number>();
   base.remoteAudio = createWebAudioOutput({ autoplayBlocked: (error) => logs.push(`Autoplay blocked: ${String(error)}`) }, (identity, gain) => {
@@ -43,6 +108,7 @@ function createHarness() {
     analyser.fftSize = 2048;
     const buffer = new Float32Array(2048);
     gain.connect(analyser);
+    gains.set(identity, gain);
     played.set(identity, () => {
       analyser.getFloatTimeDomainData(buffer);
       return rms(buffer);
@@ -170,6 +236,30 @@ function createHarness() {
       }
       return samples;
     },
+    setDenoise: (on: boolean) => session?.setDenoise(on),
+    /**
+     * Starts timing onsets (epoch ms) in what we play of `identity` after its gain, or, for
+     * null, in our own microphone as published; answers the list, which keeps filling.
+     */
+    async timeOnsets(identity: string | null, level: number) {
+      const onsets: { heard: number; rendered: number }[] = [];
+      let node: AudioNode;
+      if (identity === null) {
+        if (!micTrack) throw new Error('no microphone yet');
+        const context = new AudioContext();
+        await context.resume();
+        node = context.createMediaStreamSource(new MediaStream([micTrack]));
+      } else {
+        const gain = gains.get(identity);
+        if (!gain) throw new Error(`no audio of ${identity}`);
+        node = gain;
+      }
+      await tapOnsets(node, level, onsets);
+      onsetLists.set(identity, onsets);
+      return true;
+    },
+    /** The onsets timed so far for `identity` (null: our microphone). */
+    onsets: (identity: string | null) => onsetLists.get(identity) ?? [],
     audioInputs: async () =>
       (await navigator.mediaDevices.enumerateDevices()).filter((d) => d.kind === 'audioinput').map((d) => d.deviceId),
   };
