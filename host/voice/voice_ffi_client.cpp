@@ -51,7 +51,9 @@ std::optional<std::uint64_t> uint64_field(const Message& message, const char* na
     return message.GetReflection()->GetUInt64(message, field);
 }
 
-std::string seconds_text(std::chrono::milliseconds timeout) {
+std::string duration_text(std::chrono::milliseconds timeout) {
+    if (timeout < std::chrono::seconds(1))
+        return std::to_string(timeout.count()) + " ms";
     const auto tenths = (timeout.count() + 50) / 100;
     return std::to_string(tenths / 10) + (tenths % 10 ? "." + std::to_string(tenths % 10) : "") + " s";
 }
@@ -245,7 +247,7 @@ ErrorOr<proto::FfiEvent> FfiClient::request_async(proto::FfiRequest request, std
     if (dispatcher.closed)
         return make_error("the room engine has been shut down");
     (void)arrived;
-    return make_error("no answer from the room library within " + seconds_text(timeout));
+    return make_error("no answer from the room library within " + duration_text(timeout));
 }
 
 ErrorOr<void> FfiClient::dispose() {

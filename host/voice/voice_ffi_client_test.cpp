@@ -7,8 +7,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <array>
 #include <chrono>
+#include <condition_variable>
+#include <optional>
+#include <thread>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -61,6 +63,53 @@ struct EventLog {
         };
     }
 };
+
+// A loopback TCP port that accepts connections (the kernel completes the handshake) but never
+// answers: a media server that hangs.
+class SilentServer {
+public:
+    SilentServer() {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(m_fd, 8) != 0)
+            return;
+        socklen_t length = sizeof address;
+        if (::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            m_port = ntohs(address.sin_port);
+    }
+    ~SilentServer() {
+        for (const int fd : {m_accepted, m_fd}) {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+    // Blocks until a client has connected; keeps that connection open and silent.
+    bool accept_one() {
+        m_accepted = ::accept(m_fd, nullptr, nullptr);
+        return m_accepted >= 0;
+    }
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+    [[nodiscard]] int port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    int m_accepted = -1;
+    int m_port = 0;
+};
+
+proto::FfiRequest connect_request(int port, std::uint64_t timeout_ms) {
+    proto::FfiRequest request;
+    auto& connect = *request.mutable_connect();
+    connect.set_url("ws://127.0.0.1:" + std::to_string(port));
+    connect.set_token("not-a-token");
+    connect.mutable_options()->set_join_retries(0);
+    connect.mutable_options()->set_connect_timeout_ms(timeout_ms);
+    return request;
+}
 
 class FfiClientTest : public ::testing::Test {
 protected:
@@ -160,19 +209,80 @@ TEST_F(FfiClientTest, ConnectingToAClosedPortFailsWithAnErrorEvent) {
     ASSERT_EQ(::getsockname(socket_fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
     ::close(socket_fd);
 
-    proto::FfiRequest request;
-    auto& connect = *request.mutable_connect();
-    connect.set_url("ws://127.0.0.1:" + std::to_string(ntohs(address.sin_port)));
-    connect.set_token("not-a-token");
-    connect.mutable_options()->set_join_retries(0);
-    connect.mutable_options()->set_connect_timeout_ms(5000);
-
-    auto event = client->request_async(request, 20s);
+    auto event = client->request_async(connect_request(ntohs(address.sin_port), 5000), 20s);
     ASSERT_FALSE(event.is_error()) << event.error().text;
     ASSERT_TRUE(event.value().has_connect());
     const auto error = callback_error(event.value());
     ASSERT_TRUE(error.has_value());
     EXPECT_FALSE(error->empty());
+}
+
+TEST_F(FfiClientTest, AnUnansweredRequestTimesOutAndItsLateCallbackGoesToTheSink) {
+    SilentServer server;
+    ASSERT_NE(server.port(), 0);
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::optional<proto::FfiEvent> late;
+    client->set_event_sink([&](proto::FfiEvent event) {
+        if (!event.has_connect())
+            return;
+        std::lock_guard lock(mutex);
+        late = std::move(event);
+        arrived.notify_all();
+    });
+
+    // The library gives up on the silent server after its own 1 s; the request waits only 50 ms.
+    auto answer = client->request_async(connect_request(server.port(), 1000), 50ms);
+    ASSERT_TRUE(answer.is_error());
+    EXPECT_EQ(answer.error().text, "no answer from the room library within 50 ms");
+
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(arrived.wait_for(lock, 30s, [&] { return late.has_value(); }));
+    EXPECT_TRUE(callback_error(*late).has_value());
+}
+
+TEST_F(FfiClientTest, DisposeWakesAWaitingRequest) {
+    SilentServer server;
+    ASSERT_NE(server.port(), 0);
+    std::optional<ErrorOr<proto::FfiEvent>> answer;
+    std::thread waiter([&] { answer.emplace(client->request_async(connect_request(server.port(), 60000), 60s)); });
+    // Once the library is connecting, the request is registered and waiting for its callback.
+    const bool connected = server.accept_one();
+    ASSERT_FALSE(client->dispose().is_error());
+    waiter.join();
+    ASSERT_TRUE(connected);
+    ASSERT_TRUE(answer.has_value());
+    ASSERT_TRUE(answer->is_error());
+    EXPECT_EQ(answer->error().text, "the room engine has been shut down");
+}
+
+TEST_F(FfiClientTest, TheSinkCannotShutTheLibraryDown) {
+    auto source = new_audio_source();
+    ASSERT_FALSE(source.is_error()) << source.error().text;
+    std::mutex mutex;
+    std::condition_variable called;
+    std::optional<std::string> refusal;
+    bool in_event_thread = false;
+    client->set_event_sink([&](proto::FfiEvent event) {
+        if (!event.has_capture_audio_frame())
+            return;
+        auto disposed = client->dispose();
+        std::lock_guard lock(mutex);
+        in_event_thread = on_ffi_event_thread();
+        refusal = disposed.is_error() ? disposed.error().text : "";
+        called.notify_all();
+    });
+
+    // Sent without waiting: its callback is nobody's, so it reaches the sink.
+    const std::vector<std::int16_t> samples(480, 0);
+    auto sent = client->request(capture_request(source.value().id(), samples));
+    ASSERT_FALSE(sent.is_error()) << sent.error().text;
+
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(called.wait_for(lock, 30s, [&] { return refusal.has_value(); }));
+    EXPECT_TRUE(in_event_thread);
+    EXPECT_EQ(*refusal, "the room library cannot be shut down from its own thread");
+    EXPECT_FALSE(on_ffi_event_thread());
 }
 
 TEST_F(FfiClientTest, NothingIsRequestedAfterDispose) {
