@@ -36,7 +36,13 @@ export interface UserInteractionScopeProps {
   serverUrl: string;
   viewerKey: string;
   user: InteractionUser | null;
-  children(handles: { openProfile(anchor?: Rect): void; onContextMenu(event: MouseEvent): void; moderation: ModerationHandle }): ReactNode;
+  children(handles: {
+    openProfile(anchor?: Rect): void;
+    onContextMenu(event: MouseEvent): void;
+    moderation: ModerationHandle;
+    /** The scope shows its card or a dialog: whoever mounts it must keep it mounted until that ends. */
+    busy: boolean;
+  }): ReactNode;
 }
 
 const EMPTY_USER: InteractionUser = { publicKey: '', username: '' };
@@ -47,6 +53,7 @@ export function UserInteractionScope({ publicKey, serverUrl, viewerKey, user, ch
   const target = { publicKey, serverUrl, user: user ?? { ...EMPTY_USER, publicKey } };
   const moderation = useMemberModeration(target, viewerKey)!;
   const { flags, user: current } = moderation;
+  const shownTarget = user ? { publicKey, serverUrl, user } : undefined;
   const handle: ModerationHandle = {
     canModerateVoice: flags.canModerateAny && flags.voice,
     canModerateChat: flags.canModerateAny && flags.chat,
@@ -57,12 +64,14 @@ export function UserInteractionScope({ publicKey, serverUrl, viewerKey, user, ch
     timedOut: current.timedOut === true,
     serverMuted: current.serverMuted === true,
     serverDeafened: current.serverDeafened === true,
-    openVoiceKick: () => controls.openDialog('voiceKick'),
-    openVoiceBan: () => controls.openRestriction('voiceBan'),
+    // The dialogs are drawn for the active member, which nothing else of the scope has set yet
+    // when they open straight from the voice participant menu.
+    openVoiceKick: () => controls.openDialog('voiceKick', shownTarget),
+    openVoiceBan: () => controls.openRestriction('voiceBan', shownTarget),
     unbanVoice: () => moderation.quick('voiceUnban'),
-    openChatBan: () => controls.openRestriction('chatBan'),
+    openChatBan: () => controls.openRestriction('chatBan', shownTarget),
     unbanChat: () => moderation.quick('chatUnban'),
-    openTimeout: () => controls.openRestriction('timeout'),
+    openTimeout: () => controls.openRestriction('timeout', shownTarget),
     removeTimeout: () => moderation.quick('timeoutRemove'),
     serverMute: () => moderation.quick('serverMute'),
     serverUnmute: () => moderation.quick('serverUnmute'),
@@ -79,6 +88,7 @@ export function UserInteractionScope({ publicKey, serverUrl, viewerKey, user, ch
           if (user) controls.onContextMenu({ publicKey, serverUrl, user }, event);
         },
         moderation: handle,
+        busy: controls.state.cardOpen || controls.state.dialog !== null || controls.state.restriction !== null,
       })}
       {user && <InteractionLayer controls={controls} viewerKey={viewerKey} />}
     </>

@@ -26,8 +26,9 @@ export interface InteractionControls {
   profileFromMenu(): void;
   closeCard(): void;
   closeMenu(): void;
-  openDialog(dialog: MembershipDialog): void;
-  openRestriction(key: RestrictionKey): void;
+  /** `target` makes that member the active one first (a host whose dialogs open without a menu of its own). */
+  openDialog(dialog: MembershipDialog, target?: InteractionTarget): void;
+  openRestriction(key: RestrictionKey, target?: InteractionTarget): void;
   closeDialogs(): void;
 }
 
@@ -62,8 +63,16 @@ export function useInteractionState(options: { keepCardOnMenu?: boolean } = {}):
   const closeCard = useCallback(() => setState((s) => (s.cardOpen ? { ...s, cardOpen: false } : s)), []);
   const closeMenu = useCallback(() => setState((s) => (s.menuAt ? { ...s, menuAt: null } : s)), []);
   // Opening a dialog closes whichever of the card and the menu it was opened from.
-  const openDialog = useCallback((dialog: MembershipDialog) => setState((s) => ({ ...s, cardOpen: false, menuAt: null, dialog })), []);
-  const openRestriction = useCallback((restriction: RestrictionKey) => setState((s) => ({ ...s, cardOpen: false, menuAt: null, restriction })), []);
+  const openDialog = useCallback(
+    (dialog: MembershipDialog, target?: InteractionTarget) =>
+      setState((s) => ({ ...s, target: target ?? s.target, cardOpen: false, menuAt: null, dialog })),
+    [],
+  );
+  const openRestriction = useCallback(
+    (restriction: RestrictionKey, target?: InteractionTarget) =>
+      setState((s) => ({ ...s, target: target ?? s.target, cardOpen: false, menuAt: null, restriction })),
+    [],
+  );
   const closeDialogs = useCallback(() => setState((s) => ({ ...s, dialog: null, restriction: null })), []);
 
   return useMemo(

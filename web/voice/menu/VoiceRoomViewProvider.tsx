@@ -1,7 +1,7 @@
 // Gives the channel column what it shows of the voice room: who speaks, whose screen is shared,
 // this device's volumes and the participant menu (with the profile and moderation entries for a
 // participant who is exactly one member).
-import { useMemo, type ReactNode } from 'react';
+import { useEffect, useMemo, useState, type ReactNode } from 'react';
 import { UserInteractionScope } from '../../admin/interaction/UserInteractionScope';
 import type { ParticipantMenuRequest, VoiceRoomView } from '../../conversations/channels/voiceRoomView';
 import { VoiceRoomViewContext } from '../../conversations/channels/voiceRoomView';
@@ -18,23 +18,43 @@ function volumeOf(identity: string): number {
   return getParticipantVolume(volumeKeyOf(identity, activeServerUrl ? members[activeServerUrl] : undefined));
 }
 
-function ParticipantMenu({ request, viewerKey }: { request: ParticipantMenuRequest; viewerKey: string }) {
+/** Ends the request once nothing the menu opened is showing any more. */
+function CloseWhenSettled({ onClose }: { onClose(): void }) {
+  useEffect(() => onClose(), [onClose]);
+  return null;
+}
+
+/**
+ * The participant menu of one request. The profile card and the moderation dialogs it opens live
+ * in the member's scope, which the row keeps only while its request is open: so the menu closing
+ * by itself ends the request only when it opened nothing, and otherwise once that has closed.
+ */
+export function ParticipantMenu({ request, viewerKey }: { request: ParticipantMenuRequest; viewerKey: string }) {
   const { member, identity, position, isSelf, onClose, serverUrl } = request;
+  const [menuShown, setMenuShown] = useState(true);
+  // A new right-click (a new position) shows the menu again.
+  useEffect(() => setMenuShown(true), [position]);
   if (!member) {
     return <UserContextMenu identity={identity} position={position} isSelf={isSelf} onClose={onClose} />;
   }
   return (
     <UserInteractionScope publicKey={member.publicKey} serverUrl={serverUrl} viewerKey={viewerKey} user={member}>
-      {({ openProfile, moderation }) => (
-        <UserContextMenu
-          identity={identity}
-          volumeKey={member.publicKey}
-          position={position}
-          isSelf={isSelf}
-          onViewProfile={() => openProfile()}
-          moderation={isSelf ? undefined : moderation}
-          onClose={onClose}
-        />
+      {({ openProfile, moderation, busy }) => (
+        <>
+          {menuShown && (
+            <UserContextMenu
+              identity={identity}
+              volumeKey={member.publicKey}
+              position={position}
+              isSelf={isSelf}
+              // The card opens where the menu was opened (it is drawn only beside an anchor).
+              onViewProfile={() => openProfile({ left: position.x, top: position.y, right: position.x })}
+              moderation={isSelf ? undefined : moderation}
+              onClose={() => setMenuShown(false)}
+            />
+          )}
+          {!menuShown && !busy && <CloseWhenSettled onClose={onClose} />}
+        </>
       )}
     </UserInteractionScope>
   );

@@ -3,13 +3,19 @@
 // a bearer token the test hands in and every log line, sound and request recorded. Never built
 // into the client; Vite's development server serves it to the tests.
 import { createRoot } from 'react-dom/client';
+import { VoiceParticipantRow } from '../../conversations/channels/VoiceParticipantRow';
+import { VoiceRoomViewContext, type VoiceRoomView } from '../../conversations/channels/voiceRoomView';
+import { loadMembers } from '../../foundation/root/useServerMembers';
+import { loadMyPermissions, loadVoiceState } from '../../foundation/root/serverLoaders';
+import { configureClient } from '../../foundation/session/apiClient';
 import type { UiSound } from '../../foundation/sound/sounds';
 import { VoiceChannelView } from '../channel/VoiceChannelView';
+import { ParticipantMenu } from '../menu/VoiceRoomViewProvider';
 import { browserVoiceDeps } from '../session/browserVoiceDeps';
-import { getParticipantVolume, setParticipantVolume } from '../session/participantVolumes';
+import { getParticipantVolume, setParticipantVolume, subscribeParticipantVolumes } from '../session/participantVolumes';
 import { createWebAudioOutput, type RemoteAudioEntry } from '../session/remoteAudio';
 import { rms } from '../session/speakingDetection';
-import { getVoiceRoomState } from '../session/voiceRoomState';
+import { getVoiceRoomState, setFocusedShare } from '../session/voiceRoomState';
 import { VoiceSession, type VoiceSessionView } from '../session/voiceSession';
 
 interface StartOptions {
@@ -126,7 +132,12 @@ function createHarness() {
           inner.setGain(value);
         },
         level: () => inner.level(),
-        dispose: () => inner.dispose(),
+        dispose: () => {
+          inner.dispose();
+          // The state lists what plays now, not what played in an earlier join.
+          const at = entries.indexOf(entry);
+          if (at >= 0) entries.splice(at, 1);
+        },
       };
       entries.push(entry);
       return entry;
@@ -218,6 +229,51 @@ function createHarness() {
       host.style.cssText = 'position: relative; width: 900px; height: 600px; display: flex;';
       document.body.appendChild(host);
       createRoot(host).render(<VoiceChannelView channelId={channelId} participants={participants} serverUrl={serverUrl} />);
+    },
+    /**
+     * Draws the channel column's row of `identity` in `channelId` as the viewer with this key and
+     * session token sees it (their permissions, the server's members and voice rooms loaded from
+     * the chat server), with the participant menu the client gives it; answers the row's selector.
+     */
+    async showParticipantRow(options: { serverUrl: string; sessionToken: string; viewerKey: string; channelId: string; identity: string }) {
+      const { serverUrl, sessionToken, viewerKey, channelId, identity } = options;
+      configureClient({
+        publicKey: viewerKey,
+        signChallenge: () => Promise.reject(new Error('the harness signs no login')),
+        getSessionToken: () => sessionToken,
+        setSessionToken: () => undefined,
+        onSessionExpired: () => undefined,
+      });
+      await loadMyPermissions(serverUrl);
+      await loadMembers(serverUrl, viewerKey);
+      await loadVoiceState(serverUrl);
+      const view: VoiceRoomView = {
+        activeSpeakerIds: new Set(),
+        remoteShareIdentities: new Set(),
+        sharingScreen: false,
+        setFocusedShare,
+        getParticipantVolume,
+        subscribeParticipantVolumes,
+        renderParticipantMenu: (request) => <ParticipantMenu request={request} viewerKey={viewerKey} />,
+      };
+      const host = document.createElement('div');
+      host.style.cssText = 'width: 240px;';
+      document.body.appendChild(host);
+      createRoot(host).render(
+        <VoiceRoomViewContext.Provider value={view}>
+          <VoiceParticipantRow
+            identity={identity}
+            isSpeaking={false}
+            isLive={false}
+            serverUrl={serverUrl}
+            channel={{ id: channelId, name: channelId, type: 'voice', position: 0 }}
+            onSelect={() => undefined}
+            myPublicKey={viewerKey}
+          />
+        </VoiceRoomViewContext.Provider>,
+      );
+      await new Promise((done) => setTimeout(done, 0));
+      return `[data-participant="${identity}"]`;
     },
     stopScreenShare: () => session?.stopScreenShare(),
     switchDevice: (id: string | null) => {
