@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include <turbojpeg.h>
 
@@ -88,8 +89,16 @@ void FrameStore::put(std::string_view key, const std::uint8_t* data, int width, 
 {
     if (!is_valid_frame_key(key) || !data || width <= 0 || height <= 0 || stride < 4 * width)
         return;
+    std::shared_ptr<Raw> raw;
+    {
+        std::lock_guard lock(m_mutex);
+        auto found = m_entries.find(key);
+        if (found != m_entries.end())
+            raw = std::move(found->second.spare);
+    }
+    if (!raw)
+        raw = std::make_shared<Raw>();
     // The copy is made outside the lock so readers and other writers are not held up by it.
-    auto raw = std::make_shared<Raw>();
     std::size_t row_bytes = static_cast<std::size_t>(width) * 4;
     raw->pixels.resize(row_bytes * static_cast<std::size_t>(height));
     for (int y = 0; y < height; ++y)
@@ -103,38 +112,57 @@ void FrameStore::put(std::string_view key, const std::uint8_t* data, int width, 
     auto found = m_entries.find(key);
     if (found == m_entries.end())
         found = m_entries.emplace(std::string(key), Entry {}).first;
-    found->second.raw = std::move(raw);
+    std::shared_ptr<Raw> previous = std::exchange(found->second.raw, std::move(raw));
+    // Readers copy the pointer only under the lock, so a count of one here means no reader
+    // holds the previous frame, and none can reach it any more.
+    if (previous && previous.use_count() == 1)
+        found->second.spare = std::move(previous);
 }
 
 std::optional<JpegFrame> FrameStore::latest(std::string_view key)
 {
-    auto current = [&]() -> std::pair<std::shared_ptr<const Raw>, std::shared_ptr<const JpegFrame>> {
-        std::lock_guard lock(m_mutex);
+    // The encoded picture if it is of the key's latest frame; `missing` tells when the key has no frame at all.
+    auto cached = [&](bool& missing) -> std::shared_ptr<const JpegFrame> {
         auto found = m_entries.find(key);
-        if (found == m_entries.end())
-            return {};
-        return {found->second.raw, found->second.encoded};
+        missing = found == m_entries.end() || !found->second.raw;
+        if (missing || !found->second.encoded || found->second.encoded->number != found->second.raw->number)
+            return nullptr;
+        return found->second.encoded;
     };
-    auto [raw, encoded] = current();
-    if (!raw)
+    bool missing = false;
+    std::shared_ptr<const JpegFrame> encoded;
+    {
+        std::lock_guard lock(m_mutex);
+        encoded = cached(missing);
+    }
+    if (missing)
         return std::nullopt;
-    if (encoded && encoded->number == raw->number)
+    if (encoded)
         return *encoded;
 
     std::lock_guard encoding(m_encode_mutex);
-    // Another reader may have encoded this frame (or a newer one) meanwhile.
-    std::tie(raw, encoded) = current();
-    if (!raw)
-        return std::nullopt;
-    if (encoded && encoded->number == raw->number)
-        return *encoded;
+    // A writer reuses a frame's buffer once no reader holds it; readers therefore take and drop
+    // their reference only under the lock, which orders their reading before that reuse.
+    std::shared_ptr<const Raw> raw;
+    {
+        std::lock_guard lock(m_mutex);
+        // Another reader may have encoded this frame meanwhile, or the key may be gone.
+        encoded = cached(missing);
+        if (missing)
+            return std::nullopt;
+        if (encoded)
+            return *encoded;
+        raw = m_entries.find(key)->second.raw;
+    }
     auto result = encode_jpeg(raw->pixels.data(), raw->width, raw->height, raw->width * 4, raw->order, m_options);
     std::lock_guard lock(m_mutex);
+    std::uint64_t number = raw->number;
+    raw.reset();
     ++m_encodes;
     if (result.is_error())
-        return encoded ? std::optional<JpegFrame>(*encoded) : std::nullopt;
+        return std::nullopt;
     auto fresh = std::make_shared<JpegFrame>(result.release_value());
-    fresh->number = raw->number;
+    fresh->number = number;
     auto found = m_entries.find(key);
     // Kept only while the key still exists (it may have been removed during the encoding).
     if (found != m_entries.end())

@@ -79,8 +79,11 @@ private:
         std::uint64_t number = 0;
     };
     struct Entry {
-        std::shared_ptr<const Raw> raw;
+        std::shared_ptr<Raw> raw;
         std::shared_ptr<const JpegFrame> encoded;
+        // The frame before the latest, when no reader held it any more: its buffer takes the
+        // next frame, so a steady stream of frames does not allocate.
+        std::shared_ptr<Raw> spare;
     };
 
     FrameStoreOptions m_options;

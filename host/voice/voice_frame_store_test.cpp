@@ -153,6 +153,29 @@ TEST(FrameStore, NumbersRiseAcrossKeysAndEncodesOnlyWhatIsAskedForOnce)
     EXPECT_EQ(store.encode_count(), 3u);
 }
 
+TEST(FrameStore, EveryFrameInASteadyStreamShowsItsOwnPixels)
+{
+    // Writers reuse the buffer of an earlier frame; sizes change on the way.
+    struct Step {
+        int width, height;
+        Colour colour;
+    };
+    const Step steps[] = {
+        {16, 16, {250, 0, 0}}, {16, 16, {0, 250, 0}}, {32, 8, {0, 0, 250}},
+        {8, 8, {250, 250, 0}}, {24, 24, {0, 250, 250}}, {24, 24, {250, 0, 250}},
+    };
+    FrameStore store;
+    for (const Step& step : steps) {
+        auto pixels = solid_frame(step.width, step.height, 4, PixelOrder::Rgba, step.colour);
+        store.put_rgba("local", pixels.data(), step.width, step.height, step.width * 4 + 4);
+        store.put_rgba("other", pixels.data(), step.width, step.height, step.width * 4 + 4);
+        Decoded decoded = decode(store.latest("local")->jpeg);
+        ASSERT_EQ(decoded.width, step.width);
+        ASSERT_EQ(decoded.height, step.height);
+        expect_near_colour(decoded, step.width - 1, step.height - 1, step.colour);
+    }
+}
+
 TEST(FrameStore, RemoveAndClearForgetFramesButNeverReuseNumbers)
 {
     FrameStore store;

@@ -324,7 +324,13 @@ ErrorOr<std::unique_ptr<ScreenCapture>> open_x11_screen_capture(X11CaptureOption
         if (auto problem = screen_capture_environment_error(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY")))
             return make_error(*problem);
     }
+    // An X server may turn a connection away while it is still tearing down one that just
+    // closed (Xvfb does, under quick reconnects): a refusal is tried again twice, briefly.
     Display* display = XOpenDisplay(name);
+    for (int attempt = 1; !display && attempt <= 2; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50 * attempt));
+        display = XOpenDisplay(name);
+    }
     if (!display)
         return make_error("Screen capture could not open the X11 display.");
     XErrorTrap::instance().watch(display);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <limits>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -61,10 +62,17 @@ class ColourWindow {
 public:
     ColourWindow(int x, int y, int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b)
     {
+        // Xvfb may turn away a connection made just after another closed: try again briefly.
         m_display = XOpenDisplay(nullptr);
+        for (int attempt = 1; !m_display && attempt <= 4; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50 * attempt));
+            m_display = XOpenDisplay(nullptr);
+        }
         if (!m_display)
             return;
         int screen = DefaultScreen(m_display);
+        m_screen_width = DisplayWidth(m_display, screen);
+        m_screen_height = DisplayHeight(m_display, screen);
         Visual* visual = DefaultVisual(m_display, screen);
         auto place = [](unsigned long mask, std::uint8_t value) {
             unsigned long shift = 0;
@@ -100,9 +108,13 @@ public:
     ColourWindow(const ColourWindow&) = delete;
     ColourWindow& operator=(const ColourWindow&) = delete;
     bool ok() const { return m_display != nullptr; }
+    int screen_width() const { return m_screen_width; }
+    int screen_height() const { return m_screen_height; }
 
 private:
     Display* m_display = nullptr;
+    int m_screen_width = 0;
+    int m_screen_height = 0;
     Window m_window = 0;
 };
 
@@ -161,11 +173,8 @@ TEST(ScreenCapture, CapturesTheScreenWithAndWithoutSharedMemory)
         for (std::size_t i = 1; i < seen.timestamps.size(); ++i)
             EXPECT_GT(seen.timestamps[i], seen.timestamps[i - 1]);
 
-        Display* x = XOpenDisplay(nullptr);
-        ASSERT_TRUE(x);
-        EXPECT_EQ(seen.width, DisplayWidth(x, DefaultScreen(x)));
-        EXPECT_EQ(seen.height, DisplayHeight(x, DefaultScreen(x)));
-        XCloseDisplay(x);
+        EXPECT_EQ(seen.width, window.screen_width());
+        EXPECT_EQ(seen.height, window.screen_height());
         EXPECT_GE(seen.stride, seen.width * 4);
 
         std::uint8_t r = seen.order == PixelOrder::Bgra ? seen.pixel[2] : seen.pixel[0];
