@@ -23,6 +23,7 @@
 #include "updater/updater_http_curl.h"
 #include "voice/voice_commands.h"
 #include "voice/voice_engine.h"
+#include "voice/voice_frame_store.h"
 #include "shell/shell_scripts.h"
 
 namespace vostral::shell {
@@ -184,6 +185,61 @@ private:
     WebKitScriptMessageReply* m_reply;
     std::atomic<bool> m_answered{false};
 };
+
+// Answers a request under "/__voice/": the latest frame of a screen share, as JPEG.
+void finish_voice_request(WebKitURISchemeRequest* request, voice::FrameRouteAnswer answer)
+{
+    auto body = std::make_unique<std::vector<std::uint8_t>>(std::move(answer.body));
+    const std::uint8_t* body_data = body->data();
+    std::size_t body_size = body->size();
+    GBytes* bytes = g_bytes_new_with_free_func(body_data, body_size, take_back_from_c<std::vector<std::uint8_t>>,
+                                               hand_to_c(std::move(body)));
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(body_size));
+    webkit_uri_scheme_response_set_status(response, static_cast<guint>(answer.status), nullptr);
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    if (!answer.content_type.empty()) {
+        webkit_uri_scheme_response_set_content_type(response, answer.content_type.c_str());
+        soup_message_headers_append(headers, "Content-Type", answer.content_type.c_str());
+    }
+    for (const auto& [name, value] : answer.headers)
+        soup_message_headers_append(headers, name.c_str(), value.c_str());
+    webkit_uri_scheme_response_set_http_headers(response, headers);
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+    g_bytes_unref(bytes);
+}
+
+// Encoding a frame takes milliseconds, so the answer is made on GIO's worker threads and the
+// request finished back on the main thread.
+void answer_voice_request(WebKitURISchemeRequest* request, const char* path)
+{
+    struct Question {
+        std::string method;
+        std::string path;
+    };
+    const char* method = webkit_uri_scheme_request_get_http_method(request);
+    GTask* task = g_task_new(
+        nullptr, nullptr,
+        [](GObject*, GAsyncResult* result, gpointer data) {
+            auto* pending = static_cast<WebKitURISchemeRequest*>(data);
+            std::unique_ptr<voice::FrameRouteAnswer> answer(
+                static_cast<voice::FrameRouteAnswer*>(g_task_propagate_pointer(G_TASK(result), nullptr)));
+            finish_voice_request(pending, std::move(*answer));
+            g_object_unref(pending);
+        },
+        g_object_ref(request));
+    g_task_set_task_data(task, hand_to_c(std::make_unique<Question>(Question {method ? method : "GET", path})),
+                         take_back_from_c<Question>);
+    g_task_run_in_thread(task, [](GTask* running, gpointer, gpointer task_data, GCancellable*) {
+        const auto* question = static_cast<const Question*>(task_data);
+        auto answer = std::make_unique<voice::FrameRouteAnswer>(
+            voice::answer_frame_route(voice::shell_frame_store(), question->method, question->path));
+        g_task_return_pointer(running, hand_to_c(std::move(answer)), take_back_from_c<voice::FrameRouteAnswer>);
+    });
+    g_object_unref(task);
+}
 
 } // namespace
 
@@ -365,6 +421,10 @@ void ShellApp::create_web_context()
                 return;
             }
             const char* path = webkit_uri_scheme_request_get_path(request);
+            if (path && voice::is_voice_route(path)) {
+                answer_voice_request(request, path);
+                return;
+            }
             auto served = assets::serve_asset(self->m->context.assets->table(), path ? path : "/");
             auto body = std::make_unique<std::vector<std::uint8_t>>(std::move(served.body));
             const std::uint8_t* body_data = body->data();
