@@ -3,6 +3,7 @@
 #include <google/protobuf/message.h>
 #include <google/protobuf/util/json_util.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -81,6 +82,20 @@ std::string without_token(std::string text, const std::string& token)
     if (!token.empty()) {
         for (std::size_t at = text.find(token); at != std::string::npos; at = text.find(token, at))
             text.replace(at, token.size(), "***");
+    }
+    // Anything shaped like a signed token (JSON Web Tokens begin with the Base64 of '{"'), as a
+    // request the library prints back in a log line would carry it.
+    auto token_character = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+               c == '.';
+    };
+    for (std::size_t at = text.find("eyJ"); at != std::string::npos; at = text.find("eyJ", at + 3)) {
+        std::size_t end = at;
+        while (end < text.size() && token_character(text[end]))
+            ++end;
+        if (std::count(text.begin() + static_cast<std::ptrdiff_t>(at), text.begin() + static_cast<std::ptrdiff_t>(end),
+                       '.') >= 1)
+            text.replace(at, end - at, "***");
     }
     // Also any token a message carries in an address of its own.
     constexpr std::string_view parameter = "access_token=";
@@ -563,6 +578,8 @@ ErrorOr<std::unique_ptr<FfiRoomEngine>> FfiRoomEngine::open(EventQueue& events, 
 ErrorOr<RoomJoined> FfiRoomEngine::connect(const std::string& url, const std::string& token)
 {
     (void)m->leave();
+    // Nothing of the room left behind reaches the page as if it were of the new one.
+    m->events.clear();
     m->ensure_output();
 
     proto::FfiRequest message;

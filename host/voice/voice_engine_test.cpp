@@ -83,6 +83,9 @@ TEST(VoiceEngine, TheTokenNeverShowsInAnErrorText)
         {"url \"ws://h/rtc?access_token=abc\" refused", "", "url \"ws://h/rtc?access_token=***\" refused"},
         {"access_token=x access_token=y", "", "access_token=*** access_token=***"},
         {"nothing secret", "abc", "nothing secret"},
+        {"ConnectRequest { url: \"ws://h\", token: \"eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiJ4In0.c2lnbmF0dXJl\" }", "",
+         "ConnectRequest { url: \"ws://h\", token: \"***\" }"},
+        {"eyJ alone stays", "", "eyJ alone stays"},
     };
     for (const Case& test : cases)
         EXPECT_EQ(without_token(test.text, test.token), test.expected) << test.text;
