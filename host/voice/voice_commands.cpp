@@ -6,6 +6,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string.h>
 #include <thread>
 #include <utility>
@@ -116,6 +117,35 @@ ErrorOr<double> positive_number(const Payload& payload, std::string_view command
     if (!std::isfinite(value) || value <= 0)
         return make_error(argument_error(command, key, "expected a number above 0"));
     return value;
+}
+
+bool has_member(const Payload& payload, std::string_view key)
+{
+    const Json* json = std::get_if<Json>(&payload);
+    return json && json->is_object() && json->contains(key);
+}
+
+// A setting the page may leave out.
+ErrorOr<std::optional<double>> optional_positive_number(const Payload& payload, std::string_view command,
+                                                        std::string_view key)
+{
+    if (!has_member(payload, key))
+        return std::optional<double>();
+    return std::optional<double>(TRY(positive_number(payload, command, key)));
+}
+
+ErrorOr<std::optional<bool>> optional_bool(const Payload& payload, std::string_view command, std::string_view key)
+{
+    if (!has_member(payload, key))
+        return std::optional<bool>();
+    return std::optional<bool>(TRY(bridge::extract_bool_arg(payload, command, key)));
+}
+
+std::optional<std::uint64_t> bit_rate(const std::optional<double>& value)
+{
+    if (!value)
+        return std::nullopt;
+    return static_cast<std::uint64_t>(std::llround(*value));
 }
 
 } // namespace
@@ -266,15 +296,15 @@ std::vector<bridge::CommandSpec> VoiceService::commands()
         auto name = bridge::extract_string_arg(payload, command, "name");
         if (name.is_error())
             return responder->reject(name.release_error().text);
-        auto bitrate = positive_number(payload, command, "maxBitrate");
+        auto bitrate = optional_positive_number(payload, command, "maxBitrate");
         if (bitrate.is_error())
             return responder->reject(bitrate.release_error().text);
-        auto dtx = bridge::extract_bool_arg(payload, command, "dtx");
+        auto dtx = optional_bool(payload, command, "dtx");
         if (dtx.is_error())
             return responder->reject(dtx.release_error().text);
         state->with_engine(
             responder,
-            [name = name.release_value(), bitrate = static_cast<std::uint64_t>(std::llround(bitrate.value())),
+            [name = name.release_value(), bitrate = bit_rate(bitrate.value()),
              dtx = dtx.value()](RoomEngine& engine) -> ErrorOr<Json> {
                 std::string sid = TRY(engine.publish_audio(name, bitrate, dtx));
                 return Json{{"sid", sid}};
@@ -348,16 +378,15 @@ std::vector<bridge::CommandSpec> VoiceService::commands()
     });
 
     specs.emplace_back("voice_screen_start", CommandRun::Sync, [state](const Payload& payload, ResponderPtr responder) {
-        auto framerate = positive_number(payload, "voice_screen_start", "maxFramerate");
+        auto framerate = optional_positive_number(payload, "voice_screen_start", "maxFramerate");
         if (framerate.is_error())
             return responder->reject(framerate.release_error().text);
-        auto bitrate = positive_number(payload, "voice_screen_start", "maxBitrate");
+        auto bitrate = optional_positive_number(payload, "voice_screen_start", "maxBitrate");
         if (bitrate.is_error())
             return responder->reject(bitrate.release_error().text);
         state->with_engine(
             responder,
-            [framerate = framerate.value(),
-             bitrate = static_cast<std::uint64_t>(std::llround(bitrate.value()))](RoomEngine& engine) -> ErrorOr<Json> {
+            [framerate = framerate.value(), bitrate = bit_rate(bitrate.value())](RoomEngine& engine) -> ErrorOr<Json> {
                 std::string sid = TRY(engine.screen_start(framerate, bitrate));
                 return Json{{"sid", sid}};
             },

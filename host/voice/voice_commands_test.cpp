@@ -73,9 +73,11 @@ public:
         m_shared->record("disconnect");
         return {};
     }
-    ErrorOr<std::string> publish_audio(const std::string& name, std::uint64_t bitrate, bool dtx) override
+    ErrorOr<std::string> publish_audio(const std::string& name, std::optional<std::uint64_t> bitrate,
+                                       std::optional<bool> dtx) override
     {
-        m_shared->record("publish " + name + " " + std::to_string(bitrate) + (dtx ? " dtx" : ""));
+        m_shared->record("publish " + name + " " + (bitrate ? std::to_string(*bitrate) : "default") +
+                         (dtx ? (*dtx ? " dtx" : " no-dtx") : ""));
         if (m_shared->fail_with)
             return make_error(*m_shared->fail_with);
         return std::string("TR_mic");
@@ -100,9 +102,10 @@ public:
         m_shared->record("volume " + sid + " " + std::to_string(volume));
     }
     void set_deafened(bool deafened) override { m_shared->record(deafened ? "deafen" : "undeafen"); }
-    ErrorOr<std::string> screen_start(double framerate, std::uint64_t bitrate) override
+    ErrorOr<std::string> screen_start(std::optional<double> framerate, std::optional<std::uint64_t> bitrate) override
     {
-        m_shared->record("screen " + std::to_string(static_cast<int>(framerate)) + " " + std::to_string(bitrate));
+        m_shared->record("screen " + (framerate ? std::to_string(static_cast<int>(*framerate)) : "default") + " " +
+                         (bitrate ? std::to_string(*bitrate) : "default"));
         return std::string("TR_screen");
     }
     ErrorOr<void> screen_stop() override
@@ -200,8 +203,11 @@ TEST(VoiceCommands, ArgumentErrorsAreRefusedBeforeTheEngineIsAsked)
          "invalid args `maxBitrate` for command `voice_publish_audio`: invalid type: string \"64k\", expected a number"},
         {"voice_publish_audio", Json{{"name", "microphone"}, {"maxBitrate", -1}, {"dtx", true}},
          "invalid args `maxBitrate` for command `voice_publish_audio`: expected a number above 0"},
-        {"voice_publish_audio", Json{{"name", "microphone"}, {"maxBitrate", 64000}},
-         "invalid args `dtx` for command `voice_publish_audio`: command voice_publish_audio missing required key dtx"},
+        {"voice_publish_audio", Json{{"name", "microphone"}, {"maxBitrate", 64000}, {"dtx", "on"}},
+         "invalid args `dtx` for command `voice_publish_audio`: invalid type: string \"on\", expected a boolean"},
+        {"voice_publish_audio", Json{{"maxBitrate", 64000}},
+         "invalid args `name` for command `voice_publish_audio`: command voice_publish_audio missing required key "
+         "name"},
         {"voice_mute", Json{{"sid", "TR_a"}, {"muted", "yes"}},
          "invalid args `muted` for command `voice_mute`: invalid type: string \"yes\", expected a boolean"},
         {"voice_set_volume", Json{{"trackSid", "TR_a"}, {"volume", nullptr}},
@@ -323,11 +329,15 @@ TEST(VoiceCommands, InARoomTheCommandsReachTheEngine)
     EXPECT_EQ(harness.call("voice_get_stats", Json::object()).value,
               (Json{{"sending", Json::array()}, {"receiving", Json::array()}}));
     EXPECT_TRUE(harness.call("voice_unpublish", Json{{"sid", "TR_mic"}}).resolved);
+    // Settings the page leaves out keep the library's defaults.
+    EXPECT_TRUE(harness.call("voice_publish_audio", Json{{"name", "microphone"}}).resolved);
+    EXPECT_TRUE(harness.call("voice_screen_start", Json::object()).resolved);
     EXPECT_TRUE(harness.call("voice_disconnect", Json::object()).resolved);
     EXPECT_EQ(harness.calls(),
               (std::vector<std::string>{"undeafen", "connect wss://media.example.org", "publish microphone 64000 dtx",
                                         "mute TR_mic on", "volume TR_a 5.000000", "screen 60 3000000",
-                                        "unpublish TR_mic", "disconnect"}));
+                                        "unpublish TR_mic", "publish microphone default", "screen default default",
+                                        "disconnect"}));
     ASSERT_EQ(harness.shared->pushed.size(), 1u);
     const auto& samples = harness.shared->pushed.front();
     ASSERT_EQ(samples.size(), 960u);

@@ -629,7 +629,8 @@ ErrorOr<RoomJoined> FfiRoomEngine::connect(const std::string& url, const std::st
 
 ErrorOr<void> FfiRoomEngine::disconnect() { return m->leave(); }
 
-ErrorOr<std::string> FfiRoomEngine::publish_audio(const std::string& name, std::uint64_t max_bitrate, bool dtx)
+ErrorOr<std::string> FfiRoomEngine::publish_audio(const std::string& name, std::optional<std::uint64_t> max_bitrate,
+                                                  std::optional<bool> dtx)
 {
     std::uint64_t room_id;
     std::uint64_t local;
@@ -675,8 +676,10 @@ ErrorOr<std::string> FfiRoomEngine::publish_audio(const std::string& name, std::
     publish->set_local_participant_handle(local);
     publish->set_track_handle(track.id());
     auto* publish_options = publish->mutable_options();
-    publish_options->mutable_audio_encoding()->set_max_bitrate(max_bitrate);
-    publish_options->set_dtx(dtx);
+    if (max_bitrate)
+        publish_options->mutable_audio_encoding()->set_max_bitrate(*max_bitrate);
+    if (dtx)
+        publish_options->set_dtx(*dtx);
     publish_options->set_source(proto::SOURCE_MICROPHONE);
     auto answer = TRY(m->request_async(std::move(publish_request), m->options.request_timeout));
     if (!answer.has_publish_track() || !answer.publish_track().has_publication()) {
@@ -792,7 +795,8 @@ void FfiRoomEngine::set_deafened(bool deafened)
         m->output->set_deafened(deafened);
 }
 
-ErrorOr<std::string> FfiRoomEngine::screen_start(double max_framerate, std::uint64_t max_bitrate)
+ErrorOr<std::string> FfiRoomEngine::screen_start(std::optional<double> max_framerate,
+                                                 std::optional<std::uint64_t> max_bitrate)
 {
     if (!m->options.open_screen_capture)
         return make_error(kScreenShareUnavailable);
@@ -808,7 +812,7 @@ ErrorOr<std::string> FfiRoomEngine::screen_start(double max_framerate, std::uint
     if (room_id == 0)
         return make_error(kNotInRoom);
     std::unique_ptr<ScreenCapture> capture = TRY(m->options.open_screen_capture());
-    double frame_rate = clamp_capture_frame_rate(max_framerate);
+    double frame_rate = clamp_capture_frame_rate(max_framerate.value_or(kDefaultCaptureFrameRate));
 
     proto::FfiRequest source_request;
     auto* new_source = source_request.mutable_new_video_source();
@@ -834,8 +838,10 @@ ErrorOr<std::string> FfiRoomEngine::screen_start(double max_framerate, std::uint
     publish->set_local_participant_handle(local);
     publish->set_track_handle(track.id());
     auto* publish_options = publish->mutable_options();
-    publish_options->mutable_video_encoding()->set_max_bitrate(max_bitrate);
-    publish_options->mutable_video_encoding()->set_max_framerate(frame_rate);
+    if (max_bitrate) {
+        publish_options->mutable_video_encoding()->set_max_bitrate(*max_bitrate);
+        publish_options->mutable_video_encoding()->set_max_framerate(frame_rate);
+    }
     publish_options->set_simulcast(false);
     publish_options->set_source(proto::SOURCE_SCREENSHARE);
     auto answer = TRY(m->request_async(std::move(publish_request), m->options.request_timeout));

@@ -50,13 +50,15 @@ public:
 
     ErrorOr<RoomJoined> connect(const std::string& url, const std::string& token) override;
     ErrorOr<void> disconnect() override;
-    ErrorOr<std::string> publish_audio(const std::string& name, std::uint64_t max_bitrate, bool dtx) override;
+    ErrorOr<std::string> publish_audio(const std::string& name, std::optional<std::uint64_t> max_bitrate,
+                                       std::optional<bool> dtx) override;
     void push_audio(std::vector<std::int16_t> samples) override;
     ErrorOr<void> unpublish(const std::string& sid) override;
     ErrorOr<void> mute(const std::string& sid, bool muted) override;
     void set_volume(const std::string& track_sid, float volume) override;
     void set_deafened(bool deafened) override;
-    ErrorOr<std::string> screen_start(double max_framerate, std::uint64_t max_bitrate) override;
+    ErrorOr<std::string> screen_start(std::optional<double> max_framerate,
+                                      std::optional<std::uint64_t> max_bitrate) override;
     ErrorOr<void> screen_stop() override;
     ErrorOr<nlohmann::json> stats() override;
 

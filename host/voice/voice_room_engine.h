@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,9 +47,11 @@ public:
     // Leaves the room and releases everything of it; nothing when not in a room.
     [[nodiscard]] virtual ErrorOr<void> disconnect() = 0;
 
-    // Publishes the microphone fed by push_audio; returns the track's sid.
-    [[nodiscard]] virtual ErrorOr<std::string> publish_audio(const std::string& name, std::uint64_t max_bitrate,
-                                                             bool dtx) = 0;
+    // Publishes the microphone fed by push_audio; returns the track's sid. Settings left out
+    // keep the room library's defaults.
+    [[nodiscard]] virtual ErrorOr<std::string> publish_audio(const std::string& name,
+                                                             std::optional<std::uint64_t> max_bitrate,
+                                                             std::optional<bool> dtx) = 0;
     // Mono 48 kHz samples, a whole number of 10 ms frames. Dropped while no audio is published.
     virtual void push_audio(std::vector<std::int16_t> samples) = 0;
     [[nodiscard]] virtual ErrorOr<void> unpublish(const std::string& sid) = 0;
@@ -57,7 +60,8 @@ public:
     virtual void set_volume(const std::string& track_sid, float volume) = 0;
     virtual void set_deafened(bool deafened) = 0;
 
-    [[nodiscard]] virtual ErrorOr<std::string> screen_start(double max_framerate, std::uint64_t max_bitrate) = 0;
+    [[nodiscard]] virtual ErrorOr<std::string> screen_start(std::optional<double> max_framerate,
+                                                            std::optional<std::uint64_t> max_bitrate) = 0;
     [[nodiscard]] virtual ErrorOr<void> screen_stop() = 0;
 
     // {sending: [...], receiving: [...]}
