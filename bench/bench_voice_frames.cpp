@@ -153,7 +153,7 @@ void BM_CaptureScreen(benchmark::State& state, bool shared_memory)
     state.counters["shm"] = capture->uses_shared_memory() ? 1 : 0;
 }
 BENCHMARK_CAPTURE(BM_CaptureScreen, shm, true)->Arg(15)->Arg(30)->Iterations(60)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_CaptureScreen, xgetimage, false)->Arg(30)->Iterations(60)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CaptureScreen, getimage, false)->Arg(30)->Iterations(60)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

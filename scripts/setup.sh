@@ -26,7 +26,7 @@ packages=(
   zbar-tools
   dpkg-dev desktop-file-utils
   # screen sharing: capture of the X11 screen and the JPEG frames shown in the page
-  libx11-dev libxext-dev libturbojpeg0-dev
+  libxcb1-dev libxcb-shm0-dev libx11-dev libturbojpeg0-dev
   # the voice tests: a browser with WebRTC and its WebDriver
   chromium chromium-driver
   # remote voice audio through the sound server; the headless session's own PulseAudio daemon

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
-#include <map>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -13,9 +12,8 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XShm.h>
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
 
 namespace vostral::voice {
 
@@ -39,62 +37,12 @@ std::optional<std::string> screen_capture_environment_error(const char* display,
 
 namespace {
 
-// Xlib reports protocol errors to one process-wide handler, whose default ends the process.
-// Errors on our own capture connections are recorded here instead (a remote display refusing
-// shared memory, a screen that shrank between measuring and reading it); errors on any other
-// connection (the toolkit's) still go to the handler that was installed before.
-class XErrorTrap {
-public:
-    static XErrorTrap& instance()
-    {
-        static XErrorTrap trap;
-        return trap;
-    }
-
-    void watch(Display* display)
-    {
-        std::call_once(m_install, [this] { m_previous = XSetErrorHandler(&XErrorTrap::handle); });
-        std::lock_guard lock(m_mutex);
-        m_errors[display] = 0;
-    }
-
-    void forget(Display* display)
-    {
-        std::lock_guard lock(m_mutex);
-        m_errors.erase(display);
-    }
-
-    // The error code recorded for the display since the last call (0 for none); clears it.
-    int take(Display* display)
-    {
-        std::lock_guard lock(m_mutex);
-        auto found = m_errors.find(display);
-        if (found == m_errors.end())
-            return 0;
-        return std::exchange(found->second, 0);
-    }
-
-private:
-    static int handle(Display* display, XErrorEvent* event)
-    {
-        XErrorTrap& trap = instance();
-        {
-            std::lock_guard lock(trap.m_mutex);
-            auto found = trap.m_errors.find(display);
-            if (found != trap.m_errors.end()) {
-                found->second = event->error_code ? event->error_code : -1;
-                return 0;
-            }
-        }
-        XErrorHandler previous = trap.m_previous.load();
-        return previous ? previous(display, event) : 0;
-    }
-
-    std::once_flag m_install;
-    std::atomic<XErrorHandler> m_previous {nullptr};
-    std::mutex m_mutex;
-    std::map<Display*, int> m_errors;
+// Replies and errors of XCB are malloc'ed by the library.
+struct FreeDeleter {
+    void operator()(void* pointer) const { std::free(pointer); }
 };
+template <class T>
+using XcbReply = std::unique_ptr<T, FreeDeleter>;
 
 std::int64_t monotonic_us()
 {
@@ -102,82 +50,57 @@ std::int64_t monotonic_us()
         .count();
 }
 
-// Shared memory works only when the X server runs on this machine: a Unix-socket display
-// (":0", "unix:0") rather than "host:0".
-bool display_is_local(Display* display)
-{
-    std::string_view name(DisplayString(display));
-    return name.starts_with(':') || name.starts_with("unix:") || name.starts_with("/");
-}
-
-// One shared-memory image of the root window's size.
-class ShmImage {
+// One shared-memory segment attached to the X server, large enough for the whole screen.
+class ShmSegment {
 public:
-    static std::unique_ptr<ShmImage> create(Display* display, int width, int height)
-    {
-        auto image = std::make_unique<ShmImage>(display);
-        int screen = DefaultScreen(display);
-        image->m_image = XShmCreateImage(display, DefaultVisual(display, screen), static_cast<unsigned>(DefaultDepth(display, screen)),
-                                         ZPixmap, nullptr, &image->m_info, static_cast<unsigned>(width),
-                                         static_cast<unsigned>(height));
-        if (!image->m_image)
-            return nullptr;
-        std::size_t bytes = static_cast<std::size_t>(image->m_image->bytes_per_line) * static_cast<std::size_t>(height);
-        image->m_info.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-        if (image->m_info.shmid < 0)
-            return nullptr;
-        void* address = shmat(image->m_info.shmid, nullptr, 0);
-        if (address == reinterpret_cast<void*>(-1)) {
-            shmctl(image->m_info.shmid, IPC_RMID, nullptr);
-            image->m_info.shmid = -1;
-            return nullptr;
-        }
-        image->m_info.shmaddr = static_cast<char*>(address);
-        image->m_image->data = image->m_info.shmaddr;
-        image->m_info.readOnly = False;
-        XErrorTrap::instance().take(display);
-        bool attached = XShmAttach(display, &image->m_info);
-        XSync(display, False);
-        image->m_attached = attached && XErrorTrap::instance().take(display) == 0;
-        // Marked for removal now: the segment goes away once both sides have detached, even if
-        // the process dies.
-        shmctl(image->m_info.shmid, IPC_RMID, nullptr);
-        if (!image->m_attached)
-            return nullptr;
-        return image;
-    }
-
-    ~ShmImage()
+    explicit ShmSegment(xcb_connection_t* connection) : m_connection(connection) {}
+    ~ShmSegment()
     {
         if (m_attached) {
-            XShmDetach(m_display, &m_info);
-            XSync(m_display, False);
+            xcb_shm_detach(m_connection, m_segment);
+            xcb_flush(m_connection);
         }
-        if (m_image) {
-            m_image->data = nullptr;
-            XDestroyImage(m_image);
+        if (m_address)
+            shmdt(m_address);
+    }
+    ShmSegment(const ShmSegment&) = delete;
+    ShmSegment& operator=(const ShmSegment&) = delete;
+
+    // Null when the server cannot share memory with us (a remote display, another IPC namespace).
+    static std::unique_ptr<ShmSegment> create(xcb_connection_t* connection, std::size_t bytes)
+    {
+        auto segment = std::make_unique<ShmSegment>(connection);
+        int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+        if (id < 0)
+            return nullptr;
+        void* address = shmat(id, nullptr, 0);
+        if (address == reinterpret_cast<void*>(-1)) {
+            shmctl(id, IPC_RMID, nullptr);
+            return nullptr;
         }
-        if (m_info.shmaddr)
-            shmdt(m_info.shmaddr);
+        segment->m_address = static_cast<std::uint8_t*>(address);
+        segment->m_size = bytes;
+        segment->m_segment = xcb_generate_id(connection);
+        XcbReply<xcb_generic_error_t> error(
+            xcb_request_check(connection, xcb_shm_attach_checked(connection, segment->m_segment, static_cast<std::uint32_t>(id), 0)));
+        // Marked for removal now: it goes away once both sides have detached, even if we crash.
+        shmctl(id, IPC_RMID, nullptr);
+        if (error)
+            return nullptr;
+        segment->m_attached = true;
+        return segment;
     }
 
-    explicit ShmImage(Display* display) : m_display(display) { m_info.shmid = -1; }
-    ShmImage(const ShmImage&) = delete;
-    ShmImage& operator=(const ShmImage&) = delete;
-
-    XImage* image() const { return m_image; }
-    int width() const { return m_image->width; }
-    int height() const { return m_image->height; }
+    std::uint8_t* data() const { return m_address; }
+    std::size_t size() const { return m_size; }
+    xcb_shm_seg_t id() const { return m_segment; }
 
 private:
-    Display* m_display;
-    XShmSegmentInfo m_info {};
-    XImage* m_image = nullptr;
+    xcb_connection_t* m_connection;
+    xcb_shm_seg_t m_segment = 0;
+    std::uint8_t* m_address = nullptr;
+    std::size_t m_size = 0;
     bool m_attached = false;
-};
-
-struct XImageDeleter {
-    void operator()(XImage* image) const { XDestroyImage(image); }
 };
 
 // The X server leaves the padding byte of a 24-bit pixel undefined; consumers get it opaque.
@@ -190,18 +113,66 @@ void make_opaque(std::uint8_t* data, int width, int height, int stride)
     }
 }
 
+struct ScreenLayout {
+    xcb_window_t root = 0;
+    PixelOrder order = PixelOrder::Bgra;
+    int scanline_pad = 32;  // bits
+};
+
+// The root window and its pixel layout, when it is 32 bits per pixel with 8-bit channels.
+std::optional<ScreenLayout> screen_layout(xcb_connection_t* connection, int screen_number)
+{
+    const xcb_setup_t* setup = xcb_get_setup(connection);
+    if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST)
+        return std::nullopt;
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
+    for (int i = 0; i < screen_number && screens.rem; ++i)
+        xcb_screen_next(&screens);
+    if (!screens.rem)
+        return std::nullopt;
+    const xcb_screen_t* screen = screens.data;
+
+    std::optional<int> pad;
+    xcb_format_t* formats = xcb_setup_pixmap_formats(setup);
+    for (int i = 0; i < xcb_setup_pixmap_formats_length(setup); ++i)
+        if (formats[i].depth == screen->root_depth && formats[i].bits_per_pixel == 32)
+            pad = formats[i].scanline_pad;
+    if (!pad)
+        return std::nullopt;
+
+    for (auto depths = xcb_screen_allowed_depths_iterator(screen); depths.rem; xcb_depth_next(&depths)) {
+        if (depths.data->depth != screen->root_depth)
+            continue;
+        for (auto visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem; xcb_visualtype_next(&visuals)) {
+            const xcb_visualtype_t* visual = visuals.data;
+            if (visual->visual_id != screen->root_visual || visual->_class != XCB_VISUAL_CLASS_TRUE_COLOR)
+                continue;
+            ScreenLayout layout;
+            layout.root = screen->root;
+            layout.scanline_pad = *pad;
+            if (visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 && visual->blue_mask == 0xFF)
+                layout.order = PixelOrder::Bgra;
+            else if (visual->red_mask == 0xFF && visual->green_mask == 0xFF00 && visual->blue_mask == 0xFF0000)
+                layout.order = PixelOrder::Rgba;
+            else
+                return std::nullopt;
+            return layout;
+        }
+    }
+    return std::nullopt;
+}
+
 class X11ScreenCapture final : public ScreenCapture {
 public:
-    X11ScreenCapture(Display* display, PixelOrder order, bool shared_memory)
-        : m_display(display), m_order(order), m_shared_memory(shared_memory)
+    X11ScreenCapture(xcb_connection_t* connection, ScreenLayout layout, bool shared_memory)
+        : m_connection(connection), m_layout(layout), m_shared_memory(shared_memory)
     {
     }
 
     ~X11ScreenCapture() override
     {
         stop();
-        XErrorTrap::instance().forget(m_display);
-        XCloseDisplay(m_display);
+        xcb_disconnect(m_connection);
     }
 
     ErrorOr<void> start(FrameCallback on_frame, double frame_rate) override
@@ -239,10 +210,10 @@ public:
 private:
     void run(const FrameCallback& callback, std::chrono::steady_clock::duration period)
     {
-        std::unique_ptr<ShmImage> shm;
+        std::unique_ptr<ShmSegment> segment;
         auto next = std::chrono::steady_clock::now();
         while (true) {
-            grab(callback, shm);
+            grab(callback, segment);
             next += period;
             auto now = std::chrono::steady_clock::now();
             // A late frame moves the schedule instead of starting a burst to catch up.
@@ -252,60 +223,67 @@ private:
             if (m_wake.wait_until(lock, next, [this] { return m_stopping; }))
                 break;
         }
-        shm.reset();
     }
 
-    void grab(const FrameCallback& callback, std::unique_ptr<ShmImage>& shm)
+    void grab(const FrameCallback& callback, std::unique_ptr<ShmSegment>& segment)
     {
-        Window root = DefaultRootWindow(m_display);
-        Window ignored_root;
-        int x = 0, y = 0;
-        unsigned width = 0, height = 0, border = 0, depth = 0;
-        if (!XGetGeometry(m_display, root, &ignored_root, &x, &y, &width, &height, &border, &depth) || width == 0 ||
-            height == 0)
+        // Errors come back with each reply: a screen that shrank between the two requests only
+        // loses this frame.
+        XcbReply<xcb_get_geometry_reply_t> geometry(
+            xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, m_layout.root), nullptr));
+        if (!geometry || geometry->width == 0 || geometry->height == 0)
             return;
-        XErrorTrap::instance().take(m_display);
+        int width = geometry->width;
+        int height = geometry->height;
+        int stride = (width * 32 + m_layout.scanline_pad - 1) / m_layout.scanline_pad * m_layout.scanline_pad / 8;
+        std::size_t bytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
         std::int64_t timestamp = monotonic_us();
-        if (m_shared_memory) {
-            if (!shm || shm->width() != static_cast<int>(width) || shm->height() != static_cast<int>(height)) {
-                shm.reset();
-                shm = ShmImage::create(m_display, static_cast<int>(width), static_cast<int>(height));
-                if (!shm) {
-                    // The server refused the segment: read through the protocol from now on.
-                    m_shared_memory = false;
-                }
-            }
+
+        if (m_shared_memory && (!segment || segment->size() < bytes)) {
+            segment.reset();
+            segment = ShmSegment::create(m_connection, bytes);
+            // The server refused the segment: read through the protocol from now on.
+            if (!segment)
+                m_shared_memory = false;
         }
         if (m_shared_memory) {
-            XImage* image = shm->image();
-            if (!XShmGetImage(m_display, root, image, 0, 0, AllPlanes) || XErrorTrap::instance().take(m_display) != 0)
+            XcbReply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
+                m_connection,
+                xcb_shm_get_image(m_connection, m_layout.root, 0, 0, static_cast<std::uint16_t>(width),
+                                  static_cast<std::uint16_t>(height), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment->id(), 0),
+                nullptr));
+            if (!reply)
                 return;
-            deliver(callback, image, timestamp);
+            deliver(callback, segment->data(), width, height, stride, timestamp);
             return;
         }
-        std::unique_ptr<XImage, XImageDeleter> image(XGetImage(m_display, root, 0, 0, width, height, AllPlanes, ZPixmap));
-        if (!image || XErrorTrap::instance().take(m_display) != 0)
+        XcbReply<xcb_get_image_reply_t> reply(xcb_get_image_reply(
+            m_connection,
+            xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_layout.root, 0, 0, static_cast<std::uint16_t>(width),
+                          static_cast<std::uint16_t>(height), ~0u),
+            nullptr));
+        if (!reply || static_cast<std::size_t>(xcb_get_image_data_length(reply.get())) < bytes)
             return;
-        deliver(callback, image.get(), timestamp);
+        deliver(callback, xcb_get_image_data(reply.get()), width, height, stride, timestamp);
     }
 
-    void deliver(const FrameCallback& callback, XImage* image, std::int64_t timestamp)
+    void deliver(const FrameCallback& callback, std::uint8_t* data, int width, int height, int stride,
+                 std::int64_t timestamp)
     {
-        auto* data = reinterpret_cast<std::uint8_t*>(image->data);
-        make_opaque(data, image->width, image->height, image->bytes_per_line);
+        make_opaque(data, width, height, stride);
         CapturedFrame frame;
         frame.data = data;
-        frame.width = image->width;
-        frame.height = image->height;
-        frame.stride = image->bytes_per_line;
-        frame.order = m_order;
+        frame.width = width;
+        frame.height = height;
+        frame.stride = stride;
+        frame.order = m_layout.order;
         frame.timestamp_us = timestamp;
         callback(frame);
         ++m_frames;
     }
 
-    Display* m_display;
-    PixelOrder m_order;
+    xcb_connection_t* m_connection;
+    ScreenLayout m_layout;
     // Turned off by the capture thread when the server refuses the segment.
     std::atomic<bool> m_shared_memory;
     std::thread m_thread;
@@ -313,6 +291,10 @@ private:
     std::condition_variable m_wake;
     bool m_stopping = false;
     std::atomic<std::uint64_t> m_frames {0};
+};
+
+struct ConnectionDeleter {
+    void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
 };
 
 } // namespace
@@ -326,35 +308,28 @@ ErrorOr<std::unique_ptr<ScreenCapture>> open_x11_screen_capture(X11CaptureOption
     }
     // An X server may turn a connection away while it is still tearing down one that just
     // closed (Xvfb does, under quick reconnects): a refusal is tried again twice, briefly.
-    Display* display = XOpenDisplay(name);
-    for (int attempt = 1; !display && attempt <= 2; ++attempt) {
+    // XCB rather than Xlib: its errors come back with each request instead of through Xlib's
+    // process-wide error handler, which the toolkit owns.
+    int screen_number = 0;
+    std::unique_ptr<xcb_connection_t, ConnectionDeleter> connection(xcb_connect(name, &screen_number));
+    for (int attempt = 1; xcb_connection_has_error(connection.get()) && attempt <= 2; ++attempt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50 * attempt));
-        display = XOpenDisplay(name);
+        connection.reset(xcb_connect(name, &screen_number));
     }
-    if (!display)
+    if (xcb_connection_has_error(connection.get()))
         return make_error("Screen capture could not open the X11 display.");
-    XErrorTrap::instance().watch(display);
 
-    // Read one pixel to learn the server's pixel layout.
-    int screen = DefaultScreen(display);
-    Visual* visual = DefaultVisual(display, screen);
-    std::unique_ptr<XImage, XImageDeleter> probe(
-        XGetImage(display, DefaultRootWindow(display), 0, 0, 1, 1, AllPlanes, ZPixmap));
-    std::optional<PixelOrder> order;
-    if (probe && visual->c_class == TrueColor && probe->bits_per_pixel == 32 && probe->byte_order == LSBFirst) {
-        if (probe->red_mask == 0xFF0000 && probe->green_mask == 0xFF00 && probe->blue_mask == 0xFF)
-            order = PixelOrder::Bgra;
-        else if (probe->red_mask == 0xFF && probe->green_mask == 0xFF00 && probe->blue_mask == 0xFF0000)
-            order = PixelOrder::Rgba;
-    }
-    probe.reset();
-    if (!order) {
-        XErrorTrap::instance().forget(display);
-        XCloseDisplay(display);
+    auto layout = screen_layout(connection.get(), screen_number);
+    if (!layout)
         return make_error("Screen capture supports only X11 displays with 24-bit colour.");
+    bool shared_memory = false;
+    if (!options.disable_shared_memory) {
+        XcbReply<xcb_shm_query_version_reply_t> version(
+            xcb_shm_query_version_reply(connection.get(), xcb_shm_query_version(connection.get()), nullptr));
+        shared_memory = version != nullptr;
     }
-    bool shared_memory = !options.disable_shared_memory && XShmQueryExtension(display) && display_is_local(display);
-    return std::unique_ptr<ScreenCapture>(std::make_unique<X11ScreenCapture>(display, *order, shared_memory));
+    return std::unique_ptr<ScreenCapture>(
+        std::make_unique<X11ScreenCapture>(connection.release(), *layout, shared_memory));
 }
 
 ErrorOr<std::unique_ptr<ScreenCapture>> open_screen_capture()

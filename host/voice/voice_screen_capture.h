@@ -1,6 +1,7 @@
 // Captures the whole screen on its own thread and hands every frame to a callback.
-// The X11 implementation reads the root window through the MIT shared-memory extension when the
-// display offers it (a local display), else through plain XGetImage.
+// The X11 implementation (XCB) reads the root window, the whole X screen with every monitor on it,
+// through the MIT shared-memory extension when the server can share memory with us (a local
+// display), else through plain GetImage requests. The pointer is not drawn into the frames.
 #pragma once
 
 #include <cstdint>
@@ -46,7 +47,7 @@ public:
     // must not be called from inside the callback.
     virtual void stop() = 0;
     [[nodiscard]] virtual bool running() const = 0;
-    // True when frames come through shared memory, false for the XGetImage fallback.
+    // True when frames come through shared memory, false for the GetImage fallback.
     [[nodiscard]] virtual bool uses_shared_memory() const = 0;
     // Frames delivered since the last start.
     [[nodiscard]] virtual std::uint64_t frames_delivered() const = 0;
@@ -60,7 +61,7 @@ public:
 struct X11CaptureOptions {
     // The X display to open; empty means $DISPLAY.
     std::string display_name;
-    // Use XGetImage even when shared memory is available.
+    // Read through GetImage requests even when shared memory is available.
     bool disable_shared_memory = false;
 };
 

@@ -137,7 +137,7 @@ TEST(ScreenCapture, CapturesTheScreenWithAndWithoutSharedMemory)
     ASSERT_TRUE(window.ok());
 
     for (bool without_shm : {false, true}) {
-        SCOPED_TRACE(without_shm ? "XGetImage" : "shared memory");
+        SCOPED_TRACE(without_shm ? "GetImage" : "shared memory");
         auto opened = open_x11_screen_capture({.display_name = "", .disable_shared_memory = without_shm});
         ASSERT_FALSE(opened.is_error()) << opened.error().text;
         auto capture = opened.release_value();
