@@ -2,7 +2,8 @@
 # Sets up the machine and runs every test, stopping at the first failure:
 #   setup, build, C++ unit tests, sanitizer build and its unit tests, web client tests, the
 #   denoiser module's tests, the end-to-end tests against the built program inside a private
-#   headless session, and the voice tests in Chromium against a real media server.
+#   headless session, and the voice tests (Chromium and the desktop program) against a real
+#   media server.
 #
 #   bash scripts/test.sh
 set -euo pipefail
@@ -69,10 +70,11 @@ step "updater test build" bash scripts/build-update-test.sh
 export VOSTRAL_UPDATE_TEST_BINARY="$root/build-update-test/host/shell/vostral"
 export VOSTRAL_UPDATE_TEST_CA="$root/build-update-test/test-ca.pem"
 step "end-to-end tests (headless)" bash scripts/headless.sh env -C "$root/tests" npm test
-# The voice session against a real LiveKit media server, in Chromium (the desktop web view has no
-# WebRTC): the server is built from the Go module proxy once and kept in build/media-server/.
+# The voice session against a real LiveKit media server, in Chromium and in the desktop program
+# (its room engine in the host, a Node SDK peer on the other side, the headless session's
+# PulseAudio): the server is built from the Go module proxy once and kept in build/media-server/.
 step "media server build" bash scripts/build-media-server.sh
-step "voice tests (Chromium, media server)" bash scripts/headless.sh env -C "$root/tests" npm run test:voice
+step "voice tests (Chromium and the desktop program, media server)" bash scripts/headless.sh env -C "$root/tests" npm run test:voice
 # Builds the Debian package and installs it on this machine for a moment (root or sudo needed).
 step "Debian package" bash tests/package/test-package.sh
 

@@ -141,31 +141,36 @@ export async function startDesktopRig({ prepare } = {}) {
              speaking: row.getAttribute('data-speaking') === 'true',
            }));`,
         ),
-      /** Sets `identity`'s volume in the participant menu (right-click on its row, then the slider). */
+      /**
+       * Sets `identity`'s volume in the participant menu (right-click on its row, then the
+       * slider) and waits until the page has stored it.
+       */
       async setVolume(identity, value) {
         await waitFor(
-          () =>
-            page.executeScript(
+          async () => {
+            const opened = await page.executeScript(
               `const row = document.querySelector('[data-region="server-sidebar"] [data-participant="' + arguments[0] + '"]');
                if (!row) return false;
                row.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: 40, clientY: 200 }));
                return true;`,
               [identity],
-            ),
-          { timeoutMs: 15_000, what: `the participant row of ${identity}` },
-        );
-        await waitFor(
-          () =>
-            page.executeScript(
-              `const input = document.querySelector('[role="menu"] input[type="range"]');
-               if (!input) return false;
-               Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, String(arguments[0]));
-               input.dispatchEvent(new Event('input', { bubbles: true }));
-               document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
-               return true;`,
-              [value],
-            ),
-          { timeoutMs: 10_000, what: 'the volume slider' },
+            );
+            if (!opened) return false;
+            const slider = await waitFor(() => page.findElements('[role="menu"] input[type="range"]').then((found) => found[0] ?? null), {
+              timeoutMs: 5_000,
+              what: 'the volume slider',
+            });
+            await page.executeScript(
+              `Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(arguments[0], String(arguments[1]));
+               arguments[0].dispatchEvent(new Event('input', { bubbles: true }));`,
+              [slider, value],
+            );
+            const stored = await page.executeScript(`return JSON.parse(localStorage.getItem('vostral-participant-volumes') ?? '{}');`);
+            await page.executeScript(`document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));`);
+            // A volume of 1 is never stored; any other is (under the person's key).
+            return value === 1 ? Object.keys(stored).length === 0 : Object.values(stored).includes(value);
+          },
+          { timeoutMs: 20_000, what: `${identity}'s volume at ${value}` },
         );
       },
       /** What the session logged as errors since the rig started. */

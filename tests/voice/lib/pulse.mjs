@@ -155,6 +155,12 @@ export async function record({ device = `${SPEAKERS}.monitor`, onsetLevel = 0.05
       if (recent.length === 0) return 0;
       return Math.sqrt(recent.reduce((sum, f) => sum + f.level ** 2, 0) / recent.length);
     },
+    /** The median of the 10 ms levels over the last `ms`: the steady level, untouched by a short cue or gap. */
+    median(ms = 500) {
+      const since = now() - ms;
+      const recent = frames.filter((f) => f.at >= since).map((f) => f.level).sort((a, b) => a - b);
+      return recent.length ? recent[Math.floor(recent.length / 2)] : 0;
+    },
     async stop() {
       if (child.exitCode === null) {
         child.kill('SIGTERM');

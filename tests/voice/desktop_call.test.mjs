@@ -1,0 +1,249 @@
+// A real voice call in the desktop program: joined from the channel column against the test chat
+// server and a real media server, with a Node participant on the other side who speaks (a tone),
+// listens (the level of our microphone, WebKit's test microphone under --automation) and shares
+// a screen; what the program plays is read back from the PulseAudio null sink it plays into.
+import assert from 'node:assert/strict';
+import { after, afterEach, before, test } from 'node:test';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { waitFor } from '../e2e/lib/webdriver.mjs';
+import { USER, startDesktopRig, useMediaServer } from './lib/desktopRig.mjs';
+import { startMediaServer } from './lib/mediaServer.mjs';
+
+// Levels are RMS (0..1). The peer's tone (amplitude 0.25) has an RMS of 0.177; the test
+// microphone's steady hum is about 0.07. "Silent" is well under the codec's comfort noise.
+const HEARD = 0.02;
+const SILENT = 0.003;
+
+let rig;
+before(async () => {
+  rig = await startDesktopRig();
+}, { timeout: 40 * 60_000 });
+after(() => rig?.stop());
+afterEach(async () => {
+  // Each test leaves its room; one that failed half-way leaves it here.
+  if ((await rig?.panel().catch(() => ''))?.includes('Leave')) await rig.leave().catch(() => {});
+});
+
+/** Our level at the peer and the peer's on our speakers, each over the last half second. */
+async function ears(peer) {
+  const us = await peer.listen(USER);
+  const speakers = await rig.pulse.record();
+  return { us, speakers, stop: () => Promise.all([us.close(), speakers.stop()]) };
+}
+
+test('joined from the channel column, the peer hears our microphone and we hear the peer', { timeout: 180_000 }, async () => {
+  const nell = await rig.peer('room-1', 'Nell');
+  await nell.publishTone({ frequency: 440, amplitude: 0.25 });
+  await rig.join('room-1');
+  const { us, speakers, stop } = await ears(nell);
+  try {
+    await waitFor(() => us.level(500) > HEARD, { timeoutMs: 20_000, what: `our microphone at the peer (${us.level(500)})` });
+    await waitFor(() => speakers.level(500) > 0.1, { timeoutMs: 20_000, what: `the peer on our speakers (${speakers.level(500)})` });
+    // The channel column lists both of us, and shows the peer speaking.
+    await waitFor(async () => (await rig.participants()).some((p) => p.identity === 'Nell' && p.speaking), {
+      timeoutMs: 15_000,
+      what: 'Nell shown speaking',
+    });
+    assert.deepEqual((await rig.participants()).map((p) => p.identity).sort(), ['Nell', USER]);
+    assert.equal(nell.track(USER)?.muted, false);
+  } finally {
+    await stop();
+    await nell.leave();
+  }
+});
+
+test('the volume set in the participant menu lowers what we hear; deafened we hear nothing and send nothing', { timeout: 180_000 }, async () => {
+  const nell = await rig.peer('room-2', 'Nell');
+  await nell.publishTone({ frequency: 440, amplitude: 0.25 });
+  await rig.join('room-2');
+  const { us, speakers, stop } = await ears(nell);
+  try {
+    // The steady level: the median of 10 ms levels, which a sound cue or a gap does not move.
+    await waitFor(() => speakers.median(1000) > 0.1, { timeoutMs: 20_000, what: 'the peer at full volume' });
+    const full = speakers.median(1000);
+    const atThirty = () => speakers.median(500) / full > 0.2 && speakers.median(500) / full < 0.42;
+    await rig.setVolume('Nell', 0.3);
+    await waitFor(atThirty, { timeoutMs: 15_000, what: `the peer at 30 % (full ${full}, now ${speakers.median(500)})` });
+
+    await rig.press('Deafen');
+    await waitFor(() => speakers.level(700) < SILENT, { timeoutMs: 15_000, what: `silence on our speakers (${speakers.level(700)})` });
+    // Deafening mutes the microphone too.
+    await waitFor(() => nell.track(USER)?.muted === true, { timeoutMs: 15_000, what: 'our track muted at the peer' });
+    await waitFor(() => us.level(700) < SILENT, { timeoutMs: 15_000, what: `nothing from us at the peer (${us.level(700)})` });
+
+    await rig.press('Undeafen');
+    await waitFor(atThirty, { timeoutMs: 15_000, what: 'the peer heard again at 30 %' });
+    // Undeafening leaves the microphone off (and it stays off for the next join too): turn it on.
+    assert.equal(nell.track(USER)?.muted, true);
+    await rig.press('Unmute');
+    await waitFor(() => us.level(500) > HEARD, { timeoutMs: 15_000, what: 'our microphone again' });
+    await rig.setVolume('Nell', 1);
+  } finally {
+    await stop();
+    await nell.leave();
+  }
+});
+
+test('muted, the peer sees our track muted and hears nothing; unmuted it hears us again', { timeout: 180_000 }, async () => {
+  const nell = await rig.peer('room-3', 'Nell');
+  await rig.join('room-3');
+  const { us, stop } = await ears(nell);
+  try {
+    await waitFor(() => us.level(500) > HEARD, { timeoutMs: 20_000, what: 'our microphone at the peer' });
+    await waitFor(async () => (await rig.participants()).some((p) => p.identity === USER && p.speaking), {
+      timeoutMs: 15_000,
+      what: 'us shown speaking',
+    });
+    await rig.press('Mute');
+    await waitFor(() => nell.track(USER)?.muted === true, { timeoutMs: 15_000, what: 'our track muted at the peer' });
+    await waitFor(() => us.level(700) < SILENT, { timeoutMs: 15_000, what: `nothing from us (${us.level(700)})` });
+    await waitFor(async () => !(await rig.participants()).some((p) => p.identity === USER && p.speaking), {
+      timeoutMs: 15_000,
+      what: 'us no longer shown speaking',
+    });
+    await waitFor(async () => (await rig.chat.control('GET', '/voice')).voiceState['room-3']?.mutedIdentities.includes(USER), {
+      timeoutMs: 15_000,
+      what: 'the chat server told we are muted',
+    });
+    await rig.press('Unmute');
+    await waitFor(() => nell.track(USER)?.muted === false, { timeoutMs: 15_000, what: 'our track unmuted at the peer' });
+    await waitFor(() => us.level(500) > HEARD, { timeoutMs: 15_000, what: 'our microphone again' });
+  } finally {
+    await stop();
+    await nell.leave();
+  }
+});
+
+test('server muted at join: the peer sees our track muted and the microphone button is locked', { timeout: 180_000 }, async () => {
+  await rig.chat.control('POST', '/voice/server-state', { publicKey: rig.keys.publicKey, serverMuted: true });
+  const nell = await rig.peer('room-4', 'Nell');
+  try {
+    await rig.join('room-4');
+    const { us, stop } = await ears(nell);
+    try {
+      await waitFor(() => nell.track(USER)?.muted === true, { timeoutMs: 15_000, what: 'our track muted at the peer' });
+      assert.equal(await rig.buttonDisabled('Unmute'), true);
+      // Long enough for a live microphone to be heard (it is within half a second).
+      await sleep(2_000);
+      assert.ok(us.level(2_000) < SILENT, `nothing from us: ${us.level(2_000)}`);
+    } finally {
+      await stop();
+    }
+  } finally {
+    await rig.chat.control('POST', '/voice/server-state', { publicKey: rig.keys.publicKey, serverMuted: false });
+    await nell.leave();
+  }
+});
+
+test('screen share: ours reaches the peer as moving frames, and the peer’s is shown in the channel view', { timeout: 180_000 }, async () => {
+  const nell = await rig.peer('room-5', 'Nell');
+  await rig.join('room-5');
+  try {
+    await rig.press('Share screen');
+    const eye = await nell.watch(USER, { timeoutMs: 30_000 });
+    await waitFor(() => eye.fps(2000) >= 2, { timeoutMs: 30_000, what: `our share's frames at the peer (${eye.fps(2000)} fps)` });
+    assert.ok(eye.frames.at(-1).width > 0);
+    await rig.press('Stop sharing');
+    await waitFor(() => nell.track(USER, 'screen_share') === null, { timeoutMs: 15_000, what: 'our share unpublished' });
+
+    await nell.publishScreen({ width: 640, height: 360, fps: 15 });
+    const tile = await waitFor(() => rig.page.findElements('[data-share-tile="Nell"]').then((found) => found[0] ?? null), {
+      timeoutMs: 30_000,
+      what: "the peer's share tile",
+    });
+    await rig.page.executeScript('arguments[0].click();', [tile]);
+    // The viewer plays the share live: its video has the peer's picture (not black, not empty).
+    await waitFor(
+      async () => {
+        const pixel = await rig.page.executeScript(`
+          const video = document.querySelector('[data-share-viewer="Nell"] video');
+          if (!video || video.videoWidth === 0) return null;
+          const canvas = document.createElement('canvas');
+          canvas.width = 64; canvas.height = 36;
+          const g = canvas.getContext('2d');
+          g.drawImage(video, 0, 0, 64, 36);
+          const data = g.getImageData(0, 0, 64, 36).data;
+          let sum = 0;
+          for (let i = 0; i < data.length; i += 4) sum += data[i] + data[i + 1] + data[i + 2];
+          return sum / (3 * 64 * 36);`);
+        return pixel !== null && pixel > 20;
+      },
+      { timeoutMs: 30_000, what: "the peer's share drawn in the viewer" },
+    );
+  } finally {
+    await nell.leave();
+  }
+});
+
+test('leaving and joining again: the peer sees us go and come back, and hears us again', { timeout: 180_000 }, async () => {
+  const nell = await rig.peer('room-6', 'Nell');
+  try {
+    await rig.join('room-6');
+    await waitFor(() => nell.room.remoteParticipants.has(USER), { timeoutMs: 15_000, what: 'us in the room' });
+    await rig.leave();
+    await waitFor(() => !nell.room.remoteParticipants.has(USER), { timeoutMs: 15_000, what: 'us gone from the room' });
+    await rig.join('room-6');
+    const { us, stop } = await ears(nell);
+    try {
+      await waitFor(() => us.level(500) > HEARD, { timeoutMs: 20_000, what: 'our microphone after the rejoin' });
+    } finally {
+      await stop();
+    }
+  } finally {
+    await nell.leave();
+  }
+});
+
+test('a media server address that is plain ws:// to a public host is refused before anything is sent', { timeout: 120_000 }, async () => {
+  await rig.chat.control('POST', '/voice/media', { publicKey: rig.keys.publicKey, livekitUrl: 'ws://voice.example.com:7880' });
+  const nell = await rig.peer('room-7', 'Nell');
+  try {
+    const cursor = await rig.chat.logCursor();
+    await rig.pressJoin('room-7');
+    await waitFor(async () => (await rig.errors()).some((e) => e.includes('Failed to join room-7') && e.includes('not secure')), {
+      timeoutMs: 20_000,
+      what: 'the refusal',
+    });
+    const panel = await rig.panel();
+    assert.doesNotMatch(panel, /● Connected/);
+    assert.match(panel, /Join/);
+    const tokens = (await rig.chat.log(cursor)).filter((e) => e.kind === 'http' && e.method === 'GET' && e.path === '/get-voice-token');
+    assert.equal(tokens.length, 1, `the token was asked for once: ${JSON.stringify(tokens)}`);
+    assert.equal(nell.room.remoteParticipants.size, 0);
+    // The host refuses such an address on its own too.
+    const refused = await rig.inPage(
+      `return window.__VOSTRAL__.invoke('voice_connect', { url: 'ws://voice.example.com:7880', token: 'x' }).then(() => 'connected', (e) => String(e));`,
+    );
+    assert.notEqual(refused, 'connected');
+  } finally {
+    await useMediaServer(rig.chat, rig.media);
+    await nell.leave();
+  }
+});
+
+test('the media server gone mid-call: the session ends and offers to join again', { timeout: 180_000 }, async () => {
+  const doomed = await startMediaServer();
+  try {
+    await rig.chat.control('POST', '/voice/media', { publicKey: rig.keys.publicKey, livekitUrl: doomed.url });
+    const nell = await rig.peer('room-8', 'Nell', doomed);
+    await rig.join('room-8');
+    await waitFor(() => nell.room.remoteParticipants.has(USER), { timeoutMs: 15_000, what: 'us in the room' });
+    await doomed.stop();
+    // The media client retries once at once and once after a second, then gives up.
+    await waitFor(
+      async () => {
+        const panel = await rig.panel();
+        return !panel.includes('● Connected') && /\bJoin\b/.test(panel);
+      },
+      { timeoutMs: 90_000, what: 'the panel back at "Join"' },
+    );
+    assert.match(await rig.panel(), /VOICE CONNECTED/);
+    await waitFor(async () => (await rig.chat.control('GET', '/voice')).voiceState['room-8']?.participants.length === 0, {
+      timeoutMs: 15_000,
+      what: 'the room reported empty',
+    });
+  } finally {
+    await doomed.stop();
+    await useMediaServer(rig.chat, rig.media);
+  }
+});
