@@ -934,7 +934,13 @@ ErrorOr<Json> FfiRoomEngine::stats()
         return out;
     };
     const auto& result = answer.get_session_stats().result();
-    return Json{{"sending", list(result.publisher_stats())}, {"receiving", list(result.subscriber_stats())}};
+    Json sending = list(result.publisher_stats());
+    Json receiving = list(result.subscriber_stats());
+    // Over a single peer connection (the library's default) one report covers both directions
+    // and comes as the publisher's: it is then the receiving connection's report as well.
+    if (receiving.empty())
+        receiving = sending;
+    return Json{{"sending", std::move(sending)}, {"receiving", std::move(receiving)}};
 }
 
 EngineFactory ffi_engine_factory(FfiEngineOptions options)
