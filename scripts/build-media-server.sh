@@ -5,8 +5,10 @@
 #
 #   bash scripts/build-media-server.sh        prints the binary's path on its last line
 #
-# Needs Go (1.23 or newer; GOTOOLCHAIN may fetch a newer toolchain from the module proxy).
-# VOSTRAL_MEDIA_SERVER_VERSION overrides the pinned release.
+# Uses the installed Go when it is 1.24 or newer (the server's go.mod asks for 1.24); otherwise
+# it fetches Go 1.24.6 once from the Go module proxy's toolchain module into build/go-toolchain/,
+# checked against the SHA-256 pinned below. VOSTRAL_MEDIA_SERVER_VERSION overrides the pinned
+# release.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -23,7 +25,43 @@ if [[ -x "$binary" ]]; then
   exit 0
 fi
 
-command -v go >/dev/null 2>&1 || die "go is missing: install Go 1.23 or newer (https://go.dev/dl/)"
+toolchain_version="go1.24.6"
+toolchain_sha256="e7f0fd16d1b06c716162a0938744bb7ebf7edbc3248d42432271a1b5c1fde1ce"
+
+# True when `go` on PATH is Go 1.24 or newer.
+installed_go_is_recent() {
+  command -v go >/dev/null 2>&1 || return 1
+  local version minor
+  version="$(go env GOVERSION 2>/dev/null)" || return 1
+  [[ "$version" =~ ^go1\.([0-9]+) ]] || return 1
+  minor="${BASH_REMATCH[1]}"
+  ((minor >= 24))
+}
+
+if ! installed_go_is_recent; then
+  toolchains="$root/build/go-toolchain"
+  goroot="$toolchains/golang.org/toolchain@v0.0.1-$toolchain_version.linux-amd64"
+  if [[ ! -x "$goroot/bin/go" ]]; then
+    command -v curl >/dev/null 2>&1 || die "curl is missing; run scripts/setup.sh first"
+    command -v unzip >/dev/null 2>&1 || die "unzip is missing; run scripts/setup.sh first"
+    say "no Go 1.24 or newer here: fetching $toolchain_version from the Go module proxy"
+    mkdir -p "$toolchains"
+    archive="$toolchains/$toolchain_version.zip.partial.$$"
+    curl --fail --silent --show-error --location --retry 3 --output "$archive" \
+      "${GOPROXY_TOOLCHAIN_BASE:-https://proxy.golang.org}/golang.org/toolchain/@v/v0.0.1-$toolchain_version.linux-amd64.zip" ||
+      { rm -f -- "$archive"; die "download of $toolchain_version failed"; }
+    got="$(sha256sum "$archive" | cut -d' ' -f1)"
+    if [[ "$got" != "$toolchain_sha256" ]]; then
+      rm -f -- "$archive"
+      die "$toolchain_version does not match its pinned SHA-256 (got $got)"
+    fi
+    rm -rf -- "$goroot"
+    unzip -q "$archive" -d "$toolchains"
+    rm -f -- "$archive"
+    chmod +x "$goroot/bin/"* "$goroot/pkg/tool/"*/* 2>/dev/null || true
+  fi
+  export PATH="$goroot/bin:$PATH" GOROOT="$goroot" GOTOOLCHAIN=local
+fi
 mkdir -p "$work"
 say "building livekit-server $version with $(go version | cut -d' ' -f3) (first build takes minutes)"
 started=$SECONDS

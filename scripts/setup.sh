@@ -29,6 +29,8 @@ packages=(
   libxcb1-dev libxcb-shm0-dev libx11-dev libturbojpeg0-dev
   # the voice tests: a browser with WebRTC and its WebDriver
   chromium chromium-driver
+  # the media server's build when no recent Go is installed (toolchain zip from the module proxy)
+  unzip
   # remote voice audio through the sound server; the headless session's own PulseAudio daemon
   libpulse-dev pulseaudio pulseaudio-utils
   # the host's room engine: fetching LiveKit's room library, its protocol compiled for C++
