@@ -156,10 +156,28 @@ try {
       };
       source.connect(tap);
       tap.connect(context.destination);
-      window.__benchTap = { stream, context, tap, onsets };`);
+      // The bridge cannot be wrapped (it is frozen), so the page's share of the delay is read from
+      // a replica of the session's chain on the same test microphone: the processed microphone
+      // (noise suppressor) and the microphone tap that feeds voice_push_audio, beeps timed as the
+      // tap hands over its 20 ms frames.
+      const pushed = [];
+      let pushQuiet = 0;
+      const pipeline = await T.voice.buildProcessedAudio('');
+      const replica = await T.voice.startPcmTap(pipeline.track, (pcm) => {
+        const at = performance.timeOrigin + performance.now();
+        for (let i = 0; i < pcm.length; i++) {
+          if (Math.abs(pcm[i]) >= 0.25 * 32768) {
+            if (pushQuiet >= 4800) pushed.push(at - ((pcm.length - i) * 1000) / 48000);
+            pushQuiet = 0;
+          } else pushQuiet += 1;
+        }
+      });
+      window.__benchTap = { stream, context, tap, onsets, pushed, pipeline, replica };`);
     await sleep(12_000);
     const pageOnsets = (await rig.inPage('return window.__benchTap.onsets;')).map((epoch) => epoch - performance.timeOrigin);
-    await rig.inPage('const t = window.__benchTap; t.tap.disconnect(); t.stream.getTracks().forEach((x) => x.stop()); await t.context.close();');
+    const pushOnsets = (await rig.inPage('return window.__benchTap.pushed;')).map((epoch) => epoch - performance.timeOrigin);
+    await rig.inPage(`const t = window.__benchTap; t.replica.stop(); t.pipeline.cleanup();
+      t.tap.disconnect(); t.stream.getTracks().forEach((x) => x.stop()); await t.context.close();`);
     const first = pageOnsets[0] ?? Infinity;
     const peerOnsets = ear.onsets.filter((t) => t > first);
     const window = ear.frames.filter((f) => f.at > first);
@@ -171,6 +189,7 @@ try {
     const usToPeer = delays(pageOnsets, peerOnsets, 990);
     say(`mouth to ear, us to peer (beep reaches the page's audio graph -> onset in the peer's decoded track): ${spread(usToPeer)}`);
     say(`  the same over time: ${usToPeer.map((d) => d.toFixed(0)).join(', ')} ms`);
+    say(`  a replica of the page's chain (suppressor and microphone tap) on the same microphone: beep in the page's audio graph -> tap frame handed over: ${spread(delays(pageOnsets, pushOnsets, 990))}`);
     await rig.leave();
     await nell.leave();
   }
@@ -190,6 +209,11 @@ try {
         `PSS ${call.memory.total.toFixed(0)} MB (web processes ${call.memory.web.toFixed(0)} MB); ` +
         `the two Node peers together (this process) ${call.peersCpu.toFixed(1)} %`,
     );
+    // The same call with the noise suppressor switched off ("Denoise On" pressed).
+    await rig.press('Denoise On');
+    const plain = await usage(pid, 10);
+    say(`  the same with Denoise off, 10 s: program CPU ${plain.cpu.toFixed(1)} % (${plain.byName})`);
+    await rig.press('Denoise Off');
     await speakers.stop();
 
     // --- screen share ------------------------------------------------------------------------
