@@ -256,6 +256,11 @@ try {
     await rig.press('Stop sharing');
     await rig.leave();
   }
+} catch (error) {
+  console.error(error);
+  process.exitCode = 1;
 } finally {
   await rig.stop();
+  // A recorder or stream left by a failed step must not keep the process alive.
+  process.exit();
 }

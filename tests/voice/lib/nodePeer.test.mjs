@@ -74,16 +74,17 @@ test('a peer receives the other peer’s screen share, moving, near its frame ra
 
 test('what is played into the speakers sink is recorded from its monitor', { timeout: 60_000 }, async () => {
   const pulse = await ensurePulse();
+  const ear = await pulse.record();
   try {
-    const ear = await pulse.record();
+    // Nothing else plays into the sink while this file runs (voice test files run one at a time).
     assert.ok(ear.level(200) < 0.001, 'silent before');
     const pcm = Buffer.alloc(48_000 * 2);
     for (let i = 0; i < 48_000; i++) pcm.writeInt16LE(Math.round(8000 * Math.sin((2 * Math.PI * 440 * i) / 48_000)), i * 2);
     const played = play(pcm, { sink: 'vostral_speakers' });
     await waitFor(() => ear.level(200) > 0.1, { timeoutMs: 10_000, what: 'the tone on the monitor' });
     await played;
-    await ear.stop();
   } finally {
+    await ear.stop();
     await pulse.stop();
   }
 });
