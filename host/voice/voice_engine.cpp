@@ -27,10 +27,11 @@ namespace {
 constexpr int kSampleRate = 48000;
 // The library's own buffer in front of the encoder: enough to ride out the page's uneven
 // delivery, short enough to add little delay.
-constexpr std::uint32_t kSourceQueueMs = 100;
-// Pushes waiting for the audio thread beyond this are dropped, oldest first: late audio is
-// worse than lost audio.
-constexpr std::size_t kMaxQueuedPushes = 20;
+constexpr std::uint32_t kSourceQueueMs = 50;
+// Sound waiting for the audio thread beyond this is dropped, oldest first: late audio is worse
+// than lost audio. The page delivers in real time, so a backlog once built (a burst at the
+// start, a stall, a clock running a little fast) would otherwise stay as delay for the whole call.
+constexpr std::size_t kMaxQueuedSamples = kSampleRate * 40 / 1000;
 constexpr auto kCaptureTimeout = std::chrono::seconds(2);
 // Remote video frames kept per track and second; the page fetches far fewer.
 constexpr auto kMinFrameGap = std::chrono::milliseconds(33);
@@ -216,6 +217,7 @@ struct FfiRoomEngine::Impl {
     std::mutex audio_mutex;
     std::condition_variable audio_wake;
     std::deque<std::vector<std::int16_t>> audio_queue;
+    std::size_t audio_queued_samples = 0;
     bool audio_stopping = false;
     // Buffers whose capture got no answer in time: the library may still read them.
     std::vector<std::vector<std::int16_t>> graveyard;
@@ -536,6 +538,7 @@ struct FfiRoomEngine::Impl {
                     return;
                 samples = std::move(audio_queue.front());
                 audio_queue.pop_front();
+                audio_queued_samples -= samples.size();
             }
             std::uint64_t source = 0;
             {
@@ -704,9 +707,13 @@ void FfiRoomEngine::push_audio(std::vector<std::int16_t> samples)
         std::lock_guard lock(m->audio_mutex);
         if (m->audio_stopping)
             return;
+        m->audio_queued_samples += samples.size();
         m->audio_queue.push_back(std::move(samples));
-        while (m->audio_queue.size() > kMaxQueuedPushes)
+        // The newest push always stays, however long it is.
+        while (m->audio_queue.size() > 1 && m->audio_queued_samples > kMaxQueuedSamples) {
+            m->audio_queued_samples -= m->audio_queue.front().size();
             m->audio_queue.pop_front();
+        }
     }
     m->audio_wake.notify_one();
 }
