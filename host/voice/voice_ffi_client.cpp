@@ -55,7 +55,14 @@ std::string duration_text(std::chrono::milliseconds timeout) {
     if (timeout < std::chrono::seconds(1))
         return std::to_string(timeout.count()) + " ms";
     const auto tenths = (timeout.count() + 50) / 100;
-    return std::to_string(tenths / 10) + (tenths % 10 ? "." + std::to_string(tenths % 10) : "") + " s";
+    // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) about `"." + string`.
+    std::string text = std::to_string(tenths / 10);
+    if (tenths % 10 != 0) {
+        text += '.';
+        text += std::to_string(tenths % 10);
+    }
+    text += " s";
+    return text;
 }
 
 } // namespace
