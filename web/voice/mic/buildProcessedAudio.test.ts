@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fakeMic, type FakeMicOptions } from '../testing/fakeMicEnvironment';
 import { buildProcessedAudioWith } from './buildProcessedAudio';
 import { LOG_CONSTRAINED_CAPTURE_FAILED, LOG_SUPPRESSOR_UNAVAILABLE, SUPPRESSOR_READY_TIMEOUT_MS } from './micRules';
+import { processedOutputOf } from './processedOutputs';
 
 let warn: ReturnType<typeof vi.spyOn>;
 
@@ -95,6 +96,14 @@ describe('with the suppressor', () => {
     expect(context.analysers.map((analyser) => analyser.fftSize)).toEqual([2048, 2048, 2048]);
   });
 
+  it('names the suppressor in its context as the source of the track until cleaned up', async () => {
+    const { mic, audio } = await build();
+    expect(processedOutputOf(audio.track)).toEqual({ context: mic.context(), node: mic.node() });
+    expect(processedOutputOf(mic.rawTrack as unknown as MediaStreamTrack)).toBeNull();
+    audio.cleanup();
+    expect(processedOutputOf(audio.track)).toBeNull();
+  });
+
   it('switches the processor through its port', async () => {
     const { mic, audio } = await build();
     audio.setDenoise(false);
@@ -176,6 +185,7 @@ describe('without the suppressor', () => {
     expect(warn).toHaveBeenCalledWith(LOG_SUPPRESSOR_UNAVAILABLE, expect.any(Error));
     expect(audio.denoiseApplied).toBe(false);
     expect(audio.track).toBe(mic.rawTrack);
+    expect(processedOutputOf(audio.track)).toBeNull();
     expect(audio.getDenoiseStats()).toEqual({
       micSampleRate: 44_100,
       applied: false,

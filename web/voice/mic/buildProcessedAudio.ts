@@ -20,6 +20,7 @@ import {
   unappliedStats,
   type DenoiseStats,
 } from './micRules';
+import { forgetProcessedOutput, registerProcessedOutput } from './processedOutputs';
 
 export interface ProcessedAudio {
   /** The suppressor's output, or the raw microphone track when the suppressor does not run. */
@@ -184,12 +185,17 @@ export async function buildProcessedAudioWith(deviceId: string | null, env: MicE
   suppressor.connect(destination);
   suppressor.connect(levelAnalyser);
   const meter = createDenoiseMeter(context, captureSource, suppressor, micSampleRate);
-  const cleanup = teardown(meter, suppressor);
+  const release = teardown(meter, suppressor);
   const [track] = destination.stream.getAudioTracks();
   if (!track) {
-    cleanup();
+    release();
     throw new Error('the stream destination has no audio track');
   }
+  registerProcessedOutput(track, { context, node: suppressor });
+  const cleanup = () => {
+    forgetProcessedOutput(track);
+    release();
+  };
 
   return {
     track,

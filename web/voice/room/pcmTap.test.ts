@@ -5,12 +5,12 @@ import { fakeTrack } from '../testing/fakeVoiceHost';
 import { FRAME_SAMPLES, toInt16 } from './pcmFraming';
 import { PCM_TAP_WORKLET_URL, startPcmTap, type PcmTapEnvironment } from './pcmTap';
 
-function scriptedAudio(sampleRate = 48_000) {
+function scriptedAudio(sampleRate = 48_000, processedTrack: string | null = null) {
   const log: string[] = [];
   const port: { onmessage: ((event: MessageEvent) => void) | null } = { onmessage: null };
   const node = (name: string) => ({
     connect: (target: { name: string }) => log.push(`${name} -> ${target.name}`),
-    disconnect: () => log.push(`${name} disconnected`),
+    disconnect: (target?: { name: string }) => log.push(target ? `${name} -/-> ${target.name}` : `${name} disconnected`),
     name,
   });
   const context = {
@@ -31,6 +31,10 @@ function scriptedAudio(sampleRate = 48_000) {
     },
     createTapNode: () => ({ ...node('tap'), port }) as unknown as AudioWorkletNode,
     streamOf: (track) => ({ id: `stream of ${track.id}` }) as unknown as MediaStream,
+    processedOutputOf: (track) =>
+      track.id === processedTrack
+        ? { context: context as unknown as AudioContext, node: node('suppressor') as unknown as AudioNode }
+        : null,
   };
   const deliver = (data: unknown) => port.onmessage?.({ data } as MessageEvent);
   return { log, env, deliver, port };
@@ -67,5 +71,22 @@ describe('startPcmTap', () => {
     const { log, env } = scriptedAudio(44_100);
     await expect(startPcmTap(fakeTrack('audio', 'mic'), () => undefined, env)).rejects.toThrow('44100 Hz');
     expect(log).toEqual(['context at 48000', 'close']);
+  });
+
+  it('taps a processed track at its node, inside the context of the microphone graph, which stays open', async () => {
+    const { log, env, deliver } = scriptedAudio(48_000, 'processed');
+    const messages: Int16Array[] = [];
+    const first = await startPcmTap(fakeTrack('audio', 'processed'), (pcm) => messages.push(pcm), env);
+    expect(log).toEqual([`module ${PCM_TAP_WORKLET_URL}`, 'suppressor -> tap', 'tap -> speakers']);
+    deliver(new Float32Array(2 * FRAME_SAMPLES).fill(0.5));
+    expect(messages).toHaveLength(1);
+
+    first.stop();
+    first.stop();
+    expect(log.slice(3)).toEqual(['suppressor -/-> tap', 'tap disconnected']);
+    // A second tap on the same context (a new publication) does not load the module again.
+    const second = await startPcmTap(fakeTrack('audio', 'processed'), () => undefined, env);
+    second.stop();
+    expect(log.slice(5)).toEqual(['suppressor -> tap', 'tap -> speakers', 'suppressor -/-> tap', 'tap disconnected']);
   });
 });

@@ -1,6 +1,8 @@
-// Reads a microphone track as 48 kHz mono samples for the host's room engine: the track plays
-// into its own audio context, where the tap worklet hands its samples to the page, which cuts
-// them into whole messages of two 10 ms int16 frames.
+// Reads a microphone track as 48 kHz mono samples for the host's room engine: the tap worklet
+// hands its samples to the page, which cuts them into whole messages of two 10 ms int16 frames.
+// A track processed in this page is tapped at its node, in its own audio context; any other
+// track plays into an audio context of the tap's own.
+import { processedOutputOf, type ProcessedOutput } from '../mic/processedOutputs';
 import { PCM_SAMPLE_RATE, PcmFramer } from './pcmFraming';
 
 export const PCM_TAP_WORKLET_URL = '/pcm-tap-worklet.js';
@@ -16,6 +18,8 @@ export interface PcmTapEnvironment {
   createContext(options: AudioContextOptions): AudioContext;
   createTapNode(context: AudioContext): AudioWorkletNode;
   streamOf(track: MediaStreamTrack): MediaStream;
+  /** The node and context behind a track processed in this page, if it is one. */
+  processedOutputOf(track: MediaStreamTrack): ProcessedOutput | null;
 }
 
 export const browserPcmTapEnvironment: PcmTapEnvironment = {
@@ -30,7 +34,61 @@ export const browserPcmTapEnvironment: PcmTapEnvironment = {
       outputChannelCount: [1],
     }),
   streamOf: (track) => new MediaStream([track]),
+  processedOutputOf,
 };
+
+// The tap's module is loaded once per context: a context shared with the microphone's graph
+// gets a tap again for each new publication.
+const tapModules = new WeakMap<BaseAudioContext, Promise<void>>();
+
+function loadTapModule(context: BaseAudioContext): Promise<void> {
+  let loading = tapModules.get(context);
+  if (!loading) {
+    loading = context.audioWorklet.addModule(PCM_TAP_WORKLET_URL);
+    loading.catch(() => tapModules.delete(context));
+    tapModules.set(context, loading);
+  }
+  return loading;
+}
+
+function framedMessages(node: AudioWorkletNode, onMessage: (pcm: Int16Array) => void): { stopped: boolean } {
+  const state = { stopped: false };
+  const framer = new PcmFramer();
+  node.port.onmessage = (event: MessageEvent) => {
+    if (state.stopped || !(event.data instanceof Float32Array)) return;
+    for (const message of framer.push(event.data)) onMessage(message);
+  };
+  return state;
+}
+
+/** Taps a processed track's node inside its own context, which stays the microphone's. */
+async function tapProcessedOutput(
+  output: ProcessedOutput,
+  onMessage: (pcm: Int16Array) => void,
+  env: PcmTapEnvironment,
+): Promise<PcmTap> {
+  const { context, node: processed } = output;
+  if (context.sampleRate !== PCM_SAMPLE_RATE) throw new Error(`the audio context runs at ${context.sampleRate} Hz`);
+  await loadTapModule(context);
+  const node = env.createTapNode(context);
+  const state = framedMessages(node, onMessage);
+  processed.connect(node);
+  // The node's output is silence; leading it to the context's speakers keeps the graph pulling it.
+  node.connect(context.destination);
+  return {
+    stop() {
+      if (state.stopped) return;
+      state.stopped = true;
+      node.port.onmessage = null;
+      try {
+        processed.disconnect(node);
+      } catch {
+        // The microphone's graph is already taken apart.
+      }
+      node.disconnect();
+    },
+  };
+}
 
 /** Starts tapping the track; `onMessage` gets each message of two int16 frames. */
 export async function startPcmTap(
@@ -38,26 +96,23 @@ export async function startPcmTap(
   onMessage: (pcm: Int16Array) => void,
   env: PcmTapEnvironment = browserPcmTapEnvironment,
 ): Promise<PcmTap> {
+  const processed = env.processedOutputOf(track);
+  if (processed) return tapProcessedOutput(processed, onMessage, env);
   const context = env.createContext({ sampleRate: PCM_SAMPLE_RATE });
   try {
     if (context.sampleRate !== PCM_SAMPLE_RATE) throw new Error(`the audio context runs at ${context.sampleRate} Hz`);
     await context.audioWorklet.addModule(PCM_TAP_WORKLET_URL);
     const node = env.createTapNode(context);
     const source = context.createMediaStreamSource(env.streamOf(track));
-    const framer = new PcmFramer();
-    let stopped = false;
-    node.port.onmessage = (event: MessageEvent) => {
-      if (stopped || !(event.data instanceof Float32Array)) return;
-      for (const message of framer.push(event.data)) onMessage(message);
-    };
+    const state = framedMessages(node, onMessage);
     source.connect(node);
     // The node's output is silence; leading it to the speakers keeps the graph pulling it.
     node.connect(context.destination);
     context.resume().catch(() => undefined);
     return {
       stop() {
-        if (stopped) return;
-        stopped = true;
+        if (state.stopped) return;
+        state.stopped = true;
         node.port.onmessage = null;
         source.disconnect();
         node.disconnect();
