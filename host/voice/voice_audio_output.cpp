@@ -182,13 +182,13 @@ ErrorOr<void> PulseAudioOutput::start(const std::string& app_name)
                  [this] { return !PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context)); },
                  "reach the sound server"));
 
-    pa_sample_spec spec{};
-    spec.format = PA_SAMPLE_S16LE;
-    spec.rate = kMixRate;
-    spec.channels = kMixChannels;
+    pa_sample_spec sample_format{};
+    sample_format.format = PA_SAMPLE_S16LE;
+    sample_format.rate = kMixRate;
+    sample_format.channels = kMixChannels;
     pa_channel_map map{};
     pa_channel_map_init_stereo(&map);
-    m_stream = pa_stream_new(m_context, "Voice chat", &spec, &map);
+    m_stream = pa_stream_new(m_context, "Voice chat", &sample_format, &map);
     if (m_stream == nullptr)
         return server_error("open the voice playback");
     pa_stream_set_state_callback(m_stream, on_stream_state, this);

@@ -42,13 +42,13 @@ public:
             why_not = "PULSE_SERVER is not set: no private sound server (run under scripts/headless.sh)";
             return std::nullopt;
         }
-        pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, 2};
+        pa_sample_spec sample_format{PA_SAMPLE_S16LE, kRate, 2};
         pa_buffer_attr attributes{};
         attributes.maxlength = static_cast<std::uint32_t>(-1);
         attributes.fragsize = static_cast<std::uint32_t>(kFrame * 4);
         int error = 0;
         pa_simple* stream = pa_simple_new(nullptr, "vostral-test-recorder", PA_STREAM_RECORD, "vostral_speakers.monitor",
-                                          "Monitor", &spec, nullptr, &attributes, &error);
+                                          "Monitor", &sample_format, nullptr, &attributes, &error);
         if (stream == nullptr) {
             why_not = std::string("no sound server with the sink vostral_speakers: ") + pa_strerror(error);
             return std::nullopt;

@@ -243,9 +243,9 @@ std::vector<bridge::CommandSpec> VoiceService::commands()
     using bridge::CommandRun;
     using bridge::CommandSpec;
     std::shared_ptr<State> state = m;
-    std::vector<CommandSpec> specs;
+    std::vector<CommandSpec> routed;
 
-    specs.emplace_back("voice_connect", CommandRun::Sync, [state](const Payload& payload, ResponderPtr responder) {
+    routed.emplace_back("voice_connect", CommandRun::Sync, [state](const Payload& payload, ResponderPtr responder) {
         auto url = bridge::extract_string_arg(payload, "voice_connect", "url");
         if (url.is_error())
             return responder->reject(url.release_error().text);
@@ -287,11 +287,11 @@ std::vector<bridge::CommandSpec> VoiceService::commands()
             responder->reject(kShuttingDown);
     });
 
-    specs.emplace_back("voice_disconnect", CommandRun::Sync, [state](const Payload&, ResponderPtr responder) {
+    routed.emplace_back("voice_disconnect", CommandRun::Sync, [state](const Payload&, ResponderPtr responder) {
         state->with_engine(responder, [](RoomEngine& engine) { return nothing(engine.disconnect()); }, nullptr);
     });
 
-    specs.emplace_back("voice_publish_audio", CommandRun::Sync, [state](const Payload& payload, ResponderPtr responder) {
+    routed.emplace_back("voice_publish_audio", CommandRun::Sync, [state](const Payload& payload, ResponderPtr responder) {
         constexpr std::string_view command = "voice_publish_audio";
         auto name = bridge::extract_string_arg(payload, command, "name");
         if (name.is_error())
@@ -312,7 +312,7 @@ std::vector<bridge::CommandSpec> VoiceService::commands()
             kNotInRoom);
     });
 
-    specs.emplace_back("voice_push_audio", CommandRun::Sync, [state](const Payload& payload, ResponderPtr responder) {
+    routed.emplace_back("voice_push_audio", CommandRun::Sync, [state](const Payload& payload, ResponderPtr responder) {
         auto pcm = bridge::extract_string_arg(payload, "voice_push_audio", "pcm");
         if (pcm.is_error())
             return responder->reject(pcm.release_error().text);
@@ -324,7 +324,7 @@ std::vector<bridge::CommandSpec> VoiceService::commands()
         responder->resolve(nullptr);
     });
 
-    specs.emplace_back("voice_unpublish", CommandRun::Sync, [state](const Payload& payload, ResponderPtr responder) {
+    routed.emplace_back("voice_unpublish", CommandRun::Sync, [state](const Payload& payload, ResponderPtr responder) {
         auto sid = bridge::extract_string_arg(payload, "voice_unpublish", "sid");
         if (sid.is_error())
             return responder->reject(sid.release_error().text);
@@ -333,7 +333,7 @@ std::vector<bridge::CommandSpec> VoiceService::commands()
             kNotInRoom);
     });
 
-    specs.emplace_back("voice_mute", CommandRun::Sync, [state](const Payload& payload, ResponderPtr responder) {
+    routed.emplace_back("voice_mute", CommandRun::Sync, [state](const Payload& payload, ResponderPtr responder) {
         auto sid = bridge::extract_string_arg(payload, "voice_mute", "sid");
         if (sid.is_error())
             return responder->reject(sid.release_error().text);
@@ -348,7 +348,7 @@ std::vector<bridge::CommandSpec> VoiceService::commands()
             kNotInRoom);
     });
 
-    specs.emplace_back("voice_set_volume", CommandRun::Sync, [state](const Payload& payload, ResponderPtr responder) {
+    routed.emplace_back("voice_set_volume", CommandRun::Sync, [state](const Payload& payload, ResponderPtr responder) {
         auto sid = bridge::extract_string_arg(payload, "voice_set_volume", "trackSid");
         if (sid.is_error())
             return responder->reject(sid.release_error().text);
@@ -362,7 +362,7 @@ std::vector<bridge::CommandSpec> VoiceService::commands()
         responder->resolve(nullptr);
     });
 
-    specs.emplace_back("voice_set_deafened", CommandRun::Sync, [state](const Payload& payload, ResponderPtr responder) {
+    routed.emplace_back("voice_set_deafened", CommandRun::Sync, [state](const Payload& payload, ResponderPtr responder) {
         auto deafened = bridge::extract_bool_arg(payload, "voice_set_deafened", "deafened");
         if (deafened.is_error())
             return responder->reject(deafened.release_error().text);
@@ -377,7 +377,7 @@ std::vector<bridge::CommandSpec> VoiceService::commands()
         responder->resolve(nullptr);
     });
 
-    specs.emplace_back("voice_screen_start", CommandRun::Sync, [state](const Payload& payload, ResponderPtr responder) {
+    routed.emplace_back("voice_screen_start", CommandRun::Sync, [state](const Payload& payload, ResponderPtr responder) {
         auto framerate = optional_positive_number(payload, "voice_screen_start", "maxFramerate");
         if (framerate.is_error())
             return responder->reject(framerate.release_error().text);
@@ -393,15 +393,15 @@ std::vector<bridge::CommandSpec> VoiceService::commands()
             kNotInRoom);
     });
 
-    specs.emplace_back("voice_screen_stop", CommandRun::Sync, [state](const Payload&, ResponderPtr responder) {
+    routed.emplace_back("voice_screen_stop", CommandRun::Sync, [state](const Payload&, ResponderPtr responder) {
         state->with_engine(responder, [](RoomEngine& engine) { return nothing(engine.screen_stop()); }, nullptr);
     });
 
-    specs.emplace_back("voice_get_stats", CommandRun::Sync, [state](const Payload&, ResponderPtr responder) {
+    routed.emplace_back("voice_get_stats", CommandRun::Sync, [state](const Payload&, ResponderPtr responder) {
         state->with_engine(responder, [](RoomEngine& engine) { return engine.stats(); }, kNotInRoom);
     });
 
-    specs.emplace_back("voice_poll_events", CommandRun::Sync, [state](const Payload&, ResponderPtr responder) {
+    routed.emplace_back("voice_poll_events", CommandRun::Sync, [state](const Payload&, ResponderPtr responder) {
         // Taken here, on arrival, so this poll supersedes a waiting one at once.
         std::uint64_t ticket = state->events.begin_poll();
         State* self = state.get();
@@ -416,7 +416,7 @@ std::vector<bridge::CommandSpec> VoiceService::commands()
             responder->reject(kShuttingDown);
     });
 
-    return specs;
+    return routed;
 }
 
 } // namespace vostral::voice
