@@ -255,6 +255,9 @@ std::vector<bridge::CommandSpec> VoiceService::commands()
         // Checked before anything touches the network. The address may be shown; the token never.
         if (!is_secure_or_local_url(url.value()))
             return responder->reject(kRefusedAddress);
+        // A poll still waiting belongs to the room the page left: it would take this room's first
+        // events (its participants and tracks) to a page that no longer reads them.
+        state->events.end_polls();
         // Jobs hold the state by plain pointer: they run on its own workers, which it outlives.
         State* self = state.get();
         bool posted = state->engine_worker.post(
@@ -288,6 +291,7 @@ std::vector<bridge::CommandSpec> VoiceService::commands()
     });
 
     routed.emplace_back("voice_disconnect", CommandRun::Sync, [state](const Payload&, ResponderPtr responder) {
+        state->events.end_polls();
         state->with_engine(responder, [](RoomEngine& engine) { return nothing(engine.disconnect()); }, nullptr);
     });
 

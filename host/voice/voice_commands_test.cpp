@@ -52,6 +52,8 @@ public:
         std::vector<std::string> calls;
         std::vector<std::vector<std::int16_t>> pushed;
         std::optional<std::string> fail_with;
+        // Pushed by connect, as a room's first events are.
+        std::vector<Json> connect_events;
         void record(std::string call)
         {
             std::lock_guard lock(mutex);
@@ -59,13 +61,15 @@ public:
         }
     };
 
-    explicit FakeEngine(std::shared_ptr<Shared> shared) : m_shared(std::move(shared)) {}
+    FakeEngine(std::shared_ptr<Shared> shared, EventQueue& events) : m_shared(std::move(shared)), m_events(events) {}
 
     ErrorOr<RoomJoined> connect(const std::string& url, const std::string&) override
     {
         m_shared->record("connect " + url);
         if (m_shared->fail_with)
             return make_error(*m_shared->fail_with);
+        for (const Json& event : m_shared->connect_events)
+            m_events.push(event);
         return RoomJoined{"me", {{"alice", {{"TR_a", "audio", "microphone", false}}}}};
     }
     ErrorOr<void> disconnect() override
@@ -117,20 +121,39 @@ public:
 
 private:
     std::shared_ptr<Shared> m_shared;
+    EventQueue& m_events;
 };
 
 struct Harness {
+    explicit Harness(std::chrono::milliseconds poll_timeout = 200ms) : service(make_factory(), VoiceServiceOptions{poll_timeout}) {}
+
     std::shared_ptr<FakeEngine::Shared> shared = std::make_shared<FakeEngine::Shared>();
     int factory_calls = 0;
     std::optional<std::string> factory_error;
-    VoiceService service{[this](EventQueue&) -> ErrorOr<std::unique_ptr<RoomEngine>> {
-                             ++factory_calls;
-                             if (factory_error)
-                                 return make_error(*factory_error);
-                             return std::unique_ptr<RoomEngine>(std::make_unique<FakeEngine>(shared));
-                         },
-                         VoiceServiceOptions{200ms}};
+    VoiceService service;
     std::vector<bridge::CommandSpec> specs = service.commands();
+
+    EngineFactory make_factory()
+    {
+        return [this](EventQueue& events) -> ErrorOr<std::unique_ptr<RoomEngine>> {
+            ++factory_calls;
+            if (factory_error)
+                return make_error(*factory_error);
+            return std::unique_ptr<RoomEngine>(std::make_unique<FakeEngine>(shared, events));
+        };
+    }
+
+    // Starts a call without waiting for its answer.
+    std::future<Answer> begin(const std::string& name, Json payload)
+    {
+        auto responder = std::make_shared<PromisedResponder>();
+        auto answer = responder->future();
+        auto spec = std::find_if(specs.begin(), specs.end(), [&](const auto& s) { return s.name == name; });
+        EXPECT_NE(spec, specs.end()) << name;
+        if (spec != specs.end())
+            spec->raw(bridge::Payload(std::move(payload)), responder);
+        return answer;
+    }
 
     Answer call(const std::string& name, Json payload)
     {
@@ -354,6 +377,28 @@ TEST(VoiceCommands, PollAnswersTheQueuedEventsOrNothingAfterItsTimeOut)
     harness.service.events().push(Json{{"type", "participantConnected"}, {"identity", "bob"}});
     Answer one = harness.call("voice_poll_events", Json::object());
     EXPECT_EQ(one.value, Json::parse(R"([{"type":"participantConnected","identity":"bob"}])"));
+}
+
+// The page's poll for a room it has left may still be waiting when it joins the next room (or
+// leaves): it must not take the next room's first events, which only the new poll reads.
+TEST(VoiceCommands, APollLeftWaitingByTheLastRoomAnswersNothingAndLeavesTheNextRoomsEvents)
+{
+    Harness harness(60s);
+    harness.connect();
+    const Json joined = Json{{"type", "trackSubscribed"}, {"identity", "alice"}, {"sid", "TR_a"}};
+    harness.shared->connect_events = {joined};
+
+    for (const char* ending : {"voice_disconnect", "voice_connect"}) {
+        SCOPED_TRACE(ending);
+        std::future<Answer> stale = harness.begin("voice_poll_events", Json::object());
+        Answer ended = harness.call(ending, std::string(ending) == "voice_connect"
+                                                ? Json{{"url", "wss://media.example.org"}, {"token", "T"}}
+                                                : Json::object());
+        EXPECT_TRUE(ended.resolved) << ended.error;
+        ASSERT_EQ(stale.wait_for(30s), std::future_status::ready);
+        EXPECT_EQ(stale.get().value, Json::array());
+    }
+    EXPECT_EQ(harness.call("voice_poll_events", Json::object()).value, Json::array({joined}));
 }
 
 TEST(VoiceCommands, ShutdownAnswersTheWaitingPollAndRefusesLaterCommands)

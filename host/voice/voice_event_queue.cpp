@@ -57,6 +57,15 @@ std::vector<Json> EventQueue::wait(std::uint64_t ticket, std::chrono::millisecon
     return taken;
 }
 
+void EventQueue::end_polls()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_poll;
+    }
+    m_changed.notify_all();
+}
+
 void EventQueue::clear()
 {
     std::lock_guard lock(m_mutex);

@@ -37,6 +37,10 @@ public:
     // queue shut down; returns the queued events (taking them) or nothing.
     [[nodiscard]] std::vector<Json> wait(std::uint64_t ticket, std::chrono::milliseconds timeout);
 
+    // Answers every waiting poll with nothing and leaves the queued events to the next poll: a
+    // poll the page began for a room it has left must not take the next room's first events.
+    void end_polls();
+
     // Forgets every queued event (a new room starts with an empty queue).
     void clear();
 

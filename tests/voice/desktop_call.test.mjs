@@ -52,10 +52,10 @@ test('joined from the channel column, the peer hears our microphone and we hear 
   }
 });
 
-// Intermittent fault (about one run in three): the volume is stored but what we hear stays at full
-// volume, so the host never got the new gain for the peer's track. Skipped until mended; the
-// deafen half runs in the next test.
-test('the volume set in the participant menu lowers what we hear', { timeout: 180_000, skip: 'intermittent: the new gain sometimes never reaches the host' }, async () => {
+// Joined after another room (the test before), so the page's poll left waiting by that room must
+// not have taken this room's first events: the peer's track would be unknown to the session and
+// its volume never reach the host.
+test('the volume set in the participant menu lowers what we hear', { timeout: 180_000 }, async () => {
   const nell = await rig.peer('room-2', 'Nell');
   await nell.publishTone({ frequency: 440, amplitude: 0.25 });
   await rig.join('room-2');
