@@ -14,6 +14,7 @@
 #include "assets/assets_table.h"
 #include "config/config_app.h"
 #include "platform/platform_rendering.h"
+#include "platform/platform_scheduling.h"
 #include "shell/shell_app.h"
 
 namespace {
@@ -36,6 +37,10 @@ void* context_thread_body(void* data)
 
 int run(int argc, char** argv)
 {
+    // First, while this is the only thread: every later thread inherits it (see platform_scheduling.h).
+    if (auto forgone = vostral::platform::forgo_realtime_scheduling(); forgone.is_error())
+        std::fprintf(stderr, "warning: %s\n", forgone.error().text.c_str());
+
     vostral::shell::ShellOptions options;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg(argv[i]);
