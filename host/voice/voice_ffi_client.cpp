@@ -125,15 +125,31 @@ void on_ffi_event(const std::uint8_t* data, std::size_t length) {
 
 // --- FfiHandle ------------------------------------------------------------------------------------
 
+namespace {
+std::atomic<std::size_t> g_held_handles{0};
+}
+
+FfiHandle::FfiHandle(std::uint64_t id) : m_id(id) {
+    if (m_id != 0)
+        g_held_handles.fetch_add(1, std::memory_order_relaxed);
+}
+
 FfiHandle& FfiHandle::operator=(FfiHandle&& other) noexcept {
     if (this != &other) {
         reset();
-        m_id = other.release();
+        m_id = std::exchange(other.m_id, 0);
     }
     return *this;
 }
 
-std::uint64_t FfiHandle::release() { return std::exchange(m_id, 0); }
+std::uint64_t FfiHandle::release() {
+    const std::uint64_t id = std::exchange(m_id, 0);
+    if (id != 0)
+        g_held_handles.fetch_sub(1, std::memory_order_relaxed);
+    return id;
+}
+
+std::size_t FfiHandle::held() { return g_held_handles.load(std::memory_order_relaxed); }
 
 void FfiHandle::reset() {
     const std::uint64_t id = release();

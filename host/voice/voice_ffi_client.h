@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace vostral::voice {
 
@@ -28,11 +29,11 @@ namespace vostral::voice {
 class FfiHandle {
 public:
     FfiHandle() = default;
-    explicit FfiHandle(std::uint64_t id) : m_id(id) {}
+    explicit FfiHandle(std::uint64_t id);
     static FfiHandle adopt(const livekit::proto::FfiOwnedHandle& owned) { return FfiHandle(owned.id()); }
     ~FfiHandle() { reset(); }
 
-    FfiHandle(FfiHandle&& other) noexcept : m_id(other.release()) {}
+    FfiHandle(FfiHandle&& other) noexcept : m_id(std::exchange(other.m_id, 0)) {}
     FfiHandle& operator=(FfiHandle&& other) noexcept;
     FfiHandle(const FfiHandle&) = delete;
     FfiHandle& operator=(const FfiHandle&) = delete;
@@ -44,6 +45,9 @@ public:
     std::uint64_t release();
     // Drops the handle now (nothing when empty).
     void reset();
+
+    // How many handles FfiHandle objects hold in this process right now: what a leak check counts.
+    [[nodiscard]] static std::size_t held();
 
 private:
     std::uint64_t m_id = 0;
