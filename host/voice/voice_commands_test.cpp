@@ -148,23 +148,16 @@ struct Harness {
     {
         auto responder = std::make_shared<PromisedResponder>();
         auto answer = responder->future();
-        auto spec = std::find_if(specs.begin(), specs.end(), [&](const auto& s) { return s.name == name; });
-        EXPECT_NE(spec, specs.end()) << name;
-        if (spec != specs.end())
-            spec->raw(bridge::Payload(std::move(payload)), responder);
+        auto command = std::find_if(specs.begin(), specs.end(), [&](const auto& s) { return s.name == name; });
+        EXPECT_NE(command, specs.end()) << name;
+        if (command != specs.end())
+            command->raw(bridge::Payload(std::move(payload)), responder);
         return answer;
     }
 
     Answer call(const std::string& name, Json payload)
     {
-        auto responder = std::make_shared<PromisedResponder>();
-        auto answer = responder->future();
-        auto spec = std::find_if(specs.begin(), specs.end(), [&](const auto& s) { return s.name == name; });
-        EXPECT_NE(spec, specs.end()) << name;
-        if (spec == specs.end())
-            return {};
-        spec->raw(bridge::Payload(std::move(payload)), responder);
-        responder.reset();
+        std::future<Answer> answer = begin(name, std::move(payload));
         if (answer.wait_for(30s) != std::future_status::ready) {
             ADD_FAILURE() << name << " never answered";
             return {};
