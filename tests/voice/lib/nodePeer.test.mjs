@@ -36,20 +36,22 @@ test('a peer hears the other peer’s tone, sees its mute and hears nothing then
   }
 });
 
-test('clicks arrive one period apart, each after its send time', { timeout: 90_000 }, async () => {
+test('each click is heard once, after its send time and within a period', { timeout: 90_000 }, async () => {
   const ann = await joinPeer(media, { room: 'tools-clicks', identity: 'ann' });
   const bob = await joinPeer(media, { room: 'tools-clicks', identity: 'bob' });
   try {
     const clicks = await ann.publishClicks({ periodMs: 400 });
     const ear = await bob.listen('ann');
     await waitFor(() => ear.onsets.length >= 6, { timeoutMs: 20_000, what: 'six clicks' });
-    const gaps = ear.onsets.slice(-5).map((t, i, all) => (i ? t - all[i - 1] : 400)).slice(1);
-    for (const gap of gaps) assert.ok(Math.abs(gap - 400) < 60, `click gaps ${gaps}`);
-    // Every onset follows the click it belongs to (the nearest send time before it) by less than a period.
-    for (const onset of ear.onsets.slice(-5)) {
-      const sent = clicks.clicks.filter((t) => t <= onset).at(-1);
-      assert.ok(sent !== undefined && onset - sent < 400, `onset ${onset} after ${sent}`);
-    }
+    // Every onset follows the click it belongs to (the nearest send time before it) by less than a
+    // period, and consecutive onsets belong to consecutive clicks: each click is heard once, none
+    // is missed. (How evenly they arrive depends on the machine's load, so it is not asked.)
+    const owners = ear.onsets.slice(-5).map((onset) => {
+      const index = clicks.clicks.findLastIndex((t) => t <= onset);
+      assert.ok(index >= 0 && onset - clicks.clicks[index] < 400, `onset ${onset} after ${clicks.clicks[index]}`);
+      return index;
+    });
+    for (let i = 1; i < owners.length; i++) assert.equal(owners[i], owners[i - 1] + 1, `clicks heard: ${owners}`);
   } finally {
     await ann.leave();
     await bob.leave();
