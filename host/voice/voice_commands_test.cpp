@@ -131,7 +131,7 @@ struct Harness {
     int factory_calls = 0;
     std::optional<std::string> factory_error;
     VoiceService service;
-    std::vector<bridge::CommandSpec> specs = service.commands();
+    std::vector<bridge::CommandSpec> routed = service.commands();
 
     EngineFactory make_factory()
     {
@@ -148,9 +148,9 @@ struct Harness {
     {
         auto responder = std::make_shared<PromisedResponder>();
         auto answer = responder->future();
-        auto command = std::find_if(specs.begin(), specs.end(), [&](const auto& s) { return s.name == name; });
-        EXPECT_NE(command, specs.end()) << name;
-        if (command != specs.end())
+        auto command = std::find_if(routed.begin(), routed.end(), [&](const auto& s) { return s.name == name; });
+        EXPECT_NE(command, routed.end()) << name;
+        if (command != routed.end())
             command->raw(bridge::Payload(std::move(payload)), responder);
         return answer;
     }
@@ -192,11 +192,11 @@ std::string pcm_of(std::size_t samples)
 TEST(VoiceCommands, EveryCommandIsTheMainWindowsAlone)
 {
     Harness harness;
-    ASSERT_EQ(harness.specs.size(), 12u);
-    for (const auto& spec : harness.specs) {
-        SCOPED_TRACE(spec.name);
-        EXPECT_TRUE(config::host_command_allowed(spec.name, "main"));
-        EXPECT_FALSE(config::host_command_allowed(spec.name, "logbrowser"));
+    ASSERT_EQ(harness.routed.size(), 12u);
+    for (const auto& command : harness.routed) {
+        SCOPED_TRACE(command.name);
+        EXPECT_TRUE(config::host_command_allowed(command.name, "main"));
+        EXPECT_FALSE(config::host_command_allowed(command.name, "logbrowser"));
     }
 }
 
@@ -400,7 +400,7 @@ TEST(VoiceCommands, ShutdownAnswersTheWaitingPollAndRefusesLaterCommands)
     harness.connect();
     auto responder = std::make_shared<PromisedResponder>();
     auto waiting = responder->future();
-    auto poll = std::find_if(harness.specs.begin(), harness.specs.end(),
+    auto poll = std::find_if(harness.routed.begin(), harness.routed.end(),
                              [](const auto& s) { return s.name == "voice_poll_events"; });
     poll->raw(bridge::Payload(Json::object()), responder);
     responder.reset();
