@@ -3,6 +3,7 @@
 
 import { IconTrash, IconX } from '@tabler/icons-react';
 import { useEffect, useRef, useState, type DragEvent } from 'react';
+import { useLayer } from '../../foundation/overlay/layerStack';
 import { useAppStore } from '../../foundation/store/appStore';
 import type { CustomEmoji } from '../../foundation/store/types';
 import { Isolate } from '../../foundation/shell/Isolate';
@@ -52,13 +53,7 @@ export function EmojiManagerDialog({ serverUrl, onClose }: EmojiManagerDialogPro
   const [deleting, setDeleting] = useState<string | null>(null);
   const picker = useRef<HTMLInputElement>(null);
 
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') onClose();
-    };
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
-  }, [onClose]);
+  const zIndex = useLayer(true, onClose);
 
   useEffect(() => () => void (cropped && URL.revokeObjectURL(cropped.url)), [cropped]);
 
@@ -117,7 +112,7 @@ export function EmojiManagerDialog({ serverUrl, onClose }: EmojiManagerDialogPro
     <div
       data-emoji-manager={serverUrl}
       onMouseDown={(event) => event.target === event.currentTarget && onClose()}
-      style={{ position: 'fixed', inset: 0, zIndex: 105000, background: 'rgba(0,0,0,0.6)', display: 'flex', alignItems: 'center', justifyContent: 'center' }}
+      style={{ position: 'fixed', inset: 0, zIndex, background: 'rgba(0,0,0,0.6)', display: 'flex', alignItems: 'center', justifyContent: 'center' }}
     >
       <div
         role="dialog"

@@ -3,6 +3,7 @@
 
 import type { CSSProperties, ReactNode } from 'react';
 import { createPortal } from 'react-dom';
+import { useLayer } from '../../foundation/overlay/layerStack';
 import { COLOR } from '../../messages/theme';
 import { REASON_MAX_LENGTH } from './moderationModel';
 import { Isolate } from '../../foundation/shell/Isolate';
@@ -55,9 +56,11 @@ export interface ModerationModalProps {
 }
 
 export function ModerationModal({ open, width, title, text, error, busy, confirmLabel, busyLabel, onCancel, onConfirm, children }: ModerationModalProps) {
+  // A dialog: Escape does not close it.
+  const zIndex = useLayer(open, null);
   if (!open) return null;
   return createPortal(
-    <div style={{ position: 'fixed', inset: 0, zIndex: 10500, display: 'flex', alignItems: 'center', justifyContent: 'center' }}>
+    <div style={{ position: 'fixed', inset: 0, zIndex, display: 'flex', alignItems: 'center', justifyContent: 'center' }}>
       <div data-moderation-backdrop="" onClick={onCancel} style={{ position: 'absolute', inset: 0, background: 'rgba(0,0,0,0.7)' }} />
       <div
         role="dialog"

@@ -7,6 +7,7 @@ import { MOTION_EASE, MOTION_MS } from '../../foundation/motion/motionConstants'
 import { popTransitionStyle } from '../../foundation/motion/popTransitionStyle';
 import { useMotion } from '../../foundation/motion/useMotion';
 import { usePresenceTransition } from '../../foundation/motion/usePresenceTransition';
+import { useLayer } from '../../foundation/overlay/layerStack';
 import { useExclusiveMenu } from '../../foundation/overlay/menuRegistry';
 import { useLatestCallback } from '../../foundation/overlay/useLatestCallback';
 import { PresenceDot } from '../../foundation/shell/PresenceDot';
@@ -76,22 +77,18 @@ export function UserProfileCard(props: UserProfileCardProps) {
   const close = useLatestCallback(onClose);
 
   useExclusiveMenu(close, open);
+  const zIndex = useLayer(open, close);
 
   useEffect(() => {
     if (!open) return undefined;
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') close();
-    };
     const onDown = (event: MouseEvent) => {
       if (cardRef.current && event.target instanceof Node && cardRef.current.contains(event.target)) return;
       close();
     };
-    window.addEventListener('keydown', onKey);
     // From the next tick on, so the press that opened the card does not close it.
     const timer = setTimeout(() => window.addEventListener('mousedown', onDown), 0);
     return () => {
       clearTimeout(timer);
-      window.removeEventListener('keydown', onKey);
       window.removeEventListener('mousedown', onDown);
     };
   }, [open, close]);
@@ -124,7 +121,7 @@ export function UserProfileCard(props: UserProfileCardProps) {
         width: CARD_WIDTH,
         maxHeight: 'calc(100vh - 16px)',
         overflowY: 'auto',
-        zIndex: 10000,
+        zIndex,
         borderRadius: 10,
         background: COLOR.background,
         border: `1px solid ${COLOR.border}`,

@@ -1,6 +1,7 @@
 // The "Members & Roles" section: every member with their roles, given and taken in place.
 
 import { useEffect, useRef, useState } from 'react';
+import { useLayer } from '../../foundation/overlay/layerStack';
 import { COLOR } from '../../messages/theme';
 import { getArray, sendJson } from '../common/adminRequests';
 import { LoadFailed, Spinner } from '../common/AdminBits';
@@ -115,6 +116,8 @@ export function MemberRoleRow({ member, roles, serverUrl, menuOpen, onToggleMenu
     customRoles: member.customRoles,
   };
   const { openProfile, onContextMenu } = useUserInteraction(member.publicKey, serverUrl, user);
+  // Drawn inside the dialog's own box, so only its place on the stack (Escape) matters.
+  useLayer(menuOpen, onCloseMenu);
 
   useEffect(() => {
     if (!menuOpen) return undefined;

@@ -4,6 +4,7 @@
 import { IconX } from '@tabler/icons-react';
 import { useEffect, useState } from 'react';
 import { createPortal } from 'react-dom';
+import { useLayer } from '../../foundation/overlay/layerStack';
 import { useMyPermissionSet } from '../../foundation/store/useMyPermissionSet';
 import { COLOR } from '../../messages/theme';
 import { adminRequest } from '../common/adminRequests';
@@ -47,14 +48,7 @@ export function ServerSettingsDialog({ open, onClose, serverUrl, firstSection = 
     };
   }, [open, serverUrl]);
 
-  useEffect(() => {
-    if (!open) return undefined;
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') onClose();
-    };
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
-  }, [open, onClose]);
+  const zIndex = useLayer(open, onClose);
 
   if (!open || typeof document === 'undefined') return null;
   const visible = visibleSettingsSections(permissions);
@@ -62,7 +56,7 @@ export function ServerSettingsDialog({ open, onClose, serverUrl, firstSection = 
   const View = current ? SECTION_VIEWS[current] : undefined;
 
   return createPortal(
-    <div style={{ position: 'fixed', inset: 0, zIndex: 10400, display: 'flex', alignItems: 'center', justifyContent: 'center' }}>
+    <div style={{ position: 'fixed', inset: 0, zIndex, display: 'flex', alignItems: 'center', justifyContent: 'center' }}>
       <div data-settings-backdrop="" onClick={onClose} style={{ position: 'absolute', inset: 0, background: 'rgba(0,0,0,0.75)' }} />
       <div
         role="dialog"

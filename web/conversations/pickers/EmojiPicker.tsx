@@ -3,6 +3,7 @@
 
 import { useLayoutEffect, useRef, useState, type MouseEvent as ReactMouseEvent, type RefObject } from 'react';
 import { createPortal } from 'react-dom';
+import { useLayer } from '../../foundation/overlay/layerStack';
 import { useAppStore } from '../../foundation/store/appStore';
 import type { CustomEmoji } from '../../foundation/store/types';
 import { EMOJI_CATEGORIES } from '../../messages/emoji/emojiCategories';
@@ -17,7 +18,7 @@ import {
   serverTabLabel,
   STANDARD_TAB,
 } from './pickerTexts';
-import { ACCENT, POPUP_LAYER, popupSurface } from './popupStyle';
+import { ACCENT, popupSurface } from './popupStyle';
 import { usePressOutside } from './usePressOutside';
 import './pickers.css';
 
@@ -46,6 +47,7 @@ export function EmojiPicker({ open, anchor, onSelect, onClose, serverUrl }: Emoj
     if (open && anchor.current) setPosition(emojiPickerPosition(anchor.current.getBoundingClientRect()));
   }, [open, anchor]);
 
+  const zIndex = useLayer(open, onClose);
   usePressOutside(
     open,
     (event) => {
@@ -77,7 +79,7 @@ export function EmojiPicker({ open, anchor, onSelect, onClose, serverUrl }: Emoj
       style={{
         ...popupSurface,
         position: 'fixed',
-        zIndex: POPUP_LAYER,
+        zIndex,
         top: position.top,
         left: position.left,
         width: EMOJI_PICKER_WIDTH,

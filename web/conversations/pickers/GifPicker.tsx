@@ -5,6 +5,7 @@ import { useCallback, useEffect, useMemo, useRef, useState, type CSSProperties }
 import { createPortal } from 'react-dom';
 import { isSavedGif, savedGifIds } from '../../foundation/identity/favGifs';
 import { useIdentity } from '../../foundation/identity/IdentityGate';
+import { useLayer } from '../../foundation/overlay/layerStack';
 import { authedFetch } from '../../foundation/session/apiClient';
 import { COLOR } from '../../messages/theme';
 import {
@@ -26,7 +27,7 @@ import { readGifPage, readSavedGifs, type GifItem } from './gifItem';
 import { GifTile } from './GifTile';
 import { GIF_PICKER_HEIGHT, GIF_PICKER_WIDTH, gifPickerPosition, type AnchorRect } from './pickerPlacement';
 import { GIF_ATTRIBUTION, GIF_SEARCH_PLACEHOLDER, SAVED_TAB, SEARCH_TAB, TRENDING_TAB } from './pickerTexts';
-import { ACCENT, POPUP_LAYER, popupSurface } from './popupStyle';
+import { ACCENT, popupSurface } from './popupStyle';
 import { usePressOutside } from './usePressOutside';
 
 export interface GifPickerProps {
@@ -102,13 +103,7 @@ export function GifPicker({ serverUrl, anchorRect, onSelect, onClose }: GifPicke
       popup.current?.contains(event.target as Node) === true || within(anchorRect, event.clientX, event.clientY),
     onClose,
   );
-  useEffect(() => {
-    const onKeyDown = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') onClose();
-    };
-    window.addEventListener('keydown', onKeyDown);
-    return () => window.removeEventListener('keydown', onKeyDown);
-  }, [onClose]);
+  const zIndex = useLayer(true, onClose);
 
   const selectTab = (tab: GifTab) => {
     apply({ type: 'tab', tab });
@@ -154,7 +149,7 @@ export function GifPicker({ serverUrl, anchorRect, onSelect, onClose }: GifPicke
       style={{
         ...popupSurface,
         position: 'fixed',
-        zIndex: POPUP_LAYER,
+        zIndex,
         top: position.top,
         left: position.left,
         width: GIF_PICKER_WIDTH,

@@ -6,9 +6,6 @@ import { COLOR } from '../../messages/theme';
 /** The accent of active tabs in the pickers. */
 export const ACCENT = '#5865f2';
 
-/** Above the chat window's own layers, below dialogs. */
-export const POPUP_LAYER = 10_000;
-
 export const popupSurface: CSSProperties = {
   background: COLOR.raised,
   border: `1px solid ${COLOR.border}`,

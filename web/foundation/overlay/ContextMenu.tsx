@@ -2,6 +2,7 @@ import { useState, type MouseEvent, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
 import type { MenuOption } from './MenuOption';
 import { contextMenuPosition } from './menuPosition';
+import { useLayer } from './layerStack';
 import { useExclusiveMenu } from './menuRegistry';
 import { MENU_PANEL_STYLE, MenuRow } from './MenuRow';
 import { useDismissListeners } from './useDismissListeners';
@@ -19,6 +20,7 @@ export function ContextMenu({ pos, options, onClose }: ContextMenuProps) {
   useExclusiveMenu(onClose);
   // Right-clicks inside a ContextMenuArea stop before the window; any other one closes the menu.
   useDismissListeners(onClose, true, { onContextMenu: true });
+  const zIndex = useLayer(true, onClose);
 
   const { left, top } = contextMenuPosition(
     pos.x,
@@ -37,7 +39,7 @@ export function ContextMenu({ pos, options, onClose }: ContextMenuProps) {
         event.preventDefault();
         event.stopPropagation();
       }}
-      style={{ ...MENU_PANEL_STYLE, left, top, zIndex: 10000, minWidth: 180, padding: '4px' }}
+      style={{ ...MENU_PANEL_STYLE, left, top, zIndex, minWidth: 180, padding: '4px' }}
     >
       {options.map((option, index) => (
         <MenuRow

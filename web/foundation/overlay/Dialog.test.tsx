@@ -2,6 +2,7 @@ import { act } from 'react';
 import { describe, expect, it, vi } from 'vitest';
 import { useTestRoot } from '../testing/testRoot';
 import { Dialog } from './Dialog';
+import { LAYER_BASE_Z_INDEX } from './layerStack';
 
 describe('Dialog', () => {
   const view = useTestRoot();
@@ -22,7 +23,8 @@ describe('Dialog', () => {
     const dialog = panel()!;
     const layer = dialog.parentElement!;
     expect(layer.parentElement).toBe(document.body);
-    expect(layer.style.zIndex).toBe('105002');
+    // On the layer stack, above the chat window's own levels.
+    expect(Number(layer.style.zIndex)).toBeGreaterThan(LAYER_BASE_Z_INDEX);
     expect(layer.style.position).toBe('fixed');
     expect(dialog.textContent).toContain('Rename');
     expect(dialog.textContent).toContain('Pick a name');

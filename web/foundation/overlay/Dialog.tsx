@@ -1,6 +1,7 @@
 import { IconX } from '@tabler/icons-react';
 import { useEffect, useState, type CSSProperties, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
+import { useLayer } from './layerStack';
 
 // The dialog's steps of the UI kit's scale, in pixels.
 const RADIUS = { 4: 12 } as const;
@@ -29,6 +30,8 @@ export function Dialog({ open, onClose, title, description, width = 420, childre
   // Nothing is drawn before the first mount, so a server-side or first render has no portal.
   const [mounted, setMounted] = useState(false);
   useEffect(() => setMounted(true), []);
+  // Escape does not close a dialog, and while one is on top nothing beneath it closes either.
+  const zIndex = useLayer(mounted && open, null);
 
   if (!mounted || !open) return null;
 
@@ -37,7 +40,7 @@ export function Dialog({ open, onClose, title, description, width = 420, childre
       style={{
         position: 'fixed',
         inset: 0,
-        zIndex: 105002,
+        zIndex,
         display: 'flex',
         alignItems: 'center',
         justifyContent: 'center',

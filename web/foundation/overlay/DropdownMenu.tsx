@@ -11,6 +11,7 @@ import {
   type DropdownPlacement,
   type PermissionSet,
 } from './menuPosition';
+import { useLayer } from './layerStack';
 import { useExclusiveMenu } from './menuRegistry';
 import { MENU_PANEL_STYLE, MenuRow } from './MenuRow';
 import { useDismissListeners } from './useDismissListeners';
@@ -63,6 +64,7 @@ export function DropdownMenu({ options, trigger, currentRole, permissions }: Dro
 
   useExclusiveMenu(close, isOpen);
   useDismissListeners(close, isOpen);
+  const zIndex = useLayer(isOpen, close);
 
   const panelMs = phase === 'exiting' ? exitMs : duration(MOTION_MS.popIn);
 
@@ -82,7 +84,7 @@ export function DropdownMenu({ options, trigger, currentRole, permissions }: Dro
               ...MENU_PANEL_STYLE,
               left: placement.x,
               top: placement.y,
-              zIndex: 9999,
+              zIndex,
               minWidth: 200,
               padding: '4px 0',
               ...popTransitionStyle({

@@ -4,6 +4,7 @@ import { useAppStore } from '../store/appStore';
 import { useTestRoot } from '../testing/testRoot';
 import { ContextMenu, ContextMenuArea } from './ContextMenu';
 import { DropdownMenu } from './DropdownMenu';
+import { LAYER_BASE_Z_INDEX } from './layerStack';
 import type { MenuOption } from './MenuOption';
 
 function menus(): HTMLElement[] {
@@ -111,7 +112,7 @@ describe('menus', () => {
       expect(menu.parentElement).toBe(document.body);
       expect(menu.style.left).toBe('40px');
       expect(menu.style.top).toBe('50px');
-      expect(menu.style.zIndex).toBe('10000');
+      expect(Number(menu.style.zIndex)).toBeGreaterThan(LAYER_BASE_Z_INDEX);
     });
 
     it('a click right after opening does not close it; the next click outside does', async () => {
@@ -233,7 +234,7 @@ describe('menus', () => {
       const menu = menuWith('a')!;
       expect(menu.style.top).toBe(`${window.innerHeight - 188}px`);
       expect(menu.style.left).toBe('30px');
-      expect(menu.style.zIndex).toBe('9999');
+      expect(Number(menu.style.zIndex)).toBeGreaterThan(LAYER_BASE_Z_INDEX);
     });
 
     it('opening it while a context menu is open closes the context menu', () => {

@@ -7,8 +7,8 @@ interface DismissOptions {
 }
 
 /**
- * While `active`, closes the menu on Escape and on a click anywhere that reaches the window,
- * always calling the latest `close` given.
+ * While `active`, closes the menu on a click anywhere that reaches the window, always calling the
+ * latest `close` given. (Escape reaches a menu through the layer stack, only while it is on top.)
  */
 export function useDismissListeners(
   close: () => void,
@@ -19,10 +19,6 @@ export function useDismissListeners(
 
   useEffect(() => {
     if (!active) return undefined;
-    const onKeyDown = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') dismiss();
-    };
-    window.addEventListener('keydown', onKeyDown);
     if (onContextMenu) window.addEventListener('contextmenu', dismiss);
     // Attached on the next tick, so the click that opened the menu does not close it again.
     let clickAttached = false;
@@ -32,7 +28,6 @@ export function useDismissListeners(
     }, 0);
     return () => {
       clearTimeout(timer);
-      window.removeEventListener('keydown', onKeyDown);
       if (onContextMenu) window.removeEventListener('contextmenu', dismiss);
       if (clickAttached) window.removeEventListener('click', dismiss);
     };

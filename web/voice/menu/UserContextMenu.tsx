@@ -3,6 +3,7 @@
 import { useState, useSyncExternalStore } from 'react';
 import { createPortal } from 'react-dom';
 import type { ModerationHandle } from '../../admin/interaction/UserInteractionScope';
+import { useLayer } from '../../foundation/overlay/layerStack';
 import { useExclusiveMenu } from '../../foundation/overlay/menuRegistry';
 import { MENU_PANEL_STYLE, MenuRow } from '../../foundation/overlay/MenuRow';
 import { useDismissListeners } from '../../foundation/overlay/useDismissListeners';
@@ -33,6 +34,7 @@ export function UserContextMenu({
 }: UserContextMenuProps) {
   useExclusiveMenu(onClose);
   useDismissListeners(onClose, true);
+  const zIndex = useLayer(true, onClose);
   const volume = useSyncExternalStore(subscribeParticipantVolumes, () => getParticipantVolume(volumeKey));
   const entries = moderationEntries(moderation);
   const { left, top } = userMenuPosition(
@@ -56,7 +58,7 @@ export function UserContextMenu({
         left,
         top,
         width: MENU_WIDTH,
-        zIndex: 10000,
+        zIndex,
         padding: 4,
         fontFamily: 'var(--font-ui, inherit)',
         userSelect: 'none',

@@ -5,6 +5,7 @@ import { Tooltip } from '@mantine/core';
 import { IconInfoCircle } from '@tabler/icons-react';
 import { Fragment, useEffect, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
+import { useLayer } from '../../../foundation/overlay/layerStack';
 import { COLOR } from '../../theme';
 import { formatMessageTime } from '../time/messageTime';
 import { fetchEditHistory, type EditVersion } from './editHistory';
@@ -76,20 +77,17 @@ function HistoryList({
   const latestClose = useRef(onClose);
   latestClose.current = onClose;
 
+  const zIndex = useLayer(true, onClose);
+
   useEffect(() => {
-    const onKeyDown = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') latestClose.current();
-    };
     const onClick = (event: MouseEvent) => {
       if (box.current && event.target instanceof Node && box.current.contains(event.target)) return;
       latestClose.current();
     };
-    window.addEventListener('keydown', onKeyDown);
     // One tick later, so the press on the marker that opened it does not close it again.
     const timer = setTimeout(() => window.addEventListener('click', onClick), 0);
     return () => {
       clearTimeout(timer);
-      window.removeEventListener('keydown', onKeyDown);
       window.removeEventListener('click', onClick);
     };
   }, []);
@@ -102,7 +100,7 @@ function HistoryList({
         position: 'fixed',
         top: position.top,
         left: position.left,
-        zIndex: 10_000,
+        zIndex,
         width: POPOVER_WIDTH,
         maxHeight: POPOVER_MAX_HEIGHT,
         overflow: 'hidden',

@@ -3,6 +3,7 @@
 
 import { useEffect, useRef, type CSSProperties } from 'react';
 import { createPortal } from 'react-dom';
+import { useLayer } from '../../../foundation/overlay/layerStack';
 import { useAppStore } from '../../../foundation/store/appStore';
 import type { CustomEmoji } from '../../../foundation/store/types';
 import { serverAssetUrl } from '../../media/mediaAddress';
@@ -47,6 +48,7 @@ function OpenPicker({ anchor, onSelect, onClose, serverUrl }: ReactionPickerProp
   const customEmojis = useAppStore((s) => s.customEmojis[serverUrl]?.list) ?? NO_EMOJIS;
   const latestClose = useRef(onClose);
   latestClose.current = onClose;
+  const zIndex = useLayer(true, onClose);
 
   useEffect(() => {
     const onPress = (event: MouseEvent) => {
@@ -76,7 +78,7 @@ function OpenPicker({ anchor, onSelect, onClose, serverUrl }: ReactionPickerProp
         left: placement.left,
         top: placement.top,
         bottom: placement.bottom,
-        zIndex: 10_000,
+        zIndex,
         width: PICKER_WIDTH,
         maxHeight: PICKER_MAX_HEIGHT,
         overflowY: 'auto',
