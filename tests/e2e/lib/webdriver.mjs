@@ -358,6 +358,22 @@ export class Session {
     return this.command('POST', `/element/${encodeURIComponent(elementReference(element)[ELEMENT_KEY])}/click`);
   }
 
+  /**
+   * Performs input actions (the WebDriver "actions" command): a list of input sources, each
+   * { type: 'key' | 'pointer', id, parameters?, actions: [...] }. The page gets real key and
+   * pointer events.
+   */
+  performActions(actions) {
+    return this.command('POST', '/actions', { actions });
+  }
+
+  /** Presses and releases one key; `key` is a character or a WebDriver key code ('\uE00C' is Escape). */
+  pressKey(key) {
+    return this.performActions([
+      { type: 'key', id: 'keyboard', actions: [{ type: 'keyDown', value: key }, { type: 'keyUp', value: key }] },
+    ]);
+  }
+
   getElementText(element) {
     return this.command('GET', `/element/${encodeURIComponent(elementReference(element)[ELEMENT_KEY])}/text`);
   }
