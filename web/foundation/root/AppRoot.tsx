@@ -29,6 +29,9 @@ import { useServerMembers } from './useServerMembers';
 
 export const SERVER_SIDEBAR_WIDTH = 250;
 
+/** What the chat area says on a server that has no channels at all. */
+export const NO_CHANNELS_TEXT = 'This server has no channels yet.';
+
 const NO_CHANNELS: readonly Channel[] = [];
 const NO_GROUPS: readonly ChannelGroup[] = [];
 const NO_IDS: readonly string[] = [];
@@ -291,7 +294,27 @@ export function AppRoot() {
                     </RegionBoundary>
                   )}
                 </div>
-              ) : null
+              ) : (
+                // The chat area keeps its place (and the member pane its own) while no channel is
+                // shown; once the server has answered with no channels at all, it says so.
+                <div
+                  data-region="empty-chat-view"
+                  style={{
+                    flex: 1,
+                    minWidth: 0,
+                    display: 'flex',
+                    alignItems: 'center',
+                    justifyContent: 'center',
+                    padding: 24,
+                    textAlign: 'center',
+                    background: 'var(--mantine-color-body, #242424)',
+                    color: 'var(--mantine-color-dimmed, #828282)',
+                    fontSize: 15,
+                  }}
+                >
+                  {channelsLoaded && channels.length === 0 ? NO_CHANNELS_TEXT : null}
+                </div>
+              )
             ) : (
               dm ? (
                 <RegionBoundary region="direct-message-view">
