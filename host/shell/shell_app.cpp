@@ -670,6 +670,15 @@ ShellWindow* ShellApp::create_window(const config::WindowConfig& config)
                      }),
                      signal_context);
 
+    // A desktop program shows no browser menu (Back, Forward, Stop, Reload): a right-click that the
+    // page leaves to the web view opens nothing, except in editable text, which keeps its own
+    // cut, copy and paste menu.
+    g_signal_connect(view, "context-menu",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult* hit, gpointer) -> gboolean {
+                         return webkit_hit_test_result_context_is_editable(hit) ? FALSE : TRUE;
+                     }),
+                     nullptr);
+
     // Pages never open windows of their own; links meant for a new window go to the desktop.
     g_signal_connect(view, "create", G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* { return nullptr; }),
                      nullptr);
