@@ -24,6 +24,8 @@ packages=(
   wasi-libc libclang-rt-14-dev-wasm32 lld-14 espeak-ng sox
   # reading the device-sync QR code off the window
   zbar-tools
+  # colour emoji in the web view (the package recommends it; without it emoji are empty boxes)
+  fonts-noto-color-emoji
   dpkg-dev desktop-file-utils
   # screen sharing: capture of the X11 screen and the JPEG frames shown in the page
   libxcb1-dev libxcb-shm0-dev libx11-dev libturbojpeg0-dev

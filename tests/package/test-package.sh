@@ -80,7 +80,7 @@ for name in libwebkit2gtk-4.1-0 libgtk-3-0 libsecret-1-0 libsodium23 libsqlite3-
   check "Depends names $name" grep -q " $name " <<<"$depends_names"
 done
 check "Depends does not name the WebKit driver" lacks webkit2gtk-driver "$depends"
-check "Recommends: gnome-keyring" test "$(field Recommends)" == gnome-keyring
+check "Recommends: gnome-keyring, fonts-noto-color-emoji" test "$(field Recommends)" == "gnome-keyring, fonts-noto-color-emoji"
 
 # --- Contents -------------------------------------------------------------------------------------
 contents="$(dpkg-deb -c "$deb" | awk '{print $NF}' | sed 's|^\./|/|')"
