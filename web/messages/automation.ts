@@ -5,6 +5,7 @@
 import { createElement } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { exposedForAutomation } from '../foundation/automationRegistry';
+import { LAYER_BASE_Z_INDEX } from '../foundation/overlay/layerStack';
 import type { Identity } from '../foundation/store/types';
 import { oembedBases, resetOembedBases, setOembedBases } from './media/oembedLookup';
 import { MessageContent, type MessageContentProps } from './render/MessageContent';
@@ -36,7 +37,8 @@ function mountContent(mount: ContentMount): void {
       width: '640px',
       maxHeight: '80vh',
       overflow: 'auto',
-      zIndex: '100000',
+      // Above the window, beneath every sheet, dialog and menu that its content opens.
+      zIndex: String(LAYER_BASE_Z_INDEX - 1),
       padding: '8px',
       background: 'var(--mantine-color-body, #242424)',
     });

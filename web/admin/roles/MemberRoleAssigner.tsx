@@ -4,6 +4,7 @@
 
 import { IconX } from '@tabler/icons-react';
 import { useEffect, useMemo, useState } from 'react';
+import { useLayer } from '../../foundation/overlay/layerStack';
 import { useServerRoles } from '../../foundation/root/useServerRoles';
 import { authedFetch } from '../../foundation/session/apiClient';
 import { COLOR } from '../../messages/theme';
@@ -41,6 +42,8 @@ export function MemberRoleAssigner({ serverUrl, publicKey, customRoles }: Member
   const [held, setHeld] = useState<ReadonlySet<string>>(() => new Set(customRoles.map((r) => r.id)));
   const [inFlight, setInFlight] = useState<ReadonlySet<string>>(() => new Set());
   const [listOpen, setListOpen] = useState(false);
+  // Drawn inside the card, so only its place on the stack (Escape closes the list first) matters.
+  useLayer(listOpen, () => setListOpen(false));
 
   useEffect(() => {
     setHeld(new Set(heldKey ? heldKey.split('\n') : []));
