@@ -277,6 +277,7 @@ export class ChatServer {
 
   async close(): Promise<void> {
     this.context.sockets.shutdown();
+    this.context.scripts.release();
     const stop = (server: Server) =>
       new Promise<void>((resolve) => {
         if (!server.listening) return resolve();
@@ -334,6 +335,7 @@ export class ChatServer {
     const rule = ctx.scripts.take(method, url.pathname, url.search);
     if (rule) {
       entry.scripted = true;
+      if (rule.held) await ctx.scripts.hold();
       if (rule.delayMs) await sleep(rule.delayMs);
       if (rule.drop === 'before') return drop('before');
       if (rule.status !== null) return send(rule.status, rule.body, rule.headers);

@@ -63,6 +63,9 @@ export function registerControlRoutes(router: Router, chat: ChatServer): void {
     ctx.scripts.clear();
     return ok();
   });
+  // Held requests: how many wait now, and letting them all go on.
+  add('GET', '/script/held', () => ok({ held: ctx.scripts.heldCount }));
+  add('POST', '/script/release', () => ok({ released: ctx.scripts.release() }));
 
   // --- tokens ---
   add('POST', '/tokens/revoke', (rc) => {

@@ -57,9 +57,14 @@ test('the stand-ins read canonical video links and music links', () => {
 test('upload-store files need the bearer token and come with their length and type', async () => {
   const [token] = await server.members(makeIdentity('alice'));
   const seeded = await server.control('POST', '/uploads', {
-    files: [{ name: 'cat.png' }, { name: 'clip.mp4', size: 300_000 }, { name: 'note.bin', base64: 'AQID' }],
+    files: [
+      { name: 'cat.png' },
+      { name: 'clip.mp4', size: 300_000 },
+      { name: 'note.bin', base64: 'AQID' },
+      { name: 'wide.png', width: 600, height: 400 },
+    ],
   });
-  assert.deepEqual(seeded.paths, ['/uploads/media/cat.png', '/uploads/media/clip.mp4', '/uploads/media/note.bin']);
+  assert.deepEqual(seeded.paths, ['/uploads/media/cat.png', '/uploads/media/clip.mp4', '/uploads/media/note.bin', '/uploads/media/wide.png']);
 
   assert.equal((await get('/uploads/media/cat.png')).status, 401);
   assert.equal((await get('/uploads/media/cat.png', { Authorization: 'Bearer not-a-token' })).status, 401);
@@ -78,6 +83,7 @@ test('upload-store files need the bearer token and come with their length and ty
   assert.equal(video.bytes[257], 1);
 
   assert.deepEqual([...(await get('/uploads/media/note.bin', auth)).bytes], [1, 2, 3]);
+  assert.deepEqual((await get('/uploads/media/wide.png', auth)).bytes, checkerboardPng(600, 400));
   assert.equal((await get('/uploads/media/missing.png', auth)).status, 404);
 
   const logged = await lastLogged('/uploads/media/missing.png');
@@ -85,7 +91,15 @@ test('upload-store files need the bearer token and come with their length and ty
 });
 
 test('uploads with bad names or sizes are refused', async () => {
-  for (const body of [{ name: '../x.png' }, { name: 'a/b.png' }, { name: 'x.mp4', size: -1 }, { name: 'x', size: 1, base64: '' }]) {
+  for (const body of [
+    { name: '../x.png' },
+    { name: 'a/b.png' },
+    { name: 'x.mp4', size: -1 },
+    { name: 'x', size: 1, base64: '' },
+    { name: 'x.png', width: 10 },
+    { name: 'x.png', width: 0, height: 10 },
+    { name: 'x.png', width: 10, height: 10, size: 4 },
+  ]) {
     const answer = await fetch(`${server.chat.controlUrl}/uploads`, {
       method: 'POST',
       headers: { 'Content-Type': 'application/json' },

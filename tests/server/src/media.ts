@@ -234,18 +234,30 @@ function fillerBytes(size: number): Buffer {
   return bytes;
 }
 
+/** Largest side of a picture made for a test upload. */
+const MAX_PICTURE_SIDE = 4096;
+
+function pictureSide(value: unknown, name: string): number {
+  if (!(Number.isInteger(value) && (value as number) >= 1 && (value as number) <= MAX_PICTURE_SIDE))
+    throw new HttpError(400, `${name} must be an integer from 1 to ${MAX_PICTURE_SIDE}`);
+  return value as number;
+}
+
 /**
- * Reads {name, contentType?, base64? | size?} into an upload file: the Base64 bytes, filler bytes
- * of that size, or else the fixed picture.
+ * Reads {name, contentType?, base64? | size? | width and height?} into an upload file: the Base64
+ * bytes, filler bytes of that size, a checkerboard PNG of that width and height, or else the fixed
+ * picture.
  */
 export function parseUpload(input: unknown): UploadFile {
-  if (!isObject(input)) throw new HttpError(400, 'an upload must be {name, contentType?, base64? | size?}');
-  const { name, contentType, base64, size } = input;
+  if (!isObject(input)) throw new HttpError(400, 'an upload must be {name, contentType?, base64? | size? | width and height?}');
+  const { name, contentType, base64, size, width, height } = input;
   if (typeof name !== 'string' || !UPLOAD_NAME.test(name)) throw new HttpError(400, 'name must be a plain file name');
   if (contentType !== undefined && typeof contentType !== 'string') throw new HttpError(400, 'contentType must be a string');
-  if (base64 !== undefined && size !== undefined) throw new HttpError(400, 'give base64 or size, not both');
+  const given = [base64, size, width ?? height].filter((value) => value !== undefined).length;
+  if (given > 1) throw new HttpError(400, 'give base64, size or width and height, not more than one');
   let bytes: Buffer;
   if (typeof base64 === 'string') bytes = Buffer.from(base64, 'base64');
+  else if (width !== undefined || height !== undefined) bytes = checkerboardPng(pictureSide(width, 'width'), pictureSide(height, 'height'));
   else if (base64 !== undefined) throw new HttpError(400, 'base64 must be a string');
   else if (size !== undefined) {
     if (!(Number.isInteger(size) && (size as number) >= 0 && (size as number) <= MAX_UPLOAD_BYTES))

@@ -56,6 +56,25 @@ test('a delay holds the answer back; without a status the real handler answers',
   assert.ok(Date.now() - started >= 280, `answered after ${Date.now() - started} ms`);
 });
 
+test('a held request waits for the release, then the real handler answers', async () => {
+  const [token] = await server.members(makeIdentity('alice'));
+  await server.control('POST', '/script', { method: 'GET', path: '/channels', held: true, times: null });
+  let answered = false;
+  const pending = server.api('GET', '/channels', { token }).then((answer) => {
+    answered = true;
+    return answer;
+  });
+  while ((await server.control('GET', '/script/held')).held === 0) await new Promise((resolve) => setImmediate(resolve));
+  assert.equal(answered, false);
+  assert.deepEqual(await server.control('POST', '/script/release'), { released: 1 });
+  assert.equal((await pending).status, 200);
+  // Clearing the rules lets a held request go on as well.
+  const second = server.api('GET', '/channels', { token });
+  while ((await server.control('GET', '/script/held')).held === 0) await new Promise((resolve) => setImmediate(resolve));
+  await server.control('POST', '/script/clear');
+  assert.equal((await second).status, 200);
+});
+
 test('drop "after-commit" performs the effect and then cuts the connection without an answer', async () => {
   const alice = makeIdentity('alice');
   const bob = makeIdentity('bob');

@@ -16,6 +16,8 @@ export interface ScriptRule {
   body: unknown;
   headers: Record<string, string>;
   delayMs: number;
+  /** The request waits until the test releases held requests (POST /script/release). */
+  held: boolean;
   /**
    * "before": destroy the connection without doing anything; "after-commit": run the real
    * handler (its effects happen) and then destroy the connection without answering.
@@ -28,7 +30,7 @@ export interface ScriptRule {
 
 export function parseRule(input: unknown, id: number): ScriptRule {
   if (!isObject(input)) throw new HttpError(400, 'a rule must be a JSON object');
-  const { method, path, status, body, headers, delayMs, drop, times } = input;
+  const { method, path, status, body, headers, delayMs, held, drop, times } = input;
   if (typeof method !== 'string' || method === '') throw new HttpError(400, 'method is required');
   if (typeof path !== 'string' || !path.startsWith('/')) throw new HttpError(400, 'path must start with "/"');
   if (status !== undefined && status !== null && !(Number.isInteger(status) && (status as number) >= 100 && (status as number) <= 599))
@@ -37,13 +39,14 @@ export function parseRule(input: unknown, id: number): ScriptRule {
     throw new HttpError(400, 'headers must map names to strings');
   if (delayMs !== undefined && !(typeof delayMs === 'number' && delayMs >= 0 && delayMs <= 600_000))
     throw new HttpError(400, 'delayMs must be between 0 and 600000');
+  if (held !== undefined && typeof held !== 'boolean') throw new HttpError(400, 'held must be a boolean');
   if (drop !== undefined && drop !== null && drop !== 'before' && drop !== 'after-commit')
     throw new HttpError(400, 'drop must be "before" or "after-commit"');
   if (times !== undefined && times !== null && !(Number.isInteger(times) && (times as number) >= 1))
     throw new HttpError(400, 'times must be a positive integer or null');
   const hasStatus = typeof status === 'number';
-  if (!hasStatus && drop == null && delayMs === undefined)
-    throw new HttpError(400, 'a rule needs a status, a drop or a delayMs');
+  if (!hasStatus && drop == null && delayMs === undefined && held !== true)
+    throw new HttpError(400, 'a rule needs a status, a drop, a delayMs or held');
   if (hasStatus && drop != null) throw new HttpError(400, 'a dropped request gets no answer, so no status either');
   return {
     id,
@@ -53,6 +56,7 @@ export function parseRule(input: unknown, id: number): ScriptRule {
     body,
     headers: (headers as Record<string, string> | undefined) ?? {},
     delayMs: (delayMs as number | undefined) ?? 0,
+    held: held === true,
     drop: (drop as DropMode | null | undefined) ?? null,
     remaining: times === null ? null : ((times as number | undefined) ?? 1),
     used: 0,
@@ -71,6 +75,26 @@ function pathMatches(pattern: string, text: string): boolean {
 export class ScriptBook {
   private rules: ScriptRule[] = [];
   private nextId = 1;
+  /** Requests of held rules, waiting for a release. */
+  private holding: Array<() => void> = [];
+
+  /** Resolves when the test releases held requests (or the rules are cleared). */
+  hold(): Promise<void> {
+    return new Promise((resolve) => this.holding.push(resolve));
+  }
+
+  /** Lets every held request go on; answers how many there were. */
+  release(): number {
+    const waiting = this.holding;
+    this.holding = [];
+    for (const resume of waiting) resume();
+    return waiting.length;
+  }
+
+  /** How many requests are held now. */
+  get heldCount(): number {
+    return this.holding.length;
+  }
 
   add(input: unknown): ScriptRule {
     const rule = parseRule(input, this.nextId++);
@@ -80,6 +104,7 @@ export class ScriptBook {
 
   clear(): void {
     this.rules = [];
+    this.release();
   }
 
   list(): ScriptRule[] {
