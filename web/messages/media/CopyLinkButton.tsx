@@ -47,6 +47,8 @@ export function CopyLinkButton({ url, size = 12 }: CopyLinkButtonProps) {
         display: 'inline-flex',
         alignItems: 'center',
         justifyContent: 'center',
+        // Centred on the line of text it follows.
+        verticalAlign: 'middle',
         padding: 3,
         border: 'none',
         borderRadius: 4,

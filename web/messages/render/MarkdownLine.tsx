@@ -9,6 +9,7 @@ import remarkGfm from 'remark-gfm';
 import { ProxiedImage } from '../media/ProxiedImage';
 import { COLOR, FONT_SIZE, MONOSPACE } from '../theme';
 import { filterMarkdownAddress, isOpenableLink, markdownImageSource } from './markdownAddress';
+import { rehypeInlineParagraphs } from './rehypeInlineParagraphs';
 import { remarkRawHtmlAsText } from './remarkRawHtmlAsText';
 
 interface LineSettings {
@@ -29,6 +30,7 @@ const LineContext = createContext<LineSettings>({
 const InCodeBlock = createContext(false);
 
 const REMARK_PLUGINS = [remarkGfm, remarkBreaks, remarkRawHtmlAsText];
+const REHYPE_PLUGINS = [rehypeInlineParagraphs];
 
 function Paragraph({ children }: { children?: ReactNode }) {
   const { fontWeight } = useContext(LineContext);
@@ -53,26 +55,38 @@ function Code({ children }: { children?: ReactNode }) {
   );
 }
 
+const CODE_BLOCK_STYLE: CSSProperties = {
+  width: '100%',
+  boxSizing: 'border-box',
+  margin: '2px 0',
+  padding: '8px 10px',
+  borderRadius: 8,
+  background: COLOR.raised,
+  fontFamily: MONOSPACE,
+  fontSize: FONT_SIZE[2],
+  lineHeight: 1.45,
+  whiteSpace: 'pre-wrap',
+  overflowWrap: 'anywhere',
+  userSelect: 'text',
+};
+
 function CodeBlock({ children }: { children?: ReactNode }) {
   return (
     <InCodeBlock.Provider value>
-      <pre
-        style={{
-          width: '100%',
-          boxSizing: 'border-box',
-          margin: '2px 0',
-          padding: '8px 10px',
-          borderRadius: 8,
-          background: COLOR.raised,
-          fontFamily: MONOSPACE,
-          fontSize: FONT_SIZE[2],
-          whiteSpace: 'pre-wrap',
-          overflowWrap: 'anywhere',
-        }}
-      >
-        {children}
-      </pre>
+      <pre style={CODE_BLOCK_STYLE}>{children}</pre>
     </InCodeBlock.Provider>
+  );
+}
+
+/**
+ * A fenced code block of a message: all its lines in one block, as written. The language only
+ * labels the block; the code is not coloured by it.
+ */
+export function FencedCodeBlock({ language, code }: { language: string; code: string }) {
+  return (
+    <pre data-code-block="" data-language={language || undefined} style={CODE_BLOCK_STYLE}>
+      <code>{code}</code>
+    </pre>
   );
 }
 
@@ -149,11 +163,21 @@ export function MarkdownLine({ text, serverUrl, fontWeight, onOpenLink, loadImag
   );
   return (
     <LineContext.Provider value={settings}>
-      <div data-markdown-line="" style={{ minWidth: 0, maxWidth: '100%' }}>
-        <Markdown remarkPlugins={REMARK_PLUGINS} urlTransform={filterMarkdownAddress} components={COMPONENTS}>
+      {/* Part of the message's flow of lines: a line of plain paragraph text wraps with what stands
+          beside it; blocks (quotes, headings, lists) take lines of their own. */}
+      <span
+        data-markdown-line=""
+        style={{ fontSize: FONT_SIZE[3], fontWeight, userSelect: 'text', overflowWrap: 'anywhere', minWidth: 0, maxWidth: '100%' }}
+      >
+        <Markdown
+          remarkPlugins={REMARK_PLUGINS}
+          rehypePlugins={REHYPE_PLUGINS}
+          urlTransform={filterMarkdownAddress}
+          components={COMPONENTS}
+        >
           {text}
         </Markdown>
-      </div>
+      </span>
     </LineContext.Provider>
   );
 }

@@ -15,6 +15,10 @@ import { Isolate } from '../../foundation/shell/Isolate';
 const CHIP: CSSProperties = {
   display: 'inline-flex',
   alignItems: 'center',
+  // A box in the line of text, centred on it.
+  verticalAlign: 'middle',
+  maxWidth: '100%',
+  margin: '0 1px',
   gap: 2,
   padding: '0 4px',
   borderRadius: 4,

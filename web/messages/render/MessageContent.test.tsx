@@ -94,6 +94,29 @@ describe('text, links and Markdown', () => {
     expect(document.body.textContent).not.toContain('Open external link?');
   });
 
+  it('a fenced code block is one block of all its lines; links in it are code, the lines around it are read as usual', async () => {
+    const root = show('see:\n```ts\nconst a = "https://pics.test/a.png";\n**not bold**\n```\n**bold** after');
+    await settle();
+    const blocks = root.querySelectorAll('pre');
+    expect(blocks).toHaveLength(1);
+    expect(blocks[0]!.textContent).toBe('const a = "https://pics.test/a.png";\n**not bold**');
+    expect(blocks[0]!.getAttribute('data-language')).toBe('ts');
+    expect(root.querySelectorAll('[data-link-url], [data-media-row], img')).toHaveLength(0);
+    expect(world.requests).toHaveLength(0);
+    expect(root.querySelector('strong')?.textContent).toBe('bold');
+    expect(root.textContent).not.toContain('```');
+  });
+
+  it.each([
+    ['a paragraph line stays in the line, no box of its own', 'a **b** c', 'p, div, pre, blockquote', 0],
+    ['a quote keeps its block', '> quoted *text*', 'blockquote', 1],
+  ])('Markdown: %s', (_case, text, css, count) => {
+    const root = show(`@everyone ${text}`);
+    const line = root.querySelector('[data-markdown-line]')!;
+    expect(line.tagName).toBe('SPAN');
+    expect(line.querySelectorAll(css)).toHaveLength(count);
+  });
+
   it('raw HTML is shown as text', () => {
     const root = show('<b>not bold</b> and <i>x</i>');
     expect(root.querySelector('b')).toBeNull();

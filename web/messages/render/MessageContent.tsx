@@ -5,8 +5,9 @@ import { memo, useCallback, useMemo, useState, type CSSProperties, type ReactNod
 import { useAppStore } from '../../foundation/store/appStore';
 import type { CustomEmoji, Identity, Role } from '../../foundation/store/types';
 import { isEmojiOnlyMessage } from '../content/emojiOnly';
+import { splitFencedCode } from '../content/fencedCode';
 import { useMentionsMe } from '../content/mentionsMe';
-import { tokenizeMessageContent } from '../content/messageTokens';
+import type { ContentToken } from '../content/messageTokens';
 import { lookupEmojiShortcode } from '../emoji/emojiShortcodes';
 import { AuthedImage, MEDIA_MAX_HEIGHT } from '../media/AuthedImage';
 import { AuthedVideo } from '../media/AuthedVideo';
@@ -18,8 +19,8 @@ import { ProxiedImage } from '../media/ProxiedImage';
 import { SpotifyEmbed } from '../media/SpotifyEmbed';
 import { YouTubeEmbed } from '../media/YouTubeEmbed';
 import { COLOR, FONT_SIZE } from '../theme';
-import { hasMarkdownTrigger, layoutContent, type InlineToken, type MediaItem } from './contentLayout';
-import { MarkdownLine } from './MarkdownLine';
+import { hasMarkdownTrigger, layoutContent, messagePieces, type InlineToken, type MediaItem } from './contentLayout';
+import { FencedCodeBlock, MarkdownLine } from './MarkdownLine';
 import { EveryoneMentionChip, MentionChip, RoleMentionChip } from './MentionChips';
 import { roleMentionColor } from './roleColor';
 
@@ -55,9 +56,14 @@ export const MessageContent = memo(function MessageContent({
   const roles = useAppStore((s) => s.roles[serverUrl]) ?? NO_ROLES;
   const customEmojis = useAppStore((s) => s.customEmojis[serverUrl]?.list) ?? NO_EMOJIS;
   const roleNames = useMemo(() => roles.map((r) => r.name), [roles]);
-  const tokens = useMemo(() => tokenizeMessageContent(content, roleNames), [content, roleNames]);
-  const layout = useMemo(() => layoutContent(tokens, serverUrl), [tokens, serverUrl]);
-  const emojiOnly = useMemo(() => isEmojiOnlyMessage(tokens, customEmojis), [tokens, customEmojis]);
+  const parts = useMemo(() => splitFencedCode(content), [content]);
+  const pieces = useMemo(() => messagePieces(parts, roleNames), [parts, roleNames]);
+  const tokens = useMemo(() => pieces.filter((piece): piece is ContentToken => piece.type !== 'code_block'), [pieces]);
+  const layout = useMemo(() => layoutContent(pieces, serverUrl), [pieces, serverUrl]);
+  const emojiOnly = useMemo(
+    () => tokens.length === pieces.length && isEmojiOnlyMessage(tokens, customEmojis),
+    [tokens, pieces, customEmojis],
+  );
   const mentionsMe = useMentionsMe(tokens, serverUrl, identity);
 
   const [pendingLink, setPendingLink] = useState<string | null>(null);
@@ -75,7 +81,10 @@ export const MessageContent = memo(function MessageContent({
   const inlineItem = (token: InlineToken, index: number): ReactNode => {
     switch (token.type) {
       case 'break':
-        return <div key={index} style={{ flexBasis: '100%', width: '100%', height: 0 }} />;
+        // Full width and no height: what follows starts a new line.
+        return <span key={index} data-line-break="" style={{ display: 'block', height: 0 }} />;
+      case 'code_block':
+        return <FencedCodeBlock key={index} language={token.language} code={token.code} />;
       case 'mention':
         return <MentionChip key={index} publicKey={token.value.slice(1)} serverUrl={serverUrl} identity={identity} />;
       case 'role_mention':
@@ -94,7 +103,7 @@ export const MessageContent = memo(function MessageContent({
         );
       case 'link':
         return (
-          <span key={index} style={{ display: 'inline-flex', alignItems: 'center', gap: 2, minWidth: 0, maxWidth: '100%' }}>
+          <span key={index}>
             <LinkText url={token.value} fontWeight={fontWeight} onPress={askToOpen} />
             {singleLink && <CopyLinkButton url={token.value} />}
           </span>
@@ -171,7 +180,8 @@ export const MessageContent = memo(function MessageContent({
         ...(highlighted ? { background: COLOR.lightYellow, borderLeft: `3px solid ${COLOR.yellow}` } : {}),
       }}
     >
-      <div style={{ display: 'flex', flexWrap: 'wrap', alignItems: 'center', columnGap: 4, rowGap: 2 }}>
+      {/* One flow of lines, as text flows: chips, emojis and words wrap word by word. */}
+      <div data-content-lines="" style={{ minWidth: 0, overflowWrap: 'anywhere', lineHeight: 1.5 }}>
         {layout.inline.map(inlineItem)}
       </div>
       {layout.links.length > 1 && (
@@ -247,7 +257,9 @@ function Shortcode({
   const address = custom ? serverAssetUrl(serverUrl, custom.url) : null;
   if (address !== null) {
     const size = large ? 40 : 20;
-    return <img src={address} alt={`:${name}:`} width={size} height={size} style={{ objectFit: 'contain' }} />;
+    return (
+      <img src={address} alt={`:${name}:`} width={size} height={size} style={{ objectFit: 'contain', verticalAlign: 'middle', margin: '0 1px' }} />
+    );
   }
   const emoji = lookupEmojiShortcode(name);
   if (emoji !== undefined) return <span style={{ fontSize: large ? FONT_SIZE[10] : FONT_SIZE[4] }}>{emoji}</span>;

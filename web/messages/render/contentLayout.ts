@@ -1,7 +1,8 @@
 // How a message's tokens are laid out: the inline line group, the copy buttons of its links, and
 // the row of media under the text, each media token with the way it may be loaded.
 
-import type { ContentToken } from '../content/messageTokens';
+import type { MessagePart } from '../content/fencedCode';
+import { tokenizeMessageContent, type ContentToken } from '../content/messageTokens';
 import type { SpotifyItemType } from '../content/mediaLinks';
 import { uploadStorePath } from '../media/mediaAddress';
 
@@ -12,10 +13,19 @@ export function hasMarkdownTrigger(text: string): boolean {
   return MARKDOWN_TRIGGER_PATTERN.test(text);
 }
 
-export type InlineToken = Extract<
-  ContentToken,
-  { type: 'text' | 'break' | 'mention' | 'role_mention' | 'everyone_mention' | 'link' | 'custom_emoji' }
->;
+/** A fenced code block's lines, shown together as one block. */
+export interface CodeBlockPiece {
+  type: 'code_block';
+  language: string;
+  code: string;
+}
+
+/** A message in reading order: the tokens of its text, and its code blocks where they stand. */
+export type MessagePiece = ContentToken | CodeBlockPiece;
+
+export type InlineToken =
+  | Extract<ContentToken, { type: 'text' | 'break' | 'mention' | 'role_mention' | 'everyone_mention' | 'link' | 'custom_emoji' }>
+  | CodeBlockPiece;
 type MediaToken = Extract<ContentToken, { type: 'image' | 'video' | 'youtube' | 'spotify' }>;
 
 export type MediaItem =
@@ -36,7 +46,17 @@ export interface ContentLayout {
   media: MediaItem[];
 }
 
-function isMediaToken(token: ContentToken): token is MediaToken {
+/** The message's text parts tokenised, its code blocks kept whole. */
+export function messagePieces(parts: readonly MessagePart[], roleNames: readonly string[]): MessagePiece[] {
+  const pieces: MessagePiece[] = [];
+  for (const part of parts) {
+    if (part.kind === 'code') pieces.push({ type: 'code_block', language: part.language, code: part.code });
+    else for (const token of tokenizeMessageContent(part.text, roleNames)) pieces.push(token);
+  }
+  return pieces;
+}
+
+function isMediaToken(token: MessagePiece): token is MediaToken {
   return token.type === 'image' || token.type === 'video' || token.type === 'youtube' || token.type === 'spotify';
 }
 
@@ -53,7 +73,7 @@ export function mediaItem(token: MediaToken, serverUrl: string): MediaItem {
   }
 }
 
-export function layoutContent(tokens: readonly ContentToken[], serverUrl: string): ContentLayout {
+export function layoutContent(tokens: readonly MessagePiece[], serverUrl: string): ContentLayout {
   const layout: ContentLayout = { inline: [], links: [], media: [] };
   for (const token of tokens) {
     if (isMediaToken(token)) {
