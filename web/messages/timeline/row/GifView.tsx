@@ -9,18 +9,21 @@ export const FAVOURITE_STAR = '#f5c518';
 
 export interface GifViewProps {
   message: ChatMessage & { gifFullUrl: string };
-  favourite: boolean;
+  /** The ids of the user's saved entries of this GIF (by its full address); none when it is not saved. */
+  savedIds: readonly string[];
   onOpen: (url: string) => void;
 }
 
-export function GifView({ message, favourite, onOpen }: GifViewProps) {
+export function GifView({ message, savedIds, onOpen }: GifViewProps) {
   const { addFavGif, removeFavGif } = useIdentity();
   const url = message.gifFullUrl;
   const alt = message.gifAltText || 'GIF';
+  const favourite = savedIds.length > 0;
 
   const toggleFavourite = () => {
     if (favourite) {
-      removeFavGif(url);
+      // Saved from the picker, the entry has the GIF service's id rather than the address.
+      for (const id of savedIds) removeFavGif(id);
       return;
     }
     addFavGif({

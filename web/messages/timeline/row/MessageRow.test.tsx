@@ -285,9 +285,17 @@ describe('MessageRow', () => {
         gifHeight: 150,
       });
 
-      show(gif, { identity: { ...viewer, favGifs: [{ id: 'https://gifs.test/f.gif' }] } });
-      press(labelled(view.container, 'Remove from favourites')!);
-      expect(identity.removeFavGif).toHaveBeenCalledWith('https://gifs.test/f.gif');
+      // Saved from this row (id: the address) or from the picker (the GIF service's id): one GIF.
+      const saved = (id: string) => ({ id, altText: 'x', gifUrl: 'https://gifs.test/s.gif', gifFullUrl: 'https://gifs.test/f.gif', gifWidth: 1, gifHeight: 1 });
+      for (const favGifs of [[saved('https://gifs.test/f.gif')], [saved('klipy-7')], [saved('klipy-7'), saved('https://gifs.test/f.gif')]]) {
+        identity.removeFavGif.mockClear();
+        show(gif, { identity: { ...viewer, favGifs } });
+        expect(labelled(view.container, 'Remove from favourites')?.getAttribute('aria-pressed')).toBe('true');
+        press(labelled(view.container, 'Remove from favourites')!);
+        expect(identity.removeFavGif.mock.calls).toEqual(favGifs.map((fav) => [fav.id]));
+      }
+      show(gif, { identity: { ...viewer, favGifs: [{ ...saved('klipy-8'), gifFullUrl: 'https://gifs.test/other.gif' }] } });
+      expect(labelled(view.container, 'Add to favourites')).not.toBeNull();
 
       show({ ...gif, gifFullUrl: undefined });
       expect(view.container.querySelector('[data-gif-view]')).toBeNull();

@@ -3,6 +3,7 @@
 // toolbar while hovered, and the inline editor.
 
 import { memo, useCallback, useEffect, useMemo, useRef, useState, type MouseEvent, type ReactNode } from 'react';
+import { savedGifIds } from '../../../foundation/identity/favGifs';
 import { useAppStore } from '../../../foundation/store/appStore';
 import type { ChatMessage, Identity, Role } from '../../../foundation/store/types';
 import { isConfirmedMessage } from '../../channel/messageStatus';
@@ -174,7 +175,8 @@ function MemberRow({
   const replyClickable = replyIsClickable(message, replyTarget, showDeletedMessages);
 
   const gifUrl = message.type === 'gif' && message.gifFullUrl && isHttpUrl(message.gifFullUrl) ? message.gifFullUrl : null;
-  const favourite = gifUrl !== null && identity.favGifs.some((gif) => gif.id === gifUrl);
+  // Saved GIFs are told apart by their full address: the picker saves them under another id.
+  const savedIds = useMemo(() => (gifUrl === null ? [] : savedGifIds(identity.favGifs, gifUrl)), [gifUrl, identity.favGifs]);
 
   // A picker or viewer over the row, or a reaction bar that changed its height, leaves the pointer
   // somewhere the enter and leave events did not see. Not on mount: asking costs a style pass, and
@@ -196,7 +198,7 @@ function MemberRow({
   if (deleted) {
     content = <DeletedMessageContent content={message.content} serverUrl={serverUrl} identity={identity} canReveal={showDeletedMessages} />;
   } else if (gifUrl !== null) {
-    content = <GifView message={{ ...message, gifFullUrl: gifUrl }} favourite={favourite} onOpen={setViewerUrl} />;
+    content = <GifView message={{ ...message, gifFullUrl: gifUrl }} savedIds={savedIds} onOpen={setViewerUrl} />;
   } else {
     content = <MessageContent content={message.content} serverUrl={serverUrl} identity={identity} highlightMention={false} />;
   }
