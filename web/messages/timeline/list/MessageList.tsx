@@ -196,6 +196,23 @@ export function MessageList({
     }
   }, [messages, total, isLoading, viewingHistory, myKey, scrollToEnd]);
 
+  // While the view is near the end, the end stays in view when rows change height after they were
+  // drawn (a picture that finishes loading, a line that wraps anew) or when the view itself gets
+  // smaller: otherwise the newest messages would slip below the bottom.
+  const followsEnd = useRef(false);
+  followsEnd.current = !isLoading && !viewingHistory;
+  useEffect(() => {
+    const element = scroller.current;
+    if (!element || typeof ResizeObserver === 'undefined') return undefined;
+    const observer = new ResizeObserver(() => {
+      if (!followsEnd.current || !nearBottom.current) return;
+      if (element.scrollTop + element.clientHeight < element.scrollHeight) element.scrollTop = element.scrollHeight;
+    });
+    observer.observe(element);
+    if (rowsBox.current) observer.observe(rowsBox.current);
+    return () => observer.disconnect();
+  }, [isLoading]);
+
   // A jumped-to message is rendered, mounted and brought to the middle of the view.
   const highlightIndex = highlightedMessageId === null ? undefined : indexById.get(highlightedMessageId);
   useEffect(() => {
@@ -212,6 +229,8 @@ export function MessageList({
     }
     if (!highlightMounted || scrolledTo.current === highlightedMessageId) return;
     scrolledTo.current = highlightedMessageId;
+    // The view leaves the end on purpose; the scroll events tell again whether it is near it.
+    nearBottom.current = false;
     document.getElementById(`${MESSAGE_ROW_ID_PREFIX}${highlightedMessageId}`)?.scrollIntoView({ block: 'center', behavior: 'smooth' });
   }, [highlightedMessageId, highlightMounted]);
 
