@@ -1,13 +1,11 @@
 // The chips that stand for mentions of a member, a role and everyone.
 
 import { IconAt } from '@tabler/icons-react';
-import { useMemo, type CSSProperties } from 'react';
-import { useAppStore } from '../../foundation/store/appStore';
+import type { CSSProperties } from 'react';
 import type { Identity } from '../../foundation/store/types';
 import { COLOR, FONT_SIZE } from '../theme';
 import { useMemberInteraction } from '../timeline/member/memberInteraction';
-import { memberByKey } from '../timeline/member/memberIndex';
-import { memberDisplay } from '../timeline/member/useMemberDisplay';
+import { useMemberDisplay } from '../timeline/member/useMemberDisplay';
 import { mentionName } from './mentionLabel';
 import { safeRoleColor } from './roleColor';
 import { Isolate } from '../../foundation/shell/Isolate';
@@ -31,13 +29,17 @@ export interface MentionChipProps {
   publicKey: string;
   serverUrl: string;
   identity: Pick<Identity, 'publicKey' | 'username'> | null;
+  /**
+   * False: someone who is not a member is not looked up at the server (a message the server only
+   * relays must not tell it whom the text mentions); the page's member list still names members.
+   */
+  lookUpProfile?: boolean;
 }
 
-/** A member's mention; pressing it opens the member's card beside it, a right-click the member menu. */
-export function MentionChip({ publicKey, serverUrl, identity }: MentionChipProps) {
-  const member = useAppStore((s) => memberByKey(s.members[serverUrl], publicKey));
-  // Only a member of the server is resolved; a mention of anyone else is plain text.
-  const user = useMemo(() => (member ? memberDisplay(member) : null), [member]);
+/** A user's mention; pressing it opens the user's card beside it, a right-click the member menu. */
+export function MentionChip({ publicKey, serverUrl, identity, lookUpProfile = true }: MentionChipProps) {
+  // A member by the server's member list, anyone else by their profile at the server.
+  const user = useMemberDisplay(serverUrl, publicKey, identity, lookUpProfile);
   const interaction = useMemberInteraction(publicKey, serverUrl, user);
   return (
     <span
@@ -47,7 +49,7 @@ export function MentionChip({ publicKey, serverUrl, identity }: MentionChipProps
       onContextMenu={interaction.pressable ? interaction.onContextMenu : undefined}
       style={{ ...CHIP, background: COLOR.lightBlue, color: COLOR.blue, cursor: interaction.pressable ? 'pointer' : undefined }}
     >
-      @<Isolate>{mentionName(publicKey, member, identity)}</Isolate>
+      @<Isolate>{mentionName(publicKey, user ?? undefined, identity)}</Isolate>
     </span>
   );
 }

@@ -34,8 +34,9 @@ export interface MessageContentProps {
   highlightMention?: boolean;
   /**
    * "never": nothing of the message is fetched by itself. Pictures, videos and link cards show as
-   * links that open only when the user asks, and custom emojis by name, so a server that carries
-   * messages it cannot read (a direct-message relay) learns nothing from what the view loads.
+   * links that open only when the user asks, custom emojis by name, and a mention of someone who is
+   * no member is not looked up, so a server that carries messages it cannot read (a direct-message
+   * relay) learns nothing from what the view loads.
    */
   loadMedia?: 'auto' | 'never';
 }
@@ -86,7 +87,9 @@ export const MessageContent = memo(function MessageContent({
       case 'code_block':
         return <FencedCodeBlock key={index} language={token.language} code={token.code} />;
       case 'mention':
-        return <MentionChip key={index} publicKey={token.value.slice(1)} serverUrl={serverUrl} identity={identity} />;
+        return (
+          <MentionChip key={index} publicKey={token.value.slice(1)} serverUrl={serverUrl} identity={identity} lookUpProfile={loadsMedia} />
+        );
       case 'role_mention':
         return <RoleMentionChip key={index} name={token.value} color={roleMentionColor(roles, token.value)} />;
       case 'everyone_mention':

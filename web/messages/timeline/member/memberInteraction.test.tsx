@@ -5,7 +5,9 @@ import { useAppStore } from '../../../foundation/store/appStore';
 import { resetStore } from '../../../foundation/testing/rootTestKit';
 import { testMember } from '../../../foundation/testing/testMember';
 import { useTestRoot } from '../../../foundation/testing/testRoot';
+import { fetchUserProfile } from '../../../foundation/session/userProfile';
 import { MentionChip } from '../../render/MentionChips';
+import { MessageContent } from '../../render/MessageContent';
 import { MessageRow } from '../row/MessageRow';
 import { ANN, chatMessage, ME, press, SERVER, viewer } from '../testing/timelineTestKit';
 import { MemberInteractionContext, type MemberInteractions } from './memberInteraction';
@@ -14,10 +16,12 @@ vi.mock('../../../foundation/identity/IdentityGate', () => ({ useIdentity: () =>
 const STRANGER = `Str${'0'.repeat(40)}`;
 /** Left the server; the server still answers their profile. */
 const FORMER = `For${'0'.repeat(40)}`;
+/** The same, but only ever mentioned in a relayed message. */
+const RELAYED = `Rel${'0'.repeat(40)}`;
 
 vi.mock('../../../foundation/session/userProfile', async (importActual) => ({
   ...(await importActual<typeof import('../../../foundation/session/userProfile')>()),
-  fetchUserProfile: vi.fn(async (_server: string, key: string) => (key === FORMER ? { username: 'former', nickname: 'Fee' } : null)),
+  fetchUserProfile: vi.fn(async (_server: string, key: string) => (key === FORMER || key === RELAYED ? { username: 'former', nickname: 'Fee' } : null)),
 }));
 
 function rightClick(target: Element): MouseEvent {
@@ -36,6 +40,7 @@ describe('a member name, picture or mention opens the card and the menu', () => 
     resetStore();
     vi.mocked(interactions.openProfile).mockReset();
     vi.mocked(interactions.onContextMenu).mockReset();
+    vi.mocked(fetchUserProfile).mockClear();
     useAppStore.getState().setMembers(SERVER, [testMember(ANN, 'ann', { nickname: 'Annie', serverMuted: true }), testMember(ME, 'me')]);
   });
 
@@ -99,11 +104,24 @@ describe('a member name, picture or mention opens the card and the menu', () => 
     expect(interactions.onContextMenu).not.toHaveBeenCalled();
   });
 
-  it("a sender known to the server only by a profile opens the card with that profile", async () => {
-    await show(row(FORMER));
+  it.each([
+    ['a sender', () => row(FORMER), '[data-sender-name]'],
+    ['a mention', () => chip(FORMER), `[data-mention="${FORMER}"]`],
+  ])("%s known to the server only by a profile shows that profile's name and opens the card with it", async (_case, content, css) => {
+    await show(content());
     await act(async () => undefined);
-    press(view.container.querySelector('[data-sender-name]')!);
+    const element = view.container.querySelector<HTMLElement>(css)!;
+    expect(element.textContent).toContain('Fee');
+    press(element);
     expect(vi.mocked(interactions.openProfile).mock.calls[0]![0]).toMatchObject({ publicKey: FORMER, user: { username: 'former', nickname: 'Fee' } });
+  });
+
+  it('a mention in a message the server only relays does not ask the server who it names', async () => {
+    await show(<MessageContent content={`hi @${RELAYED} @${ANN}`} serverUrl={SERVER} identity={viewer} loadMedia="never" />);
+    await act(async () => undefined);
+    expect(fetchUserProfile).not.toHaveBeenCalled();
+    expect(view.container.querySelector(`[data-mention="${RELAYED}"]`)?.textContent).toBe(`@${RELAYED.slice(0, 8)}`);
+    expect(view.container.querySelector(`[data-mention="${ANN}"]`)?.textContent).toBe('@Annie');
   });
 
   it('reads the member record as it is at the press, not as it was drawn first', async () => {

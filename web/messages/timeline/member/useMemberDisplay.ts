@@ -24,7 +24,7 @@ export interface MemberDisplay {
   serverDeafened?: boolean;
 }
 
-type Viewer = Pick<Identity, 'publicKey' | 'username' | 'pfp'>;
+type Viewer = Pick<Identity, 'publicKey' | 'username'> & Partial<Pick<Identity, 'pfp'>>;
 
 /** The member entry's own fields, as a display record takes them over. */
 function memberFields(member: ServerMember): Omit<MemberDisplay, 'publicKey' | 'username' | 'nickname' | 'avatarUrl' | 'role' | 'status'> {
@@ -94,13 +94,19 @@ function useStableDisplay(next: MemberDisplay | null): MemberDisplay | null {
 /**
  * The display record of `publicKey` on `serverUrl` for the viewer `identity`. Without a server
  * URL no member entry is read and nothing is fetched; a user with neither member entry nor
- * profile gives null.
+ * profile gives null. With `fetchProfile` false the server is not asked: only what the page
+ * already holds is used.
  */
-export function useMemberDisplay(serverUrl: string | null, publicKey: string, identity: Viewer | null): MemberDisplay | null {
+export function useMemberDisplay(
+  serverUrl: string | null,
+  publicKey: string,
+  identity: Viewer | null,
+  fetchProfile = true,
+): MemberDisplay | null {
   const member = useAppStore((s) => (serverUrl === null ? undefined : memberByKey(s.members[serverUrl], publicKey)));
   const profileVersion = useAppStore((s) => s.profileVersions[publicKey] ?? 0);
   const own = identity !== null && identity.publicKey === publicKey;
-  const needsProfile = !own && member === undefined && serverUrl !== null;
+  const needsProfile = fetchProfile && !own && member === undefined && serverUrl !== null;
 
   const [fetched, setFetched] = useState<{ key: string; display: MemberDisplay } | null>(null);
   const key = serverUrl === null ? '' : profileKey(serverUrl, publicKey);
