@@ -15,6 +15,7 @@ import { inPage, waitForText } from './lib/vostral.mjs';
 import { waitFor } from './lib/webdriver.mjs';
 
 const ENTER = '\uE007';
+const CONVERSATION = '[data-region="direct-message-view"]';
 
 describe('direct messages', () => {
   const keys = makeKeys();
@@ -162,16 +163,63 @@ describe('direct messages', () => {
     const cursor = await chat.logCursor();
     const text = 'look https://pics.test/cat.png ![x](HTTPS://pics.test/x.png) https://www.youtube.com/watch?v=dQw4w9WgXcQ';
     await sendDm(bea, chat.url, keys, text);
-    await waitFor(() => session().findElements('[data-dm-message-list] [data-link-url="https://pics.test/cat.png"]').then((f) => f[0] ?? null), {
+    await waitFor(() => session().findElements(`${CONVERSATION} [data-link-url="https://pics.test/cat.png"]`).then((f) => f[0] ?? null), {
       what: 'the picture shown as a link',
     });
     await sleep(1500);
-    const images = await session().executeScript(`return document.querySelectorAll('[data-dm-message-list] img').length;`);
+    // The message's pictures; the rows' avatars are no part of what the message names.
+    const images = await session().executeScript(`return document.querySelectorAll(arguments[0]).length;`, [`${CONVERSATION} [data-message-content] img`]);
     assert.equal(images, 0);
     const media = (await chat.log(cursor)).filter(
       (e) => e.kind === 'http' && /^\/(proxy-image|uploads|youtube|spotify|emojis)/.test(e.path),
     );
     assert.deepEqual(media, []);
+  });
+
+  it('draws the conversation in the message list of the channels: avatars, message times and its beginning', async () => {
+    // Opened afresh: older history is assumed until the relay says there is none.
+    await openConversation(cal);
+    const cursor = await chat.logCursor();
+    await openConversation(bea);
+    const drawn = await waitFor(
+      () =>
+        session().executeScript(
+          `const list = document.querySelector(arguments[0] + ' [data-message-list]');
+           if (!list || !list.querySelector('[data-message-id]')) return null;
+           const headed = [...list.querySelectorAll('[data-message-id][data-header]')];
+           return {
+             headed: headed.length,
+             avatars: headed.filter((row) => row.querySelector('img[data-sender-avatar]')).length,
+             names: headed.map((row) => row.querySelector('[data-sender-name]').textContent),
+             times: headed.map((row) => row.querySelector('[data-message-time]').textContent),
+           };`,
+          [CONVERSATION],
+        ),
+      { what: 'the conversation in the message list' },
+    );
+    assert.ok(drawn.headed >= 2, JSON.stringify(drawn));
+    assert.equal(drawn.avatars, drawn.headed, 'every row with a header has its avatar');
+    assert.ok(drawn.names.includes('Bea') && drawn.names.includes('Robin'), JSON.stringify(drawn.names));
+    // Written today: the time of day only, no date.
+    for (const time of drawn.times) assert.match(time, /^\d\d:\d\d( [AP]M)?$/, time);
+
+    // At the top the list asks the relay for older messages; there are none.
+    await session().executeScript(
+      `const list = document.querySelector(arguments[0] + ' [data-message-list]'); list.scrollTop = 0; list.dispatchEvent(new Event('scroll'));`,
+      [CONVERSATION],
+    );
+    await waitFor(
+      () =>
+        session().executeScript(
+          `const top = document.querySelector(arguments[0] + ' [data-list-top]'); return top ? top.textContent : null;`,
+          [CONVERSATION],
+        ).then((text) => text === 'This is the beginning of the conversation'),
+      { what: 'the beginning of the conversation' },
+    );
+    const older = (await chat.log(cursor)).filter(
+      (e) => e.kind === 'http' && e.method === 'GET' && e.path === '/relay/dm-history' && e.query.before,
+    );
+    assert.equal(older.length, 1, 'one request for older messages');
   });
 
   it('a message for another conversation is counted; opening it marks it read on the relay', async () => {

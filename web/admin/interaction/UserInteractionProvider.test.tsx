@@ -1,7 +1,7 @@
 import { MantineProvider } from '@mantine/core';
 import { act, type ReactNode } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { DmMessageList } from '../../conversations/dm/DmMessageList';
+import { ConversationMessages } from '../../conversations/dm/DirectMessageView';
 import { MemberItem } from '../../conversations/members/MemberItem';
 import { MessageContent } from '../../messages/render/MessageContent';
 import { MessageRow } from '../../messages/timeline/row/MessageRow';
@@ -89,9 +89,15 @@ describe('UserInteractionProvider', () => {
   });
 
   it('a mention in a direct conversation opens nothing: it belongs to no server', async () => {
-    const row = { ...UMA_WROTE, roomId: `dm:${UMA}`, startsBlock: true };
+    const row = { ...UMA_WROTE, roomId: `dm:${UMA}` };
     await showInProvider(
-      <DmMessageList rows={[row]} serverUrl={SERVER} viewer={VIEWER} hasMoreHistory={false} isLoadingOlder={false} onFetchOlder={() => undefined} />,
+      <ConversationMessages
+        friend={{ publicKey: UMA, relayServerUrl: SERVER }}
+        messages={[row]}
+        hasMoreHistory={false}
+        isLoadingOlder={false}
+        onFetchOlder={() => undefined}
+      />,
     );
     const chip = document.querySelector<HTMLElement>(`[data-mention="${UMA}"]`)!;
     await acting(() => chip.click());

@@ -23,6 +23,8 @@ vi.mock('../../foundation/session/endpoints', () => ({
   sendRelayDm: vi.fn(),
 }));
 vi.mock('../../foundation/host/frameworkCommands', () => ({ shellOpen: vi.fn(async () => {}) }));
+// The message list reads the signed-in identity itself.
+vi.mock('../../foundation/identity/IdentityGate', () => ({ useIdentity: () => ({ identity: me }) }));
 
 const view = useTestRoot();
 const me = identityOf(ME);
@@ -86,7 +88,8 @@ async function show() {
 const box = () => view.container.querySelector<HTMLInputElement>('input[type="text"]');
 const sendButton = () => [...view.container.querySelectorAll('button')].find((b) => b.textContent === 'Send')!;
 const errorLine = () => view.container.querySelector('[role="alert"]')?.textContent ?? null;
-const shownTexts = () => [...view.container.querySelectorAll('[data-dm-message-id] [data-message-content]')].map((e) => e.textContent);
+const shownTexts = () => [...view.container.querySelectorAll('[data-message-list] [data-message-id] [data-message-content]')].map((e) => e.textContent);
+const topLine = () => view.container.querySelector('[data-message-list] [data-list-top]');
 const stored = (key: string) => (useAppStore.getState().dmCache[key]?.messages ?? []).map((m) => m.content);
 
 /** Waits for an expected outcome: signing and sealing finish outside the task queue. */
@@ -328,7 +331,7 @@ describe('older pages', () => {
     );
 
   async function scrollToTop() {
-    const list = view.container.querySelector<HTMLElement>('[data-dm-message-list]')!;
+    const list = view.container.querySelector<HTMLElement>('[data-message-list]')!;
     list.scrollTop = 0;
     await act(async () => void list.dispatchEvent(new Event('scroll')));
     await settle();
@@ -346,9 +349,29 @@ describe('older pages', () => {
     await scrollToTop();
     expect(vi.mocked(fetchDmHistory).mock.calls[1]![3]).toEqual({ before: page(1, 1000)[0]!.timestamp });
     await eventually(() => expect(stored(BEA.publicKey)).toHaveLength(50 + olderCount));
-    vi.mocked(fetchDmHistory).mockResolvedValue([]);
+    if (more) {
+      expect(topLine()?.textContent).toBe('');
+      vi.mocked(fetchDmHistory).mockResolvedValue([]);
+      await scrollToTop();
+      await eventually(() => expect(fetchDmHistory).toHaveBeenCalledTimes(3));
+    } else {
+      await eventually(() => expect(topLine()?.textContent).toBe('This is the beginning of the conversation'));
+      await scrollToTop();
+      expect(fetchDmHistory).toHaveBeenCalledTimes(2);
+    }
+  });
+
+  it('shows a spinner above the rows while an older page loads', async () => {
+    vi.mocked(fetchDmHistory).mockResolvedValueOnce(page(50, 1000));
+    await show();
+    await eventually(() => expect(stored(BEA.publicKey)).toHaveLength(50));
+    let answer!: (messages: DirectMessage[]) => void;
+    vi.mocked(fetchDmHistory).mockImplementationOnce(() => new Promise((resolve) => (answer = resolve)));
     await scrollToTop();
-    expect(fetchDmHistory).toHaveBeenCalledTimes(more ? 3 : 2);
+    await eventually(() => expect(topLine()?.querySelector('[role="progressbar"]')).not.toBeNull());
+    await act(async () => answer([]));
+    await settle();
+    expect(topLine()?.querySelector('[role="progressbar"]')).toBeNull();
   });
 
   it('a failed older page is logged and keeps what is shown', async () => {
@@ -370,7 +393,8 @@ describe('message content in a conversation', () => {
     vi.mocked(fetchDmHistory).mockResolvedValueOnce([wireMessage(BEA, ME, 'look https://pics.test/cat.png', { id: 1 })]);
     await show();
     await eventually(() => expect(view.container.querySelector('[data-link-url="https://pics.test/cat.png"]')).not.toBeNull());
-    expect(view.container.querySelector('[data-dm-message-list] img')).toBeNull();
+    // The message's picture; the rows' own avatars are no part of it.
+    expect(view.container.querySelector('[data-message-content] img')).toBeNull();
     expect(fetchSpy).not.toHaveBeenCalled();
     vi.unstubAllGlobals();
   });

@@ -5,11 +5,12 @@
 import { IconMessage } from '@tabler/icons-react';
 import { useEffect, useMemo } from 'react';
 import { useAppStore } from '../../foundation/store/appStore';
-import type { Friend, Identity } from '../../foundation/store/types';
+import type { ChatMessage, Friend, Identity } from '../../foundation/store/types';
+import { MessageList } from '../../messages/timeline/list/MessageList';
+import { MemberInteractionContext } from '../../messages/timeline/member/memberInteraction';
 import { COLOR, FONT_SIZE } from '../../messages/theme';
-import { DmMessageList } from './DmMessageList';
 import { useDmReading } from './dmReading';
-import { dmRows } from './dmRows';
+import { dmChatMessages } from './dmRows';
 import { DmSendBox } from './DmSendBox';
 import { DM_TEXTS } from './dmTexts';
 import { markConversationRead, useDmConversation } from './useDmConversation';
@@ -50,7 +51,7 @@ export function DirectMessageView({ identity }: DirectMessageViewProps) {
     <div
       data-region="direct-message-view"
       data-friend-key={friend.publicKey}
-      style={{ flex: 1, minWidth: 0, minHeight: 0, display: 'flex', flexDirection: 'column' }}
+      style={{ flex: 1, minWidth: 0, minHeight: 0, display: 'flex', flexDirection: 'column', userSelect: 'text', WebkitUserSelect: 'text' }}
     >
       <Conversation identity={identity} friend={friend} {...conversation} />
       <DmSendBox key={friend.publicKey} identity={identity} friend={friend} />
@@ -68,16 +69,46 @@ function Conversation({
 }: { identity: Identity; friend: Friend } & ReturnType<typeof useDmConversation>) {
   const { publicKey, username } = identity;
   const viewer = useMemo(() => ({ publicKey, username }), [publicKey, username]);
-  const rows = useMemo(() => dmRows(messages, viewer, friend), [messages, viewer, friend]);
+  const rows = useMemo(() => dmChatMessages(messages, viewer, friend), [messages, viewer, friend]);
   return (
-    <DmMessageList
-      rows={rows}
-      serverUrl={friend.relayServerUrl}
-      viewer={viewer}
+    <ConversationMessages
+      friend={friend}
+      messages={rows}
       hasMoreHistory={hasMoreHistory}
       isLoadingOlder={isLoadingOlder}
-      onFetchOlder={() => void loadOlder()}
+      onFetchOlder={loadOlder}
     />
+  );
+}
+
+export interface ConversationMessagesProps {
+  friend: Pick<Friend, 'publicKey' | 'relayServerUrl'>;
+  messages: ChatMessage[];
+  hasMoreHistory: boolean;
+  isLoadingOlder: boolean;
+  onFetchOlder: () => void | Promise<void>;
+}
+
+/**
+ * The conversation in the channels' message list, without the actions of a channel. The relay
+ * only carries what it cannot read: the rows load nothing that their text names. A conversation
+ * belongs to no server, so a name or mention in it opens no server's card or moderation.
+ */
+export function ConversationMessages({ friend, messages, hasMoreHistory, isLoadingOlder, onFetchOlder }: ConversationMessagesProps) {
+  return (
+    <MemberInteractionContext.Provider value={null}>
+      <MessageList
+        channelId={`dm:${friend.publicKey}`}
+        messages={messages}
+        isLoading={false}
+        serverUrl={friend.relayServerUrl}
+        interactive={false}
+        loadMedia="never"
+        hasMoreHistory={hasMoreHistory}
+        isLoadingOlder={isLoadingOlder}
+        onFetchOlder={onFetchOlder}
+      />
+    </MemberInteractionContext.Provider>
   );
 }
 

@@ -13,13 +13,12 @@ import { fetchDmHistory, sendRelayDm } from '../../foundation/session/endpoints'
 import { useAppStore } from '../../foundation/store/appStore';
 import type { DirectMessage, Friend } from '../../foundation/store/types';
 import { setVisibility } from '../../foundation/testing/fakeNotification';
-import { DirectMessageView } from './DirectMessageView';
-import { DmMessageList } from './DmMessageList';
+import { ConversationMessages, DirectMessageView } from './DirectMessageView';
 import { openHistoryPage } from './dmReceived';
-import { dmRows } from './dmRows';
+import { dmChatMessages } from './dmRows';
 import { useDmSendState } from './dmSendState';
 import { verifyDirectMessageSignature } from './dmSignature';
-import { BEA, CAL, ME, RELAY, friendOf, identityOf, pressKey, typeInto, wireMessage, type TestPerson } from './testing/dmTestKit';
+import { BEA, CAL, ME, friendOf, identityOf, pressKey, typeInto, wireMessage, type TestPerson } from './testing/dmTestKit';
 
 vi.mock('../../foundation/session/endpoints', () => ({
   fetchDmHistory: vi.fn(),
@@ -28,6 +27,8 @@ vi.mock('../../foundation/session/endpoints', () => ({
   sendRelayDm: vi.fn(),
 }));
 vi.mock('../../foundation/host/frameworkCommands', () => ({ shellOpen: vi.fn(async () => {}) }));
+// The message list reads the signed-in identity itself.
+vi.mock('../../foundation/identity/IdentityGate', () => ({ useIdentity: () => ({ identity: me }) }));
 
 globalThis.IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -119,7 +120,7 @@ describe(`a relay page of ${PAGE} direct messages`, () => {
   });
 
   bench(`render: the ${PAGE} rows of the message list (and unmount)`, () => {
-    const rows = dmRows(opened, viewer, BEA_FRIEND);
+    const rows = dmChatMessages(opened, viewer, BEA_FRIEND);
     const container = document.createElement('div');
     document.body.appendChild(container);
     const root = createRoot(container);
@@ -128,7 +129,7 @@ describe(`a relay page of ${PAGE} direct messages`, () => {
         createElement(
           MantineProvider,
           null,
-          createElement(DmMessageList, { rows, serverUrl: RELAY, viewer, hasMoreHistory: true, isLoadingOlder: false, onFetchOlder: () => {} }),
+          createElement(ConversationMessages, { friend: BEA_FRIEND, messages: rows, hasMoreHistory: true, isLoadingOlder: false, onFetchOlder: () => {} }),
         ),
       ),
     );

@@ -1,13 +1,13 @@
 import { describe, expect, it } from 'vitest';
 import type { DirectMessage } from '../../foundation/store/types';
-import { dmRows } from './dmRows';
+import { dmChatMessages } from './dmRows';
 import { friendOf, BEA } from './testing/dmTestKit';
 
 const me = { publicKey: 'me-key', username: 'robin' };
 const bea = friendOf(BEA);
 
-function m(senderId: string, time: string): DirectMessage {
-  return { id: time, senderId, recipientId: 'x', content: 'text', timestamp: `2025-06-01T${time}.000Z`, signature: time };
+function m(senderId: string, time: string, id: string | number = time): DirectMessage {
+  return { id, senderId, recipientId: 'x', content: 'text', timestamp: `2025-06-01T${time}.000Z`, signature: time };
 }
 
 describe('the rows of a conversation', () => {
@@ -16,15 +16,17 @@ describe('the rows of a conversation', () => {
     ["the friend's", BEA.publicKey, 'Bea'],
     ["anyone else's", 'stranger', 'Unknown'],
   ])('%s show the name "%s"', (_case, sender, name) => {
-    const [row] = dmRows([m(sender, '10:00:00')], me, bea);
-    expect(row).toMatchObject({ senderName: name, roomId: `dm:${BEA.publicKey}`, senderId: sender });
+    const [row] = dmChatMessages([m(sender, '10:00:00')], me, bea);
+    expect(row).toMatchObject({ senderName: name, roomId: `dm:${BEA.publicKey}`, senderId: sender, content: 'text', timestamp: '2025-06-01T10:00:00.000Z' });
   });
 
-  it.each<[string, DirectMessage[], boolean[]]>([
-    ['the same writer within five minutes continues the block', [m('me-key', '10:00:00'), m('me-key', '10:05:00')], [true, false]],
-    ['a pause of more than five minutes starts one', [m('me-key', '10:00:00'), m('me-key', '10:05:01')], [true, true]],
-    ['another writer starts one', [m('me-key', '10:00:00'), m(BEA.publicKey, '10:00:01')], [true, true]],
-  ])('%s', (_case, messages, starts) => {
-    expect(dmRows(messages, me, bea).map((row) => row.startsBlock)).toEqual(starts);
+  it('keeps number ids; each text id has a negative number of its own, the same every time', () => {
+    const messages = [m('me-key', '10:00:00', 7), m('me-key', '10:00:01', 'a7'), m('me-key', '10:00:02', 'b7')];
+    const first = dmChatMessages(messages, me, bea).map((row) => row.id);
+    expect(first[0]).toBe(7);
+    expect(first[1]).toBeLessThan(0);
+    expect(first[2]).toBeLessThan(0);
+    expect(first[1]).not.toBe(first[2]);
+    expect(dmChatMessages([...messages].reverse(), me, bea).map((row) => row.id)).toEqual([...first].reverse());
   });
 });

@@ -1,22 +1,8 @@
-// The rows the conversation list shows: each message with the name of who wrote it and whether a
-// new block of rows starts with it (another writer, or a pause of more than five minutes).
+// A conversation's messages as the message list shows them: each with the name of who wrote it,
+// in the conversation's room "dm:" and the friend's key.
 
-import type { DirectMessage, Friend } from '../../foundation/store/types';
+import type { ChatMessage, DirectMessage, Friend } from '../../foundation/store/types';
 import { DM_TEXTS } from './dmTexts';
-
-const BLOCK_GAP_MS = 5 * 60 * 1000;
-
-export interface DmRow {
-  id: string | number;
-  content: string;
-  /** "dm:" and the friend's key. */
-  roomId: string;
-  senderId: string;
-  senderName: string;
-  timestamp: string;
-  /** The row shows its writer and time above the text. */
-  startsBlock: boolean;
-}
 
 export function dmSenderName(senderId: string, me: { publicKey: string; username: string }, friend: Friend | null): string {
   if (senderId === me.publicKey) return me.username;
@@ -24,22 +10,34 @@ export function dmSenderName(senderId: string, me: { publicKey: string; username
   return DM_TEXTS.unknownSender;
 }
 
-export function dmRows(
+/**
+ * Relays may give a message a text id; the list tells rows apart by number. Each text id gets a
+ * negative number of its own for as long as the page lives, so it can meet no relay's number.
+ */
+const textIds = new Map<string, number>();
+
+export function dmRowId(id: string | number): number {
+  if (typeof id === 'number') return id;
+  let number = textIds.get(id);
+  if (number === undefined) {
+    number = -(textIds.size + 1);
+    textIds.set(id, number);
+  }
+  return number;
+}
+
+export function dmChatMessages(
   messages: readonly DirectMessage[],
   me: { publicKey: string; username: string },
   friend: Friend,
-): DmRow[] {
-  return messages.map((message, index) => {
-    const previous = index > 0 ? messages[index - 1]! : null;
-    const gap = previous === null ? Infinity : Date.parse(message.timestamp) - Date.parse(previous.timestamp);
-    return {
-      id: message.id,
-      content: message.content,
-      roomId: `dm:${friend.publicKey}`,
-      senderId: message.senderId,
-      senderName: dmSenderName(message.senderId, me, friend),
-      timestamp: message.timestamp,
-      startsBlock: previous === null || previous.senderId !== message.senderId || !(gap <= BLOCK_GAP_MS),
-    };
-  });
+): ChatMessage[] {
+  const roomId = `dm:${friend.publicKey}`;
+  return messages.map((message) => ({
+    id: dmRowId(message.id),
+    content: message.content,
+    roomId,
+    senderId: message.senderId,
+    senderName: dmSenderName(message.senderId, me, friend),
+    timestamp: message.timestamp,
+  }));
 }

@@ -56,6 +56,8 @@ export interface MessageListProps {
   highlightedMessageId?: number | null;
   replyingToMessageId?: number | null;
   interactive?: boolean;
+  /** How the rows' content loads what it shows (see `MessageContent`). */
+  loadMedia?: 'auto' | 'never';
   onRetryMessage?: (id: number) => void;
   onDiscardMessage?: (id: number) => void;
   /** Why the open editor's last save failed. */
@@ -99,6 +101,7 @@ export function MessageList({
   highlightedMessageId = null,
   replyingToMessageId = null,
   interactive = true,
+  loadMedia = 'auto',
   onRetryMessage,
   onDiscardMessage,
   editError = null,
@@ -309,6 +312,7 @@ export function MessageList({
           isReplyTarget={replyingToMessageId === message.id}
           replyToTarget={message.replyToId === undefined || message.replyToId === null ? undefined : byId.get(message.replyToId)}
           interactive={interactive}
+          loadMedia={loadMedia}
           onRetry={onRetryMessage}
           onDiscard={onDiscardMessage}
           editError={editingMessageId === message.id ? editError : null}
@@ -338,6 +342,7 @@ export function MessageList({
     replyingToMessageId,
     byId,
     interactive,
+    loadMedia,
     onRetryMessage,
     onDiscardMessage,
     editError,

@@ -66,6 +66,8 @@ export interface MessageRowProps {
   replyToTarget?: ChatMessage;
   /** False in direct messages: no toolbar, reactions or editor. */
   interactive?: boolean;
+  /** How the content loads what it shows (see `MessageContent`). */
+  loadMedia?: 'auto' | 'never';
   /** Offered on a copy that failed to send. */
   onRetry?: (id: number) => void;
   onDiscard?: (id: number) => void;
@@ -91,7 +93,7 @@ export const MessageRow = memo(function MessageRow(props: MessageRowProps) {
 });
 
 /** A line the server wrote itself: no sender, no actions. */
-function SystemLine({ message, serverUrl, identity, onLayout }: MessageRowProps) {
+function SystemLine({ message, serverUrl, identity, onLayout, loadMedia }: MessageRowProps) {
   const element = useRef<HTMLDivElement>(null);
   useRowLayout(element, useBoundLayout(message.id, onLayout));
   return (
@@ -103,7 +105,15 @@ function SystemLine({ message, serverUrl, identity, onLayout }: MessageRowProps)
       className="vostral-row vostral-row--system"
     >
       <div className="vostral-row__system-line">
-        <MessageContent content={message.content} serverUrl={serverUrl} identity={identity} fontWeight={700} inline highlightMention={false} />
+        <MessageContent
+          content={message.content}
+          serverUrl={serverUrl}
+          identity={identity}
+          fontWeight={700}
+          inline
+          highlightMention={false}
+          loadMedia={loadMedia}
+        />
         <RowTime timestamp={message.timestamp} />
       </div>
     </div>
@@ -145,6 +155,7 @@ function MemberRow({
   isReplyTarget = false,
   replyToTarget,
   interactive = true,
+  loadMedia,
   onRetry,
   onDiscard,
   editError = null,
@@ -200,7 +211,9 @@ function MemberRow({
   } else if (gifUrl !== null) {
     content = <GifView message={{ ...message, gifFullUrl: gifUrl }} savedIds={savedIds} onOpen={setViewerUrl} />;
   } else {
-    content = <MessageContent content={message.content} serverUrl={serverUrl} identity={identity} highlightMention={false} />;
+    content = (
+      <MessageContent content={message.content} serverUrl={serverUrl} identity={identity} highlightMention={false} loadMedia={loadMedia} />
+    );
   }
 
   const body = isEditing ? (
