@@ -8,17 +8,17 @@ import { canTogglePermission, type EditableRole, type RolePowers } from './roles
 export const ROLE_DETAIL_TEXTS = {
   ownerLocked: '(all permissions, cannot be changed)',
   memberLocked: '(no permissions — the default status for a plain member)',
-  outranked: '(you don\u2019t outrank this role)',
-  builtInDisplayStart: 'Built-in roles can\u2019t be shown separately in the member list. If you want a section like this for ',
+  outranked: "(you don't outrank this role)",
+  builtInDisplayStart: "Built-in roles can't be shown separately in the member list. If you want a section like this for ",
   builtInDisplayMiddle: ', create a custom ',
-  builtInDisplayEnd: ' and position it where you\u2019d like it to appear.',
+  builtInDisplayEnd: " and position it where you'd like it to appear.",
   cosmeticBold: 'Cosmetic role',
   hoist: 'Display separately',
   hoistHint: 'Members with this role get their own labeled section in the member list, instead of just Online/Offline.',
   cosmetic: 'Cosmetic role',
   cosmeticHint: 'Purely decorative — always shown in its own group, and holds no permissions.',
   cosmeticNote: 'Cosmetic roles are labels only. Turn off \u201cCosmetic role\u201d above to give this role permissions.',
-  notHeld: 'You can\u2019t grant a permission you don\u2019t hold yourself',
+  notHeld: "You can't grant a permission you don't hold yourself",
 } as const;
 
 export interface RoleDetailsProps {
@@ -31,12 +31,12 @@ export interface RoleDetailsProps {
   onPermission(id: string): void;
 }
 
+/** Why the role's permissions cannot be changed, for every role whose permissions cannot be. */
 function lockedNote(role: EditableRole, powers: RolePowers): string | null {
   if (powers.permissions) return null;
   const fixed = fixedRoleName(role);
   if (fixed === 'Owner') return ROLE_DETAIL_TEXTS.ownerLocked;
   if (fixed === 'Member') return ROLE_DETAIL_TEXTS.memberLocked;
-  if (role.display === 'cosmetic') return null;
   return ROLE_DETAIL_TEXTS.outranked;
 }
 
