@@ -19,10 +19,12 @@ interface MenuRowProps {
   onSelect: () => void;
   /** Context menus carry their own font; drop-downs use the page's. */
   fontFamily?: string;
+  /** The row's height in pixels, when the menu's rows are not of the usual height. */
+  height?: number;
 }
 
 /** One clickable row of a menu. */
-export function MenuRow({ option, onSelect, fontFamily }: MenuRowProps) {
+export function MenuRow({ option, onSelect, fontFamily, height = MENU_ROW_HEIGHT }: MenuRowProps) {
   const [hovered, setHovered] = useState(false);
   const destructive = option.destructive === true;
   const hoverBackground = destructive ? 'var(--red4, #3a1010)' : 'var(--color4, #2a2a2a)';
@@ -34,7 +36,7 @@ export function MenuRow({ option, onSelect, fontFamily }: MenuRowProps) {
       onMouseEnter={() => setHovered(true)}
       onMouseLeave={() => setHovered(false)}
       style={{
-        height: MENU_ROW_HEIGHT,
+        height,
         display: 'flex',
         alignItems: 'center',
         gap: 8,

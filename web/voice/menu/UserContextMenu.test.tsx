@@ -46,6 +46,11 @@ describe('UserContextMenu', () => {
     expect([getParticipantVolume('bob'), getParticipantVolume('Bobby')]).toEqual([3, 1]);
   });
 
+  it('its rows are 34 px high', () => {
+    view.render(<UserContextMenu identity="bob" position={{ x: 10, y: 10 }} isSelf={false} onViewProfile={vi.fn()} onClose={vi.fn()} />);
+    expect(button('View Profile').style.height).toBe('34px');
+  });
+
   it('shows a note instead of the volume for oneself', () => {
     view.render(<UserContextMenu identity="me" position={{ x: 10, y: 10 }} isSelf onClose={vi.fn()} />);
     expect(menuText()).toContain('This is you — your own volume is set by your mic, not here.');

@@ -8,7 +8,7 @@ import { useExclusiveMenu } from '../../foundation/overlay/menuRegistry';
 import { MENU_PANEL_STYLE, MenuRow } from '../../foundation/overlay/MenuRow';
 import { useDismissListeners } from '../../foundation/overlay/useDismissListeners';
 import { getParticipantVolume, MAX_VOLUME, setParticipantVolume, subscribeParticipantVolumes } from '../session/participantVolumes';
-import { MENU_WIDTH, moderationEntries, userMenuPosition, volumePercent } from './userMenuModel';
+import { MENU_WIDTH, moderationEntries, USER_MENU_ROW_HEIGHT, userMenuPosition, volumePercent } from './userMenuModel';
 
 export interface UserContextMenuProps {
   /** The participant's room identity. */
@@ -67,6 +67,7 @@ export function UserContextMenu({
       {onViewProfile && (
         <MenuRow
           option={{ label: 'View Profile', onPress: onViewProfile }}
+          height={USER_MENU_ROW_HEIGHT}
           onSelect={() => {
             onViewProfile();
             onClose();
@@ -87,6 +88,7 @@ export function UserContextMenu({
             <MenuRow
               key={entry.action}
               option={{ label: entry.label, onPress: moderation[entry.action], destructive: entry.destructive }}
+              height={USER_MENU_ROW_HEIGHT}
               onSelect={() => {
                 moderation[entry.action]();
                 onClose();

@@ -5,7 +5,8 @@ import type { ModerationHandle } from '../../admin/interaction/UserInteractionSc
 export const MENU_WIDTH = 230;
 /** The width plus a margin that keeps the menu off the window's edge. */
 const RIGHT_ROOM = 238;
-const ROW_HEIGHT = 34;
+/** The height of the menu's rows ("View Profile" and the moderation entries). */
+export const USER_MENU_ROW_HEIGHT = 34;
 
 export type ModerationAction = keyof Pick<
   ModerationHandle,
@@ -57,7 +58,7 @@ export function userMenuPosition(
   isSelf: boolean,
   moderationCount: number,
 ): { left: number; top: number } {
-  const height = (isSelf ? 80 : 150) + ROW_HEIGHT * moderationCount;
+  const height = (isSelf ? 80 : 150) + USER_MENU_ROW_HEIGHT * moderationCount;
   return { left: Math.min(point.x, window.width - RIGHT_ROOM), top: Math.min(point.y, window.height - height) };
 }
 
