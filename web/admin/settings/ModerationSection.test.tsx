@@ -118,7 +118,8 @@ describe('ModerationSection', () => {
   });
 
   it.each<[string, Route, string]>([
-    ['a 403 says the permission is needed', () => json({ error: 'no' }, 403), MODERATION_TEXTS.bansNotPermitted],
+    ['a 403 says the permission is needed', () => json({ error: 'no' }, 403), 'Requires the Ban Members permission.'],
+    ['before the answer, the same', () => new Promise<Response>(() => {}), 'Requires the Ban Members permission.'],
     ['a failed request says it failed, with a retry', () => Promise.reject(new Error('offline')), MODERATION_TEXTS.bansLoadFailed],
   ])('banned list: %s', async (_name, route, message) => {
     routes['GET /admin/bans'] = route;

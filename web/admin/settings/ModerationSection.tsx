@@ -4,7 +4,7 @@
 import { useCallback, useEffect, useState, type ReactNode } from 'react';
 import { COLOR } from '../../messages/theme';
 import { adminRequest, getArray, LoadError, sendJson, type AdminAnswer } from '../common/adminRequests';
-import { BOX_STYLE, BUTTON_STYLE, LoadFailed, localDateTime, Spinner } from '../common/AdminBits';
+import { BOX_STYLE, BUTTON_STYLE, LoadFailed, localDateTime } from '../common/AdminBits';
 import { useLoad } from '../common/useLoad';
 import { useNotice } from '../common/useNotice';
 import {
@@ -256,7 +256,8 @@ function BanList({ serverUrl, bans }: { serverUrl: string; bans: ReturnType<type
   };
   const { loaded } = bans;
   let body: ReactNode;
-  if (loaded.phase === 'loading') body = <Spinner />;
+  // Until the list has come, nothing says the viewer may see it.
+  if (loaded.phase === 'loading') body = <div style={{ color: COLOR.muted, fontSize: 13 }}>{MODERATION_TEXTS.bansNotPermitted}</div>;
   else if (loaded.phase === 'failed') body = <LoadFailed text={MODERATION_TEXTS.bansLoadFailed} onRetry={bans.retry} />;
   else if (!loaded.value.permitted) body = <div style={{ color: COLOR.muted, fontSize: 13 }}>{MODERATION_TEXTS.bansNotPermitted}</div>;
   else if (loaded.value.bans.length === 0) body = <div style={{ color: COLOR.muted, fontSize: 13 }}>{MODERATION_TEXTS.bansEmpty}</div>;
