@@ -86,6 +86,10 @@ describe('the card, menu and dialogs of a member', () => {
   it('the viewer\u2019s own card has no friend block and no moderation', async () => {
     await openFor(ME, 'card');
     const card = document.querySelector(`[data-profile-card="${ME}"]`)!;
+    // The base role as the server writes it.
+    const baseRole = card.querySelector<HTMLElement>('[data-base-role]')!;
+    expect(baseRole.textContent).toBe('owner');
+    expect(getComputedStyle(baseRole).textTransform).not.toBe('capitalize');
     expect(card.textContent).not.toContain('Add Friend');
     expect(buttonLabelled(card, 'Kick')).toBeNull();
     expect(buttonLabelled(card, 'Ban')).toBeNull();

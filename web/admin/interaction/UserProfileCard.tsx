@@ -160,7 +160,9 @@ export function UserProfileCard(props: UserProfileCardProps) {
         <div style={HEADING}>Roles</div>
         <div style={{ display: 'flex', flexWrap: 'wrap', gap: 4, alignItems: 'center' }}>
           {baseRole && (
-            <span style={{ fontSize: 12, padding: '1px 6px', borderRadius: 4, border: `1px solid ${COLOR.border}`, textTransform: 'capitalize' }}>{baseRole}</span>
+            <span data-base-role="" style={{ fontSize: 12, padding: '1px 6px', borderRadius: 4, border: `1px solid ${COLOR.border}` }}>
+              {baseRole}
+            </span>
           )}
           <MemberRoleAssigner serverUrl={serverUrl} publicKey={user.publicKey} customRoles={user.customRoles ?? []} />
         </div>
