@@ -3,10 +3,10 @@
 
 import type { ReactNode } from 'react';
 import { LinkCard } from './LinkCard';
-import type { MusicPreview, PreviewLookups, VideoPreview } from './oembedLookup';
+import type { EmbedPreview, PreviewLookups } from './oembedLookup';
 import { useLinkPreview } from './useLinkPreview';
 
-export interface OembedCardProps<P extends VideoPreview | MusicPreview> {
+export interface OembedCardProps<P extends EmbedPreview> {
   url: string;
   serverUrl: string;
   onPress: (url: string) => void;
@@ -23,7 +23,7 @@ export interface OembedCardProps<P extends VideoPreview | MusicPreview> {
   subtitle: (preview: P | undefined) => string;
 }
 
-export function OembedCard<P extends VideoPreview | MusicPreview>(props: OembedCardProps<P>) {
+export function OembedCard<P extends EmbedPreview>(props: OembedCardProps<P>) {
   const { url, serverUrl, onPress, lookups, previewKey, oembedUrl, icon, service, thumbnailWidth, thumbnailHeight, subtitle } = props;
   const preview = useLinkPreview(lookups, previewKey, oembedUrl);
   if (preview === null) return null;

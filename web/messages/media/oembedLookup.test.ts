@@ -9,7 +9,7 @@ import {
   resetOembedBases,
   setOembedBases,
   videoOembedUrl,
-  type VideoPreview,
+  type EmbedPreview,
 } from './oembedLookup';
 
 afterEach(() => {
@@ -62,7 +62,7 @@ describe('reading answers', () => {
 
 describe('PreviewLookups', () => {
   it('shares one request among concurrent lookups and caches the answer', async () => {
-    const lookups = new PreviewLookups<VideoPreview>(readVideoPreview);
+    const lookups = new PreviewLookups<EmbedPreview>(readVideoPreview);
     const fetchImpl = vi.fn(async () => json({ title: 'T', author_name: 'A', thumbnail_url: 'u' }));
     expect(lookups.cached('id')).toBeUndefined();
     const [a, b] = await Promise.all([lookups.lookup('id', 'x', fetchImpl), lookups.lookup('id', 'x', fetchImpl)]);
@@ -73,7 +73,7 @@ describe('PreviewLookups', () => {
   });
 
   it('sends no credentials', async () => {
-    const lookups = new PreviewLookups<VideoPreview>(readVideoPreview);
+    const lookups = new PreviewLookups<EmbedPreview>(readVideoPreview);
     const fetchImpl = vi.fn(async (_url: string, _init: RequestInit) => json({}));
     await lookups.lookup('id', 'https://x.test/oembed', fetchImpl);
     expect(fetchImpl.mock.calls[0]![1]).toMatchObject({ credentials: 'omit', referrerPolicy: 'no-referrer' });
@@ -84,7 +84,7 @@ describe('PreviewLookups', () => {
     ['a failure', async () => Promise.reject(new TypeError('network'))],
     ['a body that is not JSON', async () => new Response('<html>', { status: 200 })],
   ])('caches null after %s, so it is not asked again', async (_name, answer) => {
-    const lookups = new PreviewLookups<VideoPreview>(readVideoPreview);
+    const lookups = new PreviewLookups<EmbedPreview>(readVideoPreview);
     const fetchImpl = vi.fn(answer);
     expect(await lookups.lookup('id', 'x', fetchImpl)).toBeNull();
     expect(lookups.cached('id')).toBeNull();
@@ -92,7 +92,7 @@ describe('PreviewLookups', () => {
 
   it('gives up after 8,000 ms and caches null', async () => {
     vi.useFakeTimers();
-    const lookups = new PreviewLookups<VideoPreview>(readVideoPreview);
+    const lookups = new PreviewLookups<EmbedPreview>(readVideoPreview);
     let signal: AbortSignal | undefined;
     const fetchImpl = vi.fn(
       (_url: string, init: RequestInit) =>
@@ -111,7 +111,7 @@ describe('PreviewLookups', () => {
   });
 
   it('starts a new lookup once the last one has ended only when nothing is cached', async () => {
-    const lookups = new PreviewLookups<VideoPreview>(readVideoPreview);
+    const lookups = new PreviewLookups<EmbedPreview>(readVideoPreview);
     const fetchImpl = vi.fn(async () => json({ title: 'T' }));
     await lookups.lookup('a', 'x', fetchImpl);
     await lookups.lookup('b', 'y', fetchImpl);

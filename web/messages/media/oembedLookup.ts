@@ -4,14 +4,14 @@
 
 import { ByteLru } from './byteLru';
 
-export interface VideoPreview {
+/**
+ * What a link card shows of its item: the title and thumbnail, and for a video its author ("" and
+ * null when the answer lacks them as text).
+ */
+export interface EmbedPreview {
   title: string;
-  authorName: string;
-  thumbnailUrl: string | null;
-}
-
-export interface MusicPreview {
-  title: string;
+  /** Videos only. */
+  authorName?: string;
   thumbnailUrl: string | null;
 }
 
@@ -59,7 +59,7 @@ const text = (value: unknown): string | null => (typeof value === 'string' ? val
 const record = (value: unknown): Record<string, unknown> =>
   typeof value === 'object' && value !== null ? (value as Record<string, unknown>) : {};
 
-export function readVideoPreview(answer: unknown): VideoPreview {
+export function readVideoPreview(answer: unknown): EmbedPreview {
   const body = record(answer);
   return {
     title: text(body.title) ?? '',
@@ -68,13 +68,13 @@ export function readVideoPreview(answer: unknown): VideoPreview {
   };
 }
 
-export function readMusicPreview(answer: unknown): MusicPreview {
+export function readMusicPreview(answer: unknown): EmbedPreview {
   const body = record(answer);
   return { title: text(body.title) ?? '', thumbnailUrl: text(body.thumbnail_url) };
 }
 
 /** Rough memory of a preview, for the cache's budget. */
-function previewBytes(preview: VideoPreview | MusicPreview | null): number {
+function previewBytes(preview: EmbedPreview | null): number {
   if (!preview) return 16;
   return 64 + 2 * Object.values(preview).reduce((sum: number, value) => sum + (typeof value === 'string' ? value.length : 0), 0);
 }
@@ -84,7 +84,7 @@ export const PREVIEW_CACHE_BYTES = 2 * 1024 * 1024;
 type Fetch = (input: string, init: RequestInit) => Promise<Response>;
 
 /** One service's previews: the cache (null: the lookup failed) and the lookups in flight. */
-export class PreviewLookups<P extends VideoPreview | MusicPreview> {
+export class PreviewLookups<P extends EmbedPreview = EmbedPreview> {
   private readonly cache = new ByteLru<string, P | null>(PREVIEW_CACHE_BYTES);
   private readonly inFlight = new Map<string, Promise<P | null>>();
 
@@ -132,6 +132,6 @@ export class PreviewLookups<P extends VideoPreview | MusicPreview> {
 }
 
 /** Video previews by video id. */
-export const videoPreviews = new PreviewLookups<VideoPreview>(readVideoPreview);
+export const videoPreviews = new PreviewLookups(readVideoPreview);
 /** Music previews by the link as written. */
-export const musicPreviews = new PreviewLookups<MusicPreview>(readMusicPreview);
+export const musicPreviews = new PreviewLookups(readMusicPreview);

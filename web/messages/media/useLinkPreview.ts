@@ -1,10 +1,10 @@
 // A link card's preview: the cached one at once, else the (shared) lookup's answer.
 
 import { useEffect, useState } from 'react';
-import type { MusicPreview, PreviewLookups, VideoPreview } from './oembedLookup';
+import type { EmbedPreview, PreviewLookups } from './oembedLookup';
 
 /** undefined while loading, null when the lookup failed (the card hides). */
-export function useLinkPreview<P extends VideoPreview | MusicPreview>(
+export function useLinkPreview<P extends EmbedPreview>(
   lookups: PreviewLookups<P>,
   key: string,
   url: string,
