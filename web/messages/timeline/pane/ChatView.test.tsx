@@ -6,6 +6,7 @@ import { LOAD_HISTORY_FAILED_TEXT, SEND_MESSAGE_FAILED_TEXT } from '../../channe
 import { resetStore } from '../../../foundation/testing/rootTestKit';
 import { useTestRoot } from '../../../foundation/testing/testRoot';
 import { chatMessage, conversation, hover, keyOn, labelled, ME, press, SERVER, viewer } from '../testing/timelineTestKit';
+import { RootSlotsProvider, type ChatInputSlotProps } from '../../../foundation/root/rootSlots';
 import { ChatView, JUMP_HIGHLIGHT_MS } from './ChatView';
 import { newMessagesText } from './StatusLine';
 
@@ -198,6 +199,35 @@ describe('ChatView', () => {
     expect(highlighted()).toEqual(['3']);
     act(() => vi.advanceTimersByTime(1));
     expect(highlighted()).toEqual([]);
+  });
+
+  it("opens the editor the composer asks for on a copy still on its way, and moves it to the server's message", () => {
+    let composer: ChatInputSlotProps | null = null;
+    function Composer(props: ChatInputSlotProps) {
+      composer = props;
+      return null;
+    }
+    const render = () =>
+      view.render(
+        <RootSlotsProvider value={{ chatInput: Composer }}>
+          <MantineProvider>
+            <ChatView channelId="c1" serverUrl={SERVER} members={[]} showMemberPane />
+          </MantineProvider>
+        </RootSlotsProvider>,
+      );
+    const sent = chatMessage(1, { senderId: ME, content: 'first' });
+    const copy = { ...chatMessage(1_700_000_000_000, { senderId: ME, content: 'second', timestamp: '2024-04-03T09:00:00.000Z' }), status: 'pending' as const };
+    hook.value = chatState({ messages: [sent, copy] });
+    render();
+    act(() => composer!.onRequestEdit(copy.id));
+    const editorIn = (id: number) => view.container.querySelector<HTMLTextAreaElement>(`#message-row-${id} [data-inline-editor] textarea`);
+    expect(editorIn(copy.id)?.value).toBe('second');
+
+    const confirmed = chatMessage(2, { senderId: ME, content: 'second', timestamp: copy.timestamp });
+    hook.value = chatState({ messages: [sent, confirmed] });
+    render();
+    expect(editorIn(2)?.value).toBe('second');
+    expect(view.container.querySelectorAll('[data-inline-editor]')).toHaveLength(1);
   });
 
   it('offers no reply, edit or reaction on a copy that has not reached the server', () => {

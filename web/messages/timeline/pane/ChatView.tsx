@@ -8,6 +8,7 @@ import type { ServerSocketRef } from '../../../foundation/session/socketRegistry
 import { useAppStore } from '../../../foundation/store/appStore';
 import type { ChatMessage, GifItem, ServerMember } from '../../../foundation/store/types';
 import { isConfirmedMessage } from '../../channel/messageStatus';
+import { editedMessageAfter } from './editFollow';
 import { useChatMessages } from '../../channel/useChatMessages';
 import { MessageList } from '../list/MessageList';
 import { ChatInputSlot, type ReplyingTo } from './ChatInputSlot';
@@ -53,6 +54,16 @@ export function ChatView({ channelId, serverUrl, members, showMemberPane }: Chat
     setHighlightedId(null);
   }
 
+  // An editor opened on a copy still on its way moves to the server's message that replaces it.
+  const [listSeen, setListSeen] = useState(chat.messages);
+  if (listSeen !== chat.messages) {
+    setListSeen(chat.messages);
+    if (editingMessageId !== null) {
+      const followed = editedMessageAfter(listSeen, chat.messages, editingMessageId);
+      if (followed !== editingMessageId) setEditingMessageId(followed);
+    }
+  }
+
   // The actions read the channel's latest state when they run, so the handlers given to the rows
   // never change and the rows are not drawn again for them.
   const latest = useRef(chat);
@@ -60,10 +71,6 @@ export function ChatView({ channelId, serverUrl, members, showMemberPane }: Chat
   const editing = useRef(editingMessageId);
   editing.current = editingMessageId;
 
-  const isConfirmed = (id: number) => {
-    const message = latest.current.messageById.get(id);
-    return message !== undefined && isConfirmedMessage(message);
-  };
 
   const closeEditorOf = (id: number) => {
     if (editing.current !== id) return;
@@ -77,8 +84,10 @@ export function ChatView({ channelId, serverUrl, members, showMemberPane }: Chat
   }, []);
   const onCancelReply = useCallback(() => setReplyingTo(null), []);
 
+  // Also a copy still on its way: its editor follows it to the server's message, and a save
+  // before that tells that the message has not reached the server yet.
   const onRequestEdit = useCallback((id: number) => {
-    if (!isConfirmed(id)) return;
+    if (!latest.current.messageById.has(id)) return;
     setEditingMessageId(id);
     setEditError(null);
   }, []);
