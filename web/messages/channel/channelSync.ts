@@ -145,7 +145,8 @@ async function catchUp(t: ChannelTarget, port: ChannelPort): Promise<void> {
 
 /** The newest page, keeping whatever arrived meanwhile. */
 async function loadFirstPage(t: ChannelTarget, port: ChannelPort): Promise<void> {
-  port.setFlags(t.key, { isLoading: listOf(t.key).length === 0, loadError: null });
+  // Loading also when the list holds only copies still on their way: the history is not there yet.
+  port.setFlags(t.key, { isLoading: true, loadError: null });
   const fail = () => {
     port.setFlags(t.key, { loadError: LOAD_HISTORY_FAILED_TEXT });
     port.showError(LOAD_HISTORY_FAILED_TEXT);

@@ -120,6 +120,19 @@ describe('useChatMessages', () => {
       expect(ids()).toEqual(range(140, 150));
     });
 
+    it('is loading while the first page is on its way, also when only a copy on its way is shown', async () => {
+      server.messages = serverMessages(1, 3);
+      await upsertCachedMessages(ME, SERVER, CHANNEL, [mine(NOW, 'on its way', { status: 'pending' })]);
+      server.hold('/chat-history');
+      await open();
+      expect(server.historyRequests()).toEqual([`?channel=${CHANNEL}`]);
+      expect(result.isLoading).toBe(true);
+      server.release();
+      await settle();
+      expect(result.isLoading).toBe(false);
+      expect(ids().slice(0, 3)).toEqual(range(1, 3));
+    });
+
     it('reads a bounded number of cached rows', async () => {
       await upsertCachedMessages(ME, SERVER, CHANNEL, serverMessages(1, CACHED_MESSAGES_LIMIT + 20));
       server.hold('/chat-history');
