@@ -22,6 +22,14 @@ export function ProxiedImage({ serverUrl, imageUrl, alt = '', style, onClick }: 
     (signal: AbortSignal) => fetchProxiedImage(serverUrl, imageUrl, signal),
     [serverUrl, imageUrl],
   );
-  const { url } = useCachedObjectUrl(proxiedImages, allowed ? proxiedImageKey(serverUrl, imageUrl) : null, load);
+  const { url, failed } = useCachedObjectUrl(proxiedImages, allowed ? proxiedImageKey(serverUrl, imageUrl) : null, load);
+  if (failed) {
+    // A source that is no picture puts the element in its broken state; an empty alternative
+    // text would hide that state.
+    return <img src={BROKEN_IMAGE_SOURCE} alt={alt || undefined} onClick={onClick} style={style} data-proxied-image={imageUrl} data-broken="" />;
+  }
   return <img src={url ?? undefined} alt={alt} onClick={onClick} style={style} data-proxied-image={imageUrl} />;
 }
+
+/** An empty text: no picture, and nothing is requested for it. */
+export const BROKEN_IMAGE_SOURCE = 'data:,';

@@ -12,12 +12,15 @@ export interface CachedObjectUrl {
   url: string | null;
   /** Percentage loaded, for loaders that report it; 0 otherwise. */
   progress: number;
+  /** The body could not be had: the answer was not OK or the request failed. */
+  failed: boolean;
 }
 
 interface Loaded {
   key: string;
   url: string | null;
   progress: number;
+  failed?: boolean;
 }
 
 /** `key` null shows nothing and loads nothing. The loader in use is the latest one given. */
@@ -42,7 +45,7 @@ export function useCachedObjectUrl(cache: ObjectUrlCache, key: string | null, lo
       (blob) => {
         if (controller.signal.aborted) return;
         if (!blob) {
-          setLoaded({ key, url: null, progress: 0 });
+          setLoaded({ key, url: null, progress: 0, failed: true });
           return;
         }
         // Another view may have stored the same body meanwhile; show that one.
@@ -55,7 +58,7 @@ export function useCachedObjectUrl(cache: ObjectUrlCache, key: string | null, lo
         setLoaded({ key, url, progress: 100 });
       },
       () => {
-        if (!controller.signal.aborted) setLoaded({ key, url: null, progress: 0 });
+        if (!controller.signal.aborted) setLoaded({ key, url: null, progress: 0, failed: true });
       },
     );
     return () => {
@@ -64,8 +67,8 @@ export function useCachedObjectUrl(cache: ObjectUrlCache, key: string | null, lo
     };
   }, [cache, key]);
 
-  if (key === null) return { url: null, progress: 0 };
-  if (loaded?.key === key) return { url: loaded.url, progress: loaded.progress };
+  if (key === null) return { url: null, progress: 0, failed: false };
+  if (loaded?.key === key) return { url: loaded.url, progress: loaded.progress, failed: loaded.failed === true };
   // First frame for this key: a cached body shows at once.
-  return { url: cache.peek(key) ?? null, progress: 0 };
+  return { url: cache.peek(key) ?? null, progress: 0, failed: false };
 }

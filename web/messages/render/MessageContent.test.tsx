@@ -1,6 +1,7 @@
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { resetApiClientForTests } from '../../foundation/session/apiClient';
+import { stubFetch } from '../../foundation/testing/sessionTestKit';
 import { resetStore } from '../../foundation/testing/rootTestKit';
 import { useTestRoot } from '../../foundation/testing/testRoot';
 import { useAppStore } from '../../foundation/store/appStore';
@@ -201,6 +202,19 @@ describe('media', () => {
     expect(proxied[0]!.url).not.toContain('token');
     expect(proxied[0]!.headers.get('Authorization')).toBe(`Bearer ${TOKEN}`);
     expect(root.querySelector('img')?.getAttribute('src')).toMatch(/^blob:/);
+  });
+
+  it.each([
+    ['answers with an error', () => new Response('', { status: 502 })],
+    ['cannot be reached', () => Promise.reject(new TypeError('Load failed'))],
+  ])('an outside image the proxy %s shows as a broken image, asked for once', async (_case, answer) => {
+    const requests = stubFetch(answer);
+    const root = show('https://pics.test/gone.png');
+    await settle();
+    const image = root.querySelector<HTMLImageElement>('[data-proxied-image]')!;
+    expect(image.getAttribute('src')).toBe('data:,');
+    expect(image.hasAttribute('alt')).toBe(false);
+    expect(requests).toHaveLength(1);
   });
 
   it('an outside video is not loaded; it is offered as a link', async () => {
