@@ -156,11 +156,24 @@ export interface MarkdownLineProps extends Omit<LineSettings, 'loadImages'> {
   loadImages?: boolean;
 }
 
+/**
+ * The spaces at the ends of a text, which Markdown drops from a paragraph but which part it from a
+ * chip or word beside it. Leading spaces count only below four: four make the line code.
+ */
+function edgeSpaces(text: string): { lead: string; body: string; trail: string } {
+  const trail = /[ \t]*$/.exec(text)![0];
+  const rest = text.slice(0, text.length - trail.length);
+  const leading = /^[ \t]*/.exec(rest)![0];
+  const lead = leading.length < 4 ? leading : '';
+  return { lead, body: rest.slice(lead.length), trail };
+}
+
 export function MarkdownLine({ text, serverUrl, fontWeight, onOpenLink, loadImages = true }: MarkdownLineProps) {
   const settings = useMemo(
     () => ({ serverUrl, fontWeight, onOpenLink, loadImages }),
     [serverUrl, fontWeight, onOpenLink, loadImages],
   );
+  const { lead, body, trail } = edgeSpaces(text);
   return (
     <LineContext.Provider value={settings}>
       {/* Part of the message's flow of lines: a line of plain paragraph text wraps with what stands
@@ -169,14 +182,16 @@ export function MarkdownLine({ text, serverUrl, fontWeight, onOpenLink, loadImag
         data-markdown-line=""
         style={{ fontSize: FONT_SIZE[3], fontWeight, userSelect: 'text', overflowWrap: 'anywhere', minWidth: 0, maxWidth: '100%' }}
       >
+        {lead && <span style={{ whiteSpace: 'pre-wrap' }}>{lead}</span>}
         <Markdown
           remarkPlugins={REMARK_PLUGINS}
           rehypePlugins={REHYPE_PLUGINS}
           urlTransform={filterMarkdownAddress}
           components={COMPONENTS}
         >
-          {text}
+          {body}
         </Markdown>
+        {trail && <span style={{ whiteSpace: 'pre-wrap' }}>{trail}</span>}
       </span>
     </LineContext.Provider>
   );

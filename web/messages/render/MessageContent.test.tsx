@@ -108,6 +108,11 @@ describe('text, links and Markdown', () => {
     expect(root.textContent).not.toContain('```');
   });
 
+  it('the spaces between a Markdown text and what stands beside it stay', () => {
+    const root = show('**see** :nosuchcode: and **this**');
+    expect(root.querySelector('[data-content-lines]')!.textContent).toBe('see :nosuchcode: and this');
+  });
+
   it.each([
     ['a paragraph line stays in the line, no box of its own', 'a **b** c', 'p, div, pre, blockquote', 0],
     ['a quote keeps its block', '> quoted *text*', 'blockquote', 1],
