@@ -111,6 +111,7 @@ describe('message layout in a channel', () => {
       `const row = document.getElementById('message-row-1');
        const content = row.querySelector('[data-message-content]');
        const blocks = [...content.querySelectorAll('pre')];
+       const main = row.querySelector('.vostral-row__main').getBoundingClientRect();
        const before = [...content.querySelectorAll('span')].find((e) => e.textContent === 'Here is the code:');
        const after = [...content.querySelectorAll('span')].find((e) => e.textContent === 'and a line after it');
        return {
@@ -120,7 +121,9 @@ describe('message layout in a channel', () => {
            language: block.dataset.language ?? null,
            top: block.getBoundingClientRect().top,
            bottom: block.getBoundingClientRect().bottom,
+           width: block.getBoundingClientRect().width,
          })),
+         rowWidth: main.width,
          text: content.innerText,
          media: content.querySelectorAll('[data-media-row], img').length,
          beforeBottom: before ? before.getBoundingClientRect().bottom : null,
@@ -131,6 +134,7 @@ describe('message layout in a channel', () => {
     const [block] = drawn.blocks;
     assert.equal(block.text, CODE_LINES.join('\n'));
     assert.match(block.font, /mono/i);
+    assert.ok(block.width > drawn.rowWidth - 40, `a block as wide as the row: ${block.width} of ${drawn.rowWidth}`);
     assert.equal(block.language, 'js');
     assert.ok(!drawn.text.includes('```'), drawn.text);
     assert.equal(drawn.media, 0, 'an address inside the code is code, not a picture to load');
@@ -234,21 +238,26 @@ describe('message layout in a channel', () => {
     const [fullUrl] = await savedUrls();
     // Picking it sends it to the channel.
     await session.click(tile);
-    const rowStar = () =>
+    // The row of the server's message (the copy shown while it was on its way gives way to it).
+    const starButton = () =>
       session.executeScript(
-        `const views = [...document.querySelectorAll('[data-message-list] [data-gif-view]')].filter((v) => v.querySelector('img').getAttribute('src') === arguments[0]);
-         const button = views.length ? views[views.length - 1].querySelector('button') : null;
-         return button ? { pressed: button.getAttribute('aria-pressed'), label: button.getAttribute('aria-label') } : null;`,
+        `const views = [...document.querySelectorAll('[data-message-list] [data-message-id]:not([data-message-status]) [data-gif-view]')]
+           .filter((v) => v.querySelector('img').getAttribute('src') === arguments[0]);
+         return views.length ? views[views.length - 1].querySelector('button') : null;`,
         [fullUrl],
       );
+    const rowStar = async () => {
+      const button = await starButton();
+      if (!button) return null;
+      const [pressed, label] = await Promise.all([
+        session.getElementAttribute(button, 'aria-pressed'),
+        session.getElementAttribute(button, 'aria-label'),
+      ]);
+      return { pressed, label };
+    };
     const shown = await waitFor(rowStar, { timeoutMs: 15_000, what: 'the GIF in its row' });
     assert.deepEqual(shown, { pressed: 'true', label: 'Remove from favourites' });
-    const button = await session.executeScript(
-      `const views = [...document.querySelectorAll('[data-message-list] [data-gif-view]')].filter((v) => v.querySelector('img').getAttribute('src') === arguments[0]);
-       return views[views.length - 1].querySelector('button');`,
-      [fullUrl],
-    );
-    await session.click(button);
+    await session.click(await starButton());
     await waitFor(async () => (await savedUrls()).length === 0, { what: 'the favourite to go' });
     assert.deepEqual(await rowStar(), { pressed: 'false', label: 'Add to favourites' });
   });
