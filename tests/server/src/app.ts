@@ -30,7 +30,7 @@ import { registerRelayRoutes } from './relay.ts';
 import { registerRoleRoutes } from './roles.ts';
 import { RequestLog } from './requestLog.ts';
 import { HttpError, Router, type Reply, type RequestContext } from './router.ts';
-import { ScriptBook } from './scripts.ts';
+import { ScriptBook, type ScriptRule } from './scripts.ts';
 import { registerServerDataRoutes } from './serverData.ts';
 import { registerUploadRoutes } from './uploads.ts';
 import { SocketHub } from './sockets.ts';
@@ -129,6 +129,44 @@ function writeReply(res: ServerResponse, status: number, body: unknown, headers:
   out['Content-Length'] = String(payload === undefined ? 0 : Buffer.byteLength(payload));
   res.writeHead(status, out);
   res.end(payload);
+}
+
+/**
+ * A scripted answer too large to hold as one text: the JSON of the rule's body (a list's items
+ * `repeat` times over), written in pieces as the connection takes them. A client that stops
+ * reading ends the connection; that is no error here.
+ */
+async function writeLargeReply(res: ServerResponse, rule: ScriptRule, cors: Record<string, string>): Promise<void> {
+  const items = Array.isArray(rule.body) ? rule.body.map((item) => JSON.stringify(item)).join(',') : JSON.stringify(rule.body);
+  const list = Array.isArray(rule.body);
+  const pieces = list ? rule.repeat : 1;
+  const separator = list && items !== '' ? ',' : '';
+  const out: Record<string, string> = { 'Content-Type': 'application/json; charset=utf-8', ...cors, ...rule.headers };
+  if (!rule.chunked) {
+    const size = (list ? 2 : 0) + pieces * Buffer.byteLength(items) + (pieces - 1) * separator.length;
+    out['Content-Length'] = String(size);
+  }
+  const write = (text: string) =>
+    new Promise<boolean>((resolve) => {
+      if (res.destroyed) return resolve(false);
+      if (res.write(text)) return resolve(true);
+      const done = (ok: boolean) => {
+        res.off('drain', drained);
+        res.off('close', closed);
+        resolve(ok);
+      };
+      const drained = () => done(true);
+      const closed = () => done(false);
+      res.once('drain', drained);
+      res.once('close', closed);
+    });
+  res.writeHead(rule.status ?? 200, out);
+  if (list && !(await write('['))) return;
+  for (let i = 0; i < pieces; i++) {
+    if (!(await write(i === 0 ? items : separator + items))) return;
+  }
+  if (list) await write(']');
+  res.end();
 }
 
 function errorReply(error: unknown): Reply {
@@ -338,6 +376,12 @@ export class ChatServer {
       if (rule.held) await ctx.scripts.hold();
       if (rule.delayMs) await sleep(rule.delayMs);
       if (rule.drop === 'before') return drop('before');
+      if (rule.status !== null && (rule.repeat > 1 || rule.chunked)) {
+        entry.status = rule.status;
+        await writeLargeReply(res, rule, cors);
+        entry.durationMs = Date.now() - started;
+        return;
+      }
       if (rule.status !== null) return send(rule.status, rule.body, rule.headers);
     }
     if (method === 'OPTIONS') return send(204, undefined);

@@ -120,3 +120,27 @@ test('a malformed rule is refused', async () => {
   });
   assert.equal(answer.status, 400);
 });
+
+test('repeat answers a list body many times over; chunked leaves the size unsaid', async () => {
+  const [token] = await server.members(makeIdentity('alice'));
+  const item = { id: 'c', name: 'x', type: 'text' };
+  await server.control('POST', '/script', { method: 'GET', path: '/channels', status: 200, body: [item, 1], repeat: 3 });
+  const repeated = await fetch(`${server.url}/channels`, { headers: { Authorization: `Bearer ${token}` } });
+  const text = await repeated.text();
+  assert.equal(repeated.headers.get('content-length'), String(Buffer.byteLength(text)));
+  assert.deepEqual(JSON.parse(text), [item, 1, item, 1, item, 1]);
+
+  await server.control('POST', '/script', { method: 'GET', path: '/channels', status: 200, body: [], repeat: 2, chunked: true });
+  const chunked = await fetch(`${server.url}/channels`, { headers: { Authorization: `Bearer ${token}` } });
+  assert.equal(chunked.headers.get('content-length'), null);
+  assert.equal(chunked.headers.get('transfer-encoding'), 'chunked');
+  assert.deepEqual(await chunked.json(), []);
+
+  for (const rule of [{ body: { a: 1 }, repeat: 2 }, { body: [], repeat: 0 }, { body: [], chunked: 'yes' }]) {
+    const refused = await fetch(`${server.chat.controlUrl}/script`, {
+      method: 'POST',
+      body: JSON.stringify({ method: 'GET', path: '/channels', status: 200, ...rule }),
+    });
+    assert.equal(refused.status, 400, JSON.stringify(rule));
+  }
+});

@@ -25,12 +25,16 @@ export interface ScriptRule {
   drop: DropMode | null;
   /** Remaining uses; null for a rule that stays until cleared. */
   remaining: number | null;
+  /** With a list body: the answer is that list's items this many times over, written piece by piece. */
+  repeat: number;
+  /** The answer goes out in chunks without a Content-Length, so its size is known only once read. */
+  chunked: boolean;
   used: number;
 }
 
 export function parseRule(input: unknown, id: number): ScriptRule {
   if (!isObject(input)) throw new HttpError(400, 'a rule must be a JSON object');
-  const { method, path, status, body, headers, delayMs, held, drop, times } = input;
+  const { method, path, status, body, headers, delayMs, held, drop, times, repeat, chunked } = input;
   if (typeof method !== 'string' || method === '') throw new HttpError(400, 'method is required');
   if (typeof path !== 'string' || !path.startsWith('/')) throw new HttpError(400, 'path must start with "/"');
   if (status !== undefined && status !== null && !(Number.isInteger(status) && (status as number) >= 100 && (status as number) <= 599))
@@ -44,6 +48,10 @@ export function parseRule(input: unknown, id: number): ScriptRule {
     throw new HttpError(400, 'drop must be "before" or "after-commit"');
   if (times !== undefined && times !== null && !(Number.isInteger(times) && (times as number) >= 1))
     throw new HttpError(400, 'times must be a positive integer or null');
+  if (repeat !== undefined && !(Number.isInteger(repeat) && (repeat as number) >= 1 && (repeat as number) <= 10_000_000))
+    throw new HttpError(400, 'repeat must be a whole number from 1 to 10000000');
+  if (repeat !== undefined && !Array.isArray(body)) throw new HttpError(400, 'repeat needs a list body');
+  if (chunked !== undefined && typeof chunked !== 'boolean') throw new HttpError(400, 'chunked must be true or false');
   const hasStatus = typeof status === 'number';
   if (!hasStatus && drop == null && delayMs === undefined && held !== true)
     throw new HttpError(400, 'a rule needs a status, a drop, a delayMs or held');
@@ -59,6 +67,8 @@ export function parseRule(input: unknown, id: number): ScriptRule {
     held: held === true,
     drop: (drop as DropMode | null | undefined) ?? null,
     remaining: times === null ? null : ((times as number | undefined) ?? 1),
+    repeat: (repeat as number | undefined) ?? 1,
+    chunked: chunked === true,
     used: 0,
   };
 }
