@@ -31,7 +31,10 @@ namespace vostral::shell {
 namespace {
 
 constexpr std::string_view kLogBrowserLabel = "logbrowser";
-constexpr const char* kContentSecurityPolicy = "script-src 'self' 'wasm-unsafe-eval'; object-src 'none'; base-uri 'none'";
+// No frame of another origin loads into a page (the client shows none): it could otherwise ask
+// for the microphone under the window's grant.
+constexpr const char* kContentSecurityPolicy =
+    "script-src 'self' 'wasm-unsafe-eval'; object-src 'none'; base-uri 'none'; frame-src 'self'; child-src 'self'";
 constexpr guint kSplashDelayMs = 1500;
 
 std::string random_token()
@@ -655,9 +658,12 @@ ShellWindow* ShellApp::create_window(const config::WindowConfig& config)
                          if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
                              return FALSE;
                          auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-                         if (!webkit_response_policy_decision_is_main_frame_main_resource(response))
-                             return FALSE;
                          const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+                         if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) {
+                             // A frame's document: one of another origin ends capture for this page.
+                             ctx->window->capture.frame_document(uri ? uri : "");
+                             return FALSE;
+                         }
                          auto verdict = bridge::top_frame_response_verdict(uri ? uri : "");
                          if (verdict == bridge::NavigationVerdict::allow)
                              return FALSE;
@@ -679,6 +685,21 @@ ShellWindow* ShellApp::create_window(const config::WindowConfig& config)
                      }),
                      nullptr);
 
+    g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* web_view, WebKitLoadEvent event, gpointer data) {
+                         if (event != WEBKIT_LOAD_COMMITTED)
+                             return;
+                         const char* uri = webkit_web_view_get_uri(web_view);
+                         static_cast<SignalContext*>(data)->window->capture.top_document(uri ? uri : "");
+                     }),
+                     signal_context);
+
+    g_signal_connect(view, "web-process-terminated",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+                         auto* ctx = static_cast<SignalContext*>(data);
+                         ctx->app->on_page_ended(*ctx->window, reason);
+                     }),
+                     signal_context);
+
     // Pages never open windows of their own; links meant for a new window go to the desktop.
     g_signal_connect(view, "create", G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* { return nullptr; }),
                      nullptr);
@@ -690,8 +711,8 @@ ShellWindow* ShellApp::create_window(const config::WindowConfig& config)
                      signal_context);
 
     m->windows.emplace(config.label, std::move(owned));
-    std::string url = window_url(config.url);
-    webkit_web_view_load_uri(window->view, url.c_str());
+    window->page_url = window_url(config.url);
+    webkit_web_view_load_uri(window->view, window->page_url.c_str());
     gtk_widget_show(view);
     if (config.visible)
         gtk_widget_show(gtk_window);
@@ -717,6 +738,25 @@ void ShellApp::on_window_destroyed(std::string label)
         m->windows.erase(it);
     if (m->windows.empty() && m->loop)
         g_main_loop_quit(m->loop);
+}
+
+void ShellApp::on_page_ended(ShellWindow& window, WebKitWebProcessTerminationReason reason)
+{
+    const char* how = reason == WEBKIT_WEB_PROCESS_CRASHED                  ? "crashed"
+                      : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "went over its memory limit"
+                                                                           : "was ended";
+    // Only the program itself ends a web process on purpose, and it never does so to reload.
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) {
+        std::fprintf(stderr, "[shell] the page of the window \"%s\" was ended\n", window.label.c_str());
+        return;
+    }
+    if (!window.reloads.take(bridge::ReloadBudget::Clock::now())) {
+        std::fprintf(stderr, "[shell] the page of the window \"%s\" %s again; not loading it again so soon\n",
+                     window.label.c_str(), how);
+        return;
+    }
+    std::fprintf(stderr, "[shell] the page of the window \"%s\" %s; loading it again\n", window.label.c_str(), how);
+    webkit_web_view_load_uri(window.view, window.page_url.c_str());
 }
 
 void ShellApp::on_script_message(ShellWindow& window, JSCValue* message, WebKitScriptMessageReply* reply)
@@ -786,18 +826,26 @@ void ShellApp::setup_app()
                      this);
 
     // Microphone, camera and notification requests of the main window are granted without a
-    // prompt; every other kind keeps the web view's default.
+    // prompt, capture only while its page holds nothing but the program's own documents; every
+    // other kind keeps the web view's default.
     g_signal_connect(main->view, "permission-request",
-                     G_CALLBACK(+[](WebKitWebView*, WebKitPermissionRequest* request, gpointer) -> gboolean {
+                     G_CALLBACK(+[](WebKitWebView*, WebKitPermissionRequest* request, gpointer data) -> gboolean {
                          if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
                              auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
                              bool device = webkit_user_media_permission_is_for_audio_device(media) ||
                                            webkit_user_media_permission_is_for_video_device(media);
-                             if (device && !webkit_user_media_permission_is_for_display_device(media)) {
-                                 webkit_permission_request_allow(request);
+                             if (!device || webkit_user_media_permission_is_for_display_device(media))
+                                 return FALSE;
+                             auto* window = static_cast<ShellWindow*>(data);
+                             if (!window->capture.allows_capture()) {
+                                 std::fprintf(stderr, "[shell] refused the microphone and camera to the window \"%s\": "
+                                                      "its page holds a document of another origin\n",
+                                              window->label.c_str());
+                                 webkit_permission_request_deny(request);
                                  return TRUE;
                              }
-                             return FALSE;
+                             webkit_permission_request_allow(request);
+                             return TRUE;
                          }
                          if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) {
                              webkit_permission_request_allow(request);
@@ -805,7 +853,7 @@ void ShellApp::setup_app()
                          }
                          return FALSE;
                      }),
-                     nullptr);
+                     main);
 
     g_timeout_add(kSplashDelayMs, [](gpointer data) -> gboolean {
         static_cast<ShellApp*>(data)->splash_handover();

@@ -2,6 +2,7 @@
 // packaged web client, and the script-message bridge into the dispatcher.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -13,6 +14,7 @@
 
 #include "bridge/bridge_dispatch.h"
 #include "bridge/bridge_framework.h"
+#include "bridge/bridge_page_guard.h"
 #include "bridge/bridge_router.h"
 #include "config/config_app.h"
 
@@ -33,6 +35,10 @@ struct ShellWindow {
     std::string label;
     GtkWindow* window = nullptr;
     WebKitWebView* view = nullptr;
+    // The address the window's page is loaded from, again after its web process died.
+    std::string page_url;
+    bridge::CaptureGate capture;
+    bridge::ReloadBudget reloads{3, std::chrono::minutes(1)};
     // The last primary-button press inside the view, needed to start a window move.
     guint press_button = 0;
     gint press_x_root = 0;
@@ -79,6 +85,9 @@ private:
     // Destroys the window once the main loop is idle (nothing when it is gone by then).
     void close_soon(std::string_view label);
     void on_script_message(ShellWindow& window, JSCValue* message, WebKitScriptMessageReply* reply);
+    // The window's web process ended: the page is loaded again (within its budget) and the
+    // program's output says so.
+    void on_page_ended(ShellWindow& window, WebKitWebProcessTerminationReason reason);
     void open_outside(const ShellWindow& window, const std::string& address);
     void trace(const char* milestone);
 

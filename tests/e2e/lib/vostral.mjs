@@ -62,7 +62,7 @@ export class Program {
 
 /**
  * Starts the program. With `automation`, it gets the "--automation" flag and an inspector
- * address, and a WebDriver session is attached: { program, session, driver }.
+ * address, and a WebDriver session is attached: { program, session, driver, inspectorPort }.
  */
 export async function launch({ automation = true, args = [], env = {}, binary = BINARY } = {}) {
   if (binary === BINARY) requireBinary();
@@ -76,7 +76,7 @@ export async function launch({ automation = true, args = [], env = {}, binary = 
   if (!automation) return { program, inspectorPort };
   try {
     const driver = await attachDriver(inspectorPort);
-    return { program, driver, session: driver.session };
+    return { program, driver, session: driver.session, inspectorPort };
   } catch (error) {
     await program.stop();
     throw new Error(`${error.message}\nprogram output:\n${program.output}`);

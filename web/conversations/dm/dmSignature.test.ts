@@ -1,7 +1,7 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { base64UrlToBytes, bytesToBase64Url } from '../../foundation/identity/base64';
 import type { DirectMessage } from '../../foundation/store/types';
-import { canonicalBase64UrlBytes, verifyDirectMessageSignature } from './dmSignature';
+import { canonicalBase64UrlBytes, DM_SIGNED_TEXT_MAX_BYTES, dmSignedText, verifyDirectMessageSignature } from './dmSignature';
 import { BEA, CAL, ME, wireMessage } from './testing/dmTestKit';
 
 const TIME = '2025-06-01T10:00:00.123Z';
@@ -60,6 +60,33 @@ describe('the signature of a received direct message', () => {
   it('fields that are not text never verify', async () => {
     expect(await verifyDirectMessageSignature({ ...message, timestamp: 1 as unknown as string })).toBe(false);
     expect(await verifyDirectMessageSignature({ ...message, senderId: null as unknown as string })).toBe(false);
+  });
+});
+
+describe('the length of what is verified', () => {
+  /** A message from Bea to me, truly signed, whose signed text is `bytes` long (a multi-byte time where asked). */
+  function signedOfLength(bytes: number, wideTime = false): DirectMessage {
+    const timestamp = wideTime ? `${TIME}${'é'.repeat(1000)}` : TIME;
+    const fixed = new TextEncoder().encode(dmSignedText(ME.publicKey, timestamp, '')).length;
+    return wireMessage(BEA, ME, 'hi', { timestamp, envelope: 'A'.repeat(bytes - fixed) });
+  }
+
+  it.each<[string, number, boolean, boolean]>([
+    ['the longest text allowed', DM_SIGNED_TEXT_MAX_BYTES, false, true],
+    ['one byte more', DM_SIGNED_TEXT_MAX_BYTES + 1, false, false],
+    ['one byte more, counted in bytes rather than characters', DM_SIGNED_TEXT_MAX_BYTES + 1, true, false],
+    ['the 64 KiB that end the web process', 65_536, false, false],
+  ])('%s', async (_case, bytes, wideTime, verified) => {
+    const message = signedOfLength(bytes, wideTime);
+    expect(new TextEncoder().encode(dmSignedText(message.recipientId, message.timestamp, message.content)).length).toBe(bytes);
+    const verify = vi.spyOn(crypto.subtle, 'verify');
+    try {
+      expect(await verifyDirectMessageSignature(message)).toBe(verified);
+      // A text over the bound never reaches the platform's check.
+      expect(verify).toHaveBeenCalledTimes(verified ? 1 : 0);
+    } finally {
+      verify.mockRestore();
+    }
   });
 });
 

@@ -7,6 +7,13 @@ import { base64UrlToBytes, bytesToBase64Url } from '../../foundation/identity/ba
 import type { DirectMessage } from '../../foundation/store/types';
 
 const SIGNING_KEY_BYTES = 32;
+/**
+ * The longest signed text that is verified at all. The send box's largest text makes an envelope
+ * of under 4,000 characters, so this leaves twice that room; anything longer is refused unread.
+ * WebKit's Ed25519 check ends the web process for data of about 64 KiB and more, so a relay must
+ * never get such a length to it.
+ */
+export const DM_SIGNED_TEXT_MAX_BYTES = 8 * 1024;
 const SIGNATURE_BYTES = 64;
 const URL_SAFE_ALPHABET = /^[A-Za-z0-9_-]*$/;
 
@@ -60,7 +67,11 @@ export async function verifyDirectMessageSignature(message: SignedFields): Promi
   if (key === null || signature === null || !scalarIsReduced(signature)) return false;
   if (typeof message.recipientId !== 'string' || typeof message.timestamp !== 'string') return false;
   if (typeof message.content !== 'string') return false;
-  const text = new TextEncoder().encode(dmSignedText(message.recipientId, message.timestamp, message.content));
+  const signed = dmSignedText(message.recipientId, message.timestamp, message.content);
+  // Every character is at least one byte: a text this long is refused before it is encoded.
+  if (signed.length > DM_SIGNED_TEXT_MAX_BYTES) return false;
+  const text = new TextEncoder().encode(signed);
+  if (text.length > DM_SIGNED_TEXT_MAX_BYTES) return false;
   try {
     const publicKey = await crypto.subtle.importKey('raw', new Uint8Array(key), { name: 'Ed25519' }, false, ['verify']);
     return await crypto.subtle.verify({ name: 'Ed25519' }, publicKey, new Uint8Array(signature), text);
