@@ -5,7 +5,7 @@
 
 import { invokeHost, isDesktopHost } from '../host/hostBridge';
 import { fit, reportDropped } from '../schemas/boundary';
-import { chatMessageSchema } from '../schemas/messages';
+import { cachedMessageSchema } from '../schemas/messages';
 import type { ChatMessage, Reaction, ReplyTarget } from '../store/types';
 
 /** Bumped whenever the tables change shape; an older database is emptied and rebuilt. */
@@ -365,7 +365,7 @@ export async function getCachedMessages(
   const messages: ChatMessage[] = [];
   const failed: SqlRow[] = [];
   for (const row of rows.reverse()) {
-    const checked = fit(chatMessageSchema, rowToMessage(row));
+    const checked = fit(cachedMessageSchema, rowToMessage(row));
     if (checked.ok) messages.push(checked.value);
     else failed.push(row);
   }

@@ -35,6 +35,7 @@ describe('messagesFromAnswer', () => {
     ['an unknown message type is left out', [{ ...MESSAGE, type: 'poll' }], [MESSAGE]],
     ['GIF sizes that are no numbers are left out', [{ ...MESSAGE, type: 'gif', gifUrl: '/g', gifWidth: '10', gifHeight: {} }], [{ ...MESSAGE, type: 'gif', gifUrl: '/g' }]],
     ['times of the wrong kind are left out', [{ ...MESSAGE, editedAt: 5, deletedAt: {} }], [MESSAGE]],
+    ['a local state is never taken from a server', [{ ...MESSAGE, status: 'failed' }, { ...MESSAGE, id: 2, status: 'pending' }], [MESSAGE, { ...MESSAGE, id: 2 }]],
   ])('%s', (_name, answer, expected) => {
     expect(messagesFromAnswer(answer, 'test')).toEqual(expected);
   });

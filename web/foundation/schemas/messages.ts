@@ -1,6 +1,7 @@
 // Channel messages as the server sends them (GET "/chat-history", the answer of POST "/messages",
-// "NEW_MESSAGE"). A message that fits is kept as sent; its optional parts of the wrong kind are
-// left out, and a message without its id, text, sender or time is dropped.
+// "NEW_MESSAGE"). A message that fits is kept as sent, but for a local state it claims; its
+// optional parts of the wrong kind are left out, and a message without its id, text, sender or
+// time is dropped.
 
 import * as v from 'valibot';
 import type { ChatMessage } from '../store/types';
@@ -39,7 +40,28 @@ export const messageFields = {
   replyTo: repairable(v.pipe(replyTargetSchema, v.transform(withoutUndefined))),
 };
 
+/**
+ * The message without `status`. Pending and failed are the client's own marks on the copies in
+ * its outbox; a server's message claiming one would pass for the user's unsent copy, with
+ * "Retry" signing and posting whatever text the server put in it.
+ */
+export function withoutLocalState<T extends object>(message: T): T {
+  if (!Object.hasOwn(message, 'status')) return message;
+  const { status: _local, ...rest } = message as T & { status?: unknown };
+  return rest as T;
+}
+
+/** A channel message as a server sends it: never in a local state. */
 export const chatMessageSchema = v.pipe(
+  looseRecord({
+    ...messageFields,
+    type: repairable(v.picklist(['text', 'gif'])),
+  }),
+  v.transform((message) => withoutLocalState(withoutUndefined(message)) as ChatMessage),
+);
+
+/** A message row of the local cache, which also keeps the client's own copies with their state. */
+export const cachedMessageSchema = v.pipe(
   looseRecord({
     ...messageFields,
     type: repairable(v.picklist(['text', 'gif'])),

@@ -56,6 +56,7 @@ describe('checkSocketMessage', () => {
       { ...MESSAGE, mentionedPublicKeys: ['me'], reactions: [{ emoji: '👍', count: 1, users: ['a'] }] },
     ],
     ['NEW_MESSAGE with an object reply target', { ...MESSAGE, replyTo: 'x', replyToId: {} }, MESSAGE],
+    ['NEW_MESSAGE claiming a local state', { ...MESSAGE, status: 'failed' }, MESSAGE],
     ['NEW_MESSAGE with an unknown message type', { ...MESSAGE, messageType: 'poll' }, (({ messageType: _, ...rest }) => rest)(MESSAGE)],
     ['CHANNEL_UPDATED with an object description', { type: 'CHANNEL_UPDATED', channel: { id: 'c', name: 'n', description: { a: 1 } } }, { type: 'CHANNEL_UPDATED', channel: { id: 'c', name: 'n' } }],
     ['CHANNEL_UPDATED without a channel', { type: 'CHANNEL_UPDATED' }, null],

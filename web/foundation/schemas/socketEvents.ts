@@ -7,7 +7,7 @@ import * as v from 'valibot';
 import type { ServerSocketEvent } from '../session/socketMessages';
 import { channelGroupPatchSchema, channelGroupSchema, channelPatchSchema, channelSchema } from './channels';
 import { customRolesSchema, joinedMemberSchema } from './members';
-import { messageFields } from './messages';
+import { messageFields, withoutLocalState } from './messages';
 import { presenceMapSchema, presenceStatusSchema, roleListSchema } from './serverState';
 import { describeIssues, finiteNumber, fit, fittingList, idText, looseRecord, repairable, wellFormedText, withoutUndefined } from './boundary';
 
@@ -19,13 +19,16 @@ const optionalText = repairable(v.nullable(v.string()));
 
 const EVENT_SCHEMAS: Readonly<Record<string, AnySchema>> = {
   HEARTBEAT_ACK: event({}),
-  NEW_MESSAGE: event({
-    ...messageFields,
-    channelId: idText,
-    tempId: repairable(v.union([v.string(), finiteNumber])),
-    messageType: repairable(v.picklist(['text', 'gif'])),
-    mentionedPublicKeys: repairable(nameList('NEW_MESSAGE mentions')),
-  }),
+  NEW_MESSAGE: v.pipe(
+    event({
+      ...messageFields,
+      channelId: idText,
+      tempId: repairable(v.union([v.string(), finiteNumber])),
+      messageType: repairable(v.picklist(['text', 'gif'])),
+      mentionedPublicKeys: repairable(nameList('NEW_MESSAGE mentions')),
+    }),
+    v.transform(withoutLocalState),
+  ),
   REACTION_UPDATED: event({
     channelId: idText,
     messageId: finiteNumber,

@@ -2,6 +2,7 @@
 // edits and typing. Events of other channels are left alone.
 
 import { patchCachedMessage } from '../../foundation/localDb/localDb';
+import { isUnconfirmed } from '../../foundation/localDb/messageMerge';
 import { receiveChannelMessage, temporaryIdOf } from '../../foundation/localDb/sendChannelMessage';
 import type { ServerSocketMessage } from '../../foundation/session/socketMessages';
 import { notifyInBackground } from '../../foundation/sound/notifyInBackground';
@@ -24,6 +25,15 @@ function loaded(key: string, id: number): ChatMessage | undefined {
   const list = useAppStore.getState().messageCache[key]?.messages ?? [];
   for (let i = list.length - 1; i >= 0; i--) if (list[i]!.id === id) return list[i];
   return undefined;
+}
+
+/**
+ * A copy of the user's own that the server does not hold yet: the server's edits, deletions and
+ * reactions name only its own messages, so they never change what the user wrote and may retry.
+ */
+function isLocalCopy(key: string, id: number): boolean {
+  const target = loaded(key, id);
+  return target !== undefined && isUnconfirmed(target);
 }
 
 export function handleChannelEvent(t: ChannelTarget, port: ChannelEventPort, message: ServerSocketMessage): void {
@@ -51,6 +61,7 @@ export function handleChannelEvent(t: ChannelTarget, port: ChannelEventPort, mes
       return;
     }
     case 'REACTION_UPDATED': {
+      if (isLocalCopy(t.key, message.messageId)) return;
       store.updateMessageReaction(
         t.key,
         message.messageId,
@@ -67,6 +78,7 @@ export function handleChannelEvent(t: ChannelTarget, port: ChannelEventPort, mes
       return;
     }
     case 'MESSAGE_DELETED': {
+      if (isLocalCopy(t.key, message.id)) return;
       // Unless the server lets members see deleted messages, their text is not kept anywhere.
       const showDeleted = store.cache[t.serverUrl]?.showDeletedMessages === true;
       const patch = { deletedAt: new Date().toISOString(), ...(showDeleted ? {} : { content: '' }) };
@@ -75,6 +87,7 @@ export function handleChannelEvent(t: ChannelTarget, port: ChannelEventPort, mes
       return;
     }
     case 'MESSAGE_EDITED': {
+      if (isLocalCopy(t.key, message.id)) return;
       const target = loaded(t.key, message.id);
       const hidden = target?.deletedAt && store.cache[t.serverUrl]?.showDeletedMessages !== true;
       const patch = hidden ? { editedAt: message.editedAt } : { content: message.content, editedAt: message.editedAt };

@@ -113,17 +113,34 @@ describe('failed copies', () => {
     if (withRow) await enqueueOutbox(ME, outboxEntryFor(SERVER, failedCopy));
   }
 
-  it.each([true, false])('a retry posts the copy again under its own id (outbox row kept: %s)', async (withRow) => {
+  it.each([true, false])('a retry posts the copy again under its own id, at the time of the retry (outbox row kept: %s)', async (withRow) => {
     const server = new FakeChatServer().install();
     await leaveFailed(withRow);
+    vi.setSystemTime(NOW + 60_000);
     expect(await retryFailedMessage(identity, SERVER, CHANNEL, NOW)).toBeUndefined();
     const body = JSON.parse(String(server.posts()[0]!.body)) as Record<string, unknown>;
-    expect([body.tempId, body.content, body.timestamp]).toEqual([NOW, 'try again', failedCopy.timestamp]);
+    expect([body.tempId, body.content, body.roomId, body.timestamp]).toEqual([NOW, 'try again', CHANNEL, new Date(NOW + 60_000).toISOString()]);
     expect(storeMessages().map((m) => [m.content, m.status])).toEqual([
       [confirmed.content, undefined],
       ['try again', undefined],
     ]);
     expect(await listOutbox(ME, SERVER)).toEqual([]);
+  });
+
+  it('a retry signs only what was written, for the channel it was written in, with a fresh time', async () => {
+    const server = new FakeChatServer().install();
+    show({ ...failedCopy, roomId: 'another-channel', timestamp: '2020-01-01T00:00:00.000Z' });
+    await retryFailedMessage(identity, SERVER, CHANNEL, NOW);
+    const body = JSON.parse(String(server.posts()[0]!.body)) as Record<string, unknown>;
+    const now = new Date(NOW).toISOString();
+    expect([body.roomId, body.timestamp, body.signature]).toEqual([CHANNEL, now, `signed(${CHANNEL}:${now}:try again)`]);
+  });
+
+  it("a server's message claiming to be the user's failed copy offers no retry", async () => {
+    const server = new FakeChatServer().install();
+    show({ ...failedCopy, status: undefined });
+    expect(await retryFailedMessage(identity, SERVER, CHANNEL, NOW)).toBeUndefined();
+    expect(server.requests).toEqual([]);
   });
 
   it('a refused retry stays failed and reports the failure', async () => {

@@ -9,7 +9,7 @@ import {
   deleteOutboxEntry,
   isInFlight,
 } from '../../foundation/localDb/localDb';
-import { outboxEntryFor, queueAndSend } from '../../foundation/localDb/sendChannelMessage';
+import { cacheLocalCopy, outboxEntryFor, queueAndSend } from '../../foundation/localDb/sendChannelMessage';
 import { authedFetch } from '../../foundation/session/apiClient';
 import { useAppStore } from '../../foundation/store/appStore';
 import { channelKey, type ChatMessage, type Identity } from '../../foundation/store/types';
@@ -81,9 +81,10 @@ export async function reactToChannelMessage(serverUrl: string, channelId: string
 }
 
 /**
- * Posts a failed copy again under its own temporary id, text and time (a new outbox row when the
- * old one was dropped). Nothing when it was accepted or is being posted already, the failure's
- * text otherwise.
+ * Posts a failed copy again under its own temporary id (a new outbox row when the old one was
+ * dropped). What is signed is only what the user wrote, for the channel it was written in, at the
+ * time of the retry: nothing the server chose comes back signed. Nothing when it was accepted or
+ * is being posted already, the failure's text otherwise.
  */
 export async function retryFailedMessage(
   identity: Identity,
@@ -92,8 +93,11 @@ export async function retryFailedMessage(
   id: number,
 ): Promise<string | undefined> {
   const copy = loadedMessage(serverUrl, channelId, id);
-  if (!copy || !isFailedMessage(copy)) return undefined;
-  return queueAndSend(identity, outboxEntryFor(serverUrl, copy));
+  if (!copy || !isFailedMessage(copy) || copy.senderId !== identity.publicKey) return undefined;
+  const again: ChatMessage = { ...copy, roomId: channelId, timestamp: new Date().toISOString() };
+  useAppStore.getState().patchMessage(channelKey(serverUrl, channelId), id, { roomId: again.roomId, timestamp: again.timestamp });
+  await cacheLocalCopy(identity, serverUrl, again);
+  return queueAndSend(identity, outboxEntryFor(serverUrl, again));
 }
 
 /** Drops a failed copy from the list, the cache and the outbox; a copy being posted stays. */

@@ -582,6 +582,20 @@ describe('useChatMessages', () => {
       expect(view(await getCachedMessages(ME, SERVER, CHANNEL))).toEqual(expected);
     });
 
+    it("leaves the user's unsent copy to the user: the server's edits, deletions and reactions name only its own messages", async () => {
+      await open();
+      server.script('POST', 400);
+      await call(() => result.sendMessage('mine', null));
+      const copy = result.messages.at(-1)!;
+      expect(copy.status).toBe('failed');
+      deliver({ type: 'MESSAGE_EDITED', channelId: CHANNEL, id: copy.id, content: 'written by the server', editedAt: iso(NOW) });
+      deliver({ type: 'REACTION_UPDATED', channelId: CHANNEL, messageId: copy.id, emoji: '👍', userPublicKey: BOB, action: 'add' });
+      deliver({ type: 'MESSAGE_DELETED', channelId: CHANNEL, id: copy.id });
+      await settle();
+      expect(result.messages.at(-1)).toEqual(copy);
+      expect((await getCachedMessages(ME, SERVER, CHANNEL)).at(-1)).toEqual(copy);
+    });
+
     it('keeps the text of a deleted message where the server shows deleted messages', async () => {
       useAppStore.getState().setShowDeletedMessages(SERVER, true);
       await open();
