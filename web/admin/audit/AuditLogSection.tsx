@@ -6,7 +6,8 @@ import { COLOR } from '../../messages/theme';
 import { adminRequest } from '../common/adminRequests';
 import { BUTTON_STYLE, LoadFailed, localDateTime, Spinner } from '../common/AdminBits';
 import { useHasPermission } from '../permissions/permissions';
-import { formatAuditEntry, type AuditEntry } from './auditFormat';
+import type { AuditEntry } from './auditFormat';
+import { AuditText } from './AuditText';
 import { auditPagePath, mergeAuditPage, readAuditPage } from './auditPaging';
 
 export const AUDIT_TEXTS = {
@@ -129,7 +130,7 @@ export function AuditLogSection({ serverUrl }: { serverUrl: string }) {
                 data-audit-entry={entry.id}
                 style={{ display: 'flex', gap: 12, padding: '8px 0', borderBottom: `1px solid ${COLOR.border}`, fontSize: 14 }}
               >
-                <span style={{ flex: 1, minWidth: 0, overflowWrap: 'anywhere' }}>{formatAuditEntry(entry)}</span>
+                <span style={{ flex: 1, minWidth: 0, overflowWrap: 'anywhere' }}><AuditText entry={entry} /></span>
                 <span style={{ color: COLOR.muted, whiteSpace: 'nowrap', fontSize: 12 }}>{localDateTime(entry.timestamp)}</span>
               </div>
             ))}

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { AUDIT_KINDS, auditUserLabel, formatAuditEntry, formatFieldChanges, type AuditEntry } from './auditFormat';
+import { AUDIT_KINDS, auditEntryParts, auditUserLabel, formatAuditEntry, formatFieldChanges, type AuditEntry } from './auditFormat';
 
 const ANN = { publicKey: 'AAAAAAAAAAAAkeyOfAnn', username: 'Ann' };
 const BOB = { publicKey: 'BBBBBBBBBBBBkeyOfBob', username: 'Bob' };
@@ -89,6 +89,36 @@ describe('formatAuditEntry', () => {
   });
 
   it.each(TABLE)('%s', (kind, extra, text) => expect(formatAuditEntry(entry(kind, extra))).toBe(text));
+
+  // Every text the entry brings (names, reason, metadata) carries a right-to-left override here;
+  // the line's own words must never hold one, or it would reorder them when drawn.
+  const OVERRIDE = '\u202E';
+  const overridden = (value: unknown, inKeys = false): unknown =>
+    typeof value === 'string'
+      ? `${value}${OVERRIDE}`
+      : Array.isArray(value)
+        ? value.map((item) => overridden(item))
+        : typeof value === 'object' && value !== null
+          ? Object.fromEntries(
+              Object.entries(value).map(([key, inner]) => [inKeys ? `${key}${OVERRIDE}` : key, overridden(inner, key === 'changes')]),
+            )
+          : value;
+
+  it.each([...TABLE, ['something_new', {}, '']] as [string, Partial<AuditEntry>, string][])(
+    '%s keeps what others chose apart from its own words',
+    (kind, extra) => {
+      const hostile = entry(kind, {
+        ...extra,
+        actor: { publicKey: ANN.publicKey, username: `Ann${OVERRIDE}` },
+        target: extra.target === null ? null : { publicKey: BOB.publicKey, username: `Bob${OVERRIDE}` },
+        ...(extra.reason ? { reason: `${extra.reason}${OVERRIDE}` } : {}),
+        ...(extra.metadata ? { metadata: overridden(extra.metadata) as Record<string, unknown> } : {}),
+      });
+      const parts = auditEntryParts(hostile);
+      expect(parts.filter((part) => !part.chosen).some((part) => part.text.includes(OVERRIDE))).toBe(false);
+      expect(parts.some((part) => part.chosen && part.text === `Ann${OVERRIDE}`)).toBe(true);
+    },
+  );
 
   it.each<[string, Partial<AuditEntry>, string]>([
     ['join', { target: null, metadata: { claimedOwnership: true, rejoin: true } }, 'Ann joined and claimed ownership'],

@@ -11,6 +11,7 @@ import { COLOR } from '../../messages/theme';
 import { useHasPermission } from '../permissions/permissions';
 import { isAssignableRole } from './assignableRole';
 import { Isolate } from '../../foundation/shell/Isolate';
+import { safeRoleColor } from '../../foundation/schemas/roleColor';
 
 export interface MemberRoleAssignerProps {
   serverUrl: string;
@@ -67,35 +68,38 @@ export function MemberRoleAssigner({ serverUrl, publicKey, customRoles }: Member
     });
   };
 
-  const chip = (role: { id: string; name: string; color: string }) => (
-    <span
-      key={role.id}
-      data-role-chip={role.id}
-      style={{
-        display: 'inline-flex',
-        alignItems: 'center',
-        gap: 4,
-        padding: '1px 6px',
-        borderRadius: 4,
-        border: `1px solid ${role.color}`,
-        color: canManage ? COLOR.text : role.color,
-        fontSize: 12,
-        opacity: inFlight.has(role.id) ? 0.5 : 1,
-      }}
-    >
-      <Isolate>{role.name}</Isolate>
-      {canManage && (
-        <button
-          type="button"
-          title={`Remove ${role.name} role`}
-          onClick={() => void toggle(role.id)}
-          style={{ border: 'none', background: 'none', padding: 0, color: role.color, cursor: 'pointer', display: 'inline-flex' }}
-        >
-          <IconX size={12} />
-        </button>
-      )}
-    </span>
-  );
+  const chip = (role: { id: string; name: string; color: string }) => {
+    const color = safeRoleColor(role.color) ?? COLOR.muted;
+    return (
+      <span
+        key={role.id}
+        data-role-chip={role.id}
+        style={{
+          display: 'inline-flex',
+          alignItems: 'center',
+          gap: 4,
+          padding: '1px 6px',
+          borderRadius: 4,
+          border: `1px solid ${color}`,
+          color: canManage ? COLOR.text : color,
+          fontSize: 12,
+          opacity: inFlight.has(role.id) ? 0.5 : 1,
+        }}
+      >
+        <Isolate>{role.name}</Isolate>
+        {canManage && (
+          <button
+            type="button"
+            title={`Remove ${role.name} role`}
+            onClick={() => void toggle(role.id)}
+            style={{ border: 'none', background: 'none', padding: 0, color, cursor: 'pointer', display: 'inline-flex' }}
+          >
+            <IconX size={12} />
+          </button>
+        )}
+      </span>
+    );
+  };
 
   return (
     <div style={{ display: 'flex', flexWrap: 'wrap', gap: 4, alignItems: 'center' }}>
@@ -151,7 +155,7 @@ export function MemberRoleAssigner({ serverUrl, publicKey, customRoles }: Member
                       opacity: inFlight.has(role.id) ? 0.5 : 1,
                     }}
                   >
-                    <span style={{ width: 8, height: 8, borderRadius: '50%', background: role.color }} />
+                    <span style={{ width: 8, height: 8, borderRadius: '50%', background: safeRoleColor(role.color) ?? undefined }} />
                     <Isolate>{role.name}</Isolate>
                   </button>
                 ))

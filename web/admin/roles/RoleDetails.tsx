@@ -4,6 +4,7 @@ import { COLOR } from '../../messages/theme';
 import { permissionLabel } from '../permissions/permissionLabels';
 import { fixedRoleName, type RoleViewer } from './roleOrder';
 import { canTogglePermission, type EditableRole, type RolePowers } from './rolesModel';
+import { safeRoleColor } from '../../foundation/schemas/roleColor';
 
 export const ROLE_DETAIL_TEXTS = {
   ownerLocked: '(all permissions, cannot be changed)',
@@ -47,7 +48,7 @@ export function RoleDetails({ role, powers, viewer, permissionIds, onDisplay, on
   return (
     <div data-role-details={role.id} style={{ flex: 1, minWidth: 0 }}>
       <div style={{ display: 'flex', alignItems: 'center', gap: 8, marginBottom: 10 }}>
-        <span style={{ width: 12, height: 12, borderRadius: '50%', background: role.color }} />
+        <span style={{ width: 12, height: 12, borderRadius: '50%', background: safeRoleColor(role.color) ?? undefined }} />
         <strong>
           <bdi>{role.name}</bdi>
         </strong>

@@ -7,6 +7,7 @@ import { useEffect, useState, type PointerEvent as ReactPointerEvent } from 'rea
 import { COLOR } from '../../messages/theme';
 import { fixedRoleName } from './roleOrder';
 import type { EditableRole, RolePowers } from './rolesModel';
+import { safeRoleColor } from '../../foundation/schemas/roleColor';
 
 export const ROLE_ROW_TEXTS = { fixed: 'fixed', builtIn: 'built-in', remove: 'Remove role' } as const;
 
@@ -57,7 +58,7 @@ export function RoleRow({ role, index, powers, selected, dropTarget, onSelect, o
       >
         {powers.drag && !fixed && <IconGripVertical size={16} />}
       </span>
-      <span style={{ position: 'relative', width: 22, height: 22, flex: 'none', borderRadius: '50%', background: color }}>
+      <span style={{ position: 'relative', width: 22, height: 22, flex: 'none', borderRadius: '50%', background: safeRoleColor(color) ?? undefined }}>
         {powers.recolour && (
           <input
             type="color"

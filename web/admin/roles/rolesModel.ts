@@ -3,6 +3,7 @@
 // changed under an open edit.
 
 import type { BaseRoleName } from '../../foundation/overlay/MenuOption';
+import { roleColorOr } from '../../foundation/schemas/roleColor';
 import { normalizeRoleDisplay } from '../../foundation/store/appStore';
 import type { Role, RoleDisplay } from '../../foundation/store/types';
 import { builtInRoleOrder, fixedRoleName, outranks, roleNameProblem, type RoleViewer } from './roleOrder';
@@ -32,7 +33,7 @@ export function readEditableRole(value: unknown): EditableRole | null {
   return {
     id,
     name: typeof value.name === 'string' ? value.name : '',
-    color: typeof value.color === 'string' && value.color !== '' ? value.color : DEFAULT_ROLE_COLOR,
+    color: roleColorOr(value.color, DEFAULT_ROLE_COLOR),
     isBuiltIn: value.isBuiltIn === true,
     display: normalizeRoleDisplay(value.display),
     permissions: Array.isArray(value.permissions) ? value.permissions.filter((p): p is string => typeof p === 'string') : [],

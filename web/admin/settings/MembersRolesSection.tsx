@@ -19,6 +19,7 @@ import {
   type ListedMember,
   type ListedRole,
 } from './membersRolesModel';
+import { safeRoleColor } from '../../foundation/schemas/roleColor';
 
 export const MEMBERS_TEXTS = {
   heading: 'Members & Roles',
@@ -190,7 +191,7 @@ export function MemberRoleRow({ member, roles, serverUrl, menuOpen, onToggleMenu
                     }}
                     style={{ display: 'flex', alignItems: 'center', gap: 8, padding: 6, fontSize: 13, cursor: 'pointer' }}
                   >
-                    <span style={{ width: 10, height: 10, borderRadius: '50%', background: role.color }} />
+                    <span style={{ width: 10, height: 10, borderRadius: '50%', background: safeRoleColor(role.color) ?? undefined }} />
                     {role.name}
                   </div>
                 ))
@@ -213,7 +214,8 @@ export function MemberRoleRow({ member, roles, serverUrl, menuOpen, onToggleMenu
   );
 }
 
-export function RoleChip({ label, color, onRemove }: { label: string; color: string; onRemove?: () => void }) {
+export function RoleChip({ label, color: given, onRemove }: { label: string; color: string; onRemove?: () => void }) {
+  const color = safeRoleColor(given) ?? COLOR.muted;
   return (
     <span
       style={{

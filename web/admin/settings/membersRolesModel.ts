@@ -1,5 +1,7 @@
 // The member and role lists of the "Members & Roles" section and the changes an assignment makes.
 
+import { roleColorOr } from '../../foundation/schemas/roleColor';
+
 export interface RoleRef {
   id: string;
   name: string;
@@ -27,7 +29,7 @@ function records(list: readonly unknown[]): Record<string, unknown>[] {
 
 function readRoleRef(r: Record<string, unknown>): RoleRef | null {
   if (typeof r.id !== 'string') return null;
-  return { id: r.id, name: typeof r.name === 'string' ? r.name : r.id, color: typeof r.color === 'string' ? r.color : DEFAULT_ROLE_COLOR };
+  return { id: r.id, name: typeof r.name === 'string' ? r.name : r.id, color: roleColorOr(r.color, DEFAULT_ROLE_COLOR) };
 }
 
 export function readRoles(list: readonly unknown[]): ListedRole[] {

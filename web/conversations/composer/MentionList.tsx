@@ -8,6 +8,7 @@ import './composer.css';
 import { MENTION_LIST_MAX_HEIGHT, MENTION_ROW_HEIGHT, scrollTopShowing, visibleRowRange } from './mentionListWindow';
 import type { MentionSuggestion } from './mentionSuggestions';
 import { Isolate } from '../../foundation/shell/Isolate';
+import { safeRoleColor } from '../../foundation/schemas/roleColor';
 
 export interface MentionListProps {
   rows: readonly MentionSuggestion[];
@@ -76,7 +77,7 @@ function MentionRowContent({ row }: { row: MentionSuggestion }) {
     case 'role':
       return (
         <>
-          <span style={{ width: 10, height: 10, borderRadius: '50%', background: row.color, flexShrink: 0 }} />
+          <span style={{ width: 10, height: 10, borderRadius: '50%', background: safeRoleColor(row.color) ?? undefined, flexShrink: 0 }} />
           <span>
             <Isolate>{row.label}</Isolate>
           </span>

@@ -20,6 +20,7 @@ import {
   rowsToDraw,
   type MemberPaneLayout,
 } from './memberPaneLayout';
+import { safeRoleColor } from '../../foundation/schemas/roleColor';
 
 export const MEMBER_PANE_WIDTH = 240;
 
@@ -40,7 +41,7 @@ interface GroupHeaderProps {
 
 const GroupHeader = memo(function GroupHeader({ groupKey, label, count, color, first }: GroupHeaderProps) {
   return (
-    <div className="member-pane-header" data-member-group={groupKey} data-first={first || undefined} style={{ color: color ?? COLOR.muted }}>
+    <div className="member-pane-header" data-member-group={groupKey} data-first={first || undefined} style={{ color: safeRoleColor(color) ?? COLOR.muted }}>
       <Isolate>{label}</Isolate>
       {` — ${count}`}
     </div>

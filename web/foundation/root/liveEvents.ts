@@ -3,6 +3,7 @@
 // The server is trusted with shapes no more than elsewhere: a field of the wrong kind reads as
 // missing.
 
+import { roleColorOr, safeRoleColor } from '../schemas/roleColor';
 import { normalizeRoleDisplay } from '../store/appStore';
 import { STORE_LIMITS } from '../store/limits';
 import type { Channel, ChannelGroup, PresenceStatus, Role, ServerEntry, ServerMember } from '../store/types';
@@ -128,7 +129,7 @@ function customRolesOf(value: unknown): ServerMember['customRoles'] {
   return value.filter(isRecord).map((role) => ({
     id: String(role.id ?? ''),
     name: String(role.name ?? ''),
-    color: String(role.color ?? ''),
+    color: safeRoleColor(role.color) ?? '',
   }));
 }
 
@@ -137,7 +138,7 @@ export function roleOf(value: Loose): Role {
   return {
     id: String(value.id ?? ''),
     name: String(value.name ?? ''),
-    color: text(value.color) ?? '#5865f2',
+    color: roleColorOr(value.color, '#5865f2'),
     isBuiltIn: value.isBuiltIn === true,
     display: normalizeRoleDisplay(value.display),
   };

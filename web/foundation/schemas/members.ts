@@ -6,6 +6,7 @@
 import * as v from 'valibot';
 import type { ServerMember } from '../store/types';
 import { fittingList, looseRecord, repairable, strictRecord, wellFormedText, withoutUndefined } from './boundary';
+import { safeRoleColor } from './roleColor';
 
 const when = v.union([v.string(), v.number(), v.null()]);
 
@@ -16,7 +17,7 @@ export const customRoleSchema = v.pipe(
     name: v.string(),
     color: repairable(v.string()),
   }),
-  v.transform((role) => ({ id: String(role.id), name: role.name, color: role.color ?? '' })),
+  v.transform((role) => ({ id: String(role.id), name: role.name, color: safeRoleColor(role.color) ?? '' })),
 );
 
 export const customRolesSchema = fittingList(customRoleSchema, 'a member\'s custom roles');
@@ -59,7 +60,9 @@ export const storedMemberSchema = v.pipe(
     avatarUrl: v.optional(v.string()),
     role: v.string(),
     joinedAt: v.optional(when),
-    customRoles: v.array(strictRecord({ id: v.string(), name: v.string(), color: v.string() })),
+    customRoles: v.array(
+      strictRecord({ id: v.string(), name: v.string(), color: v.pipe(v.string(), v.transform((color) => safeRoleColor(color) ?? '')) }),
+    ),
     voiceBanned: v.boolean(),
     chatBanned: v.boolean(),
     timedOut: v.boolean(),

@@ -4,6 +4,10 @@
 import * as v from 'valibot';
 import type { ChannelReadState, CustomEmoji, PresenceStatus } from '../store/types';
 import { finiteNumber, fittingList, fittingMap, looseRecord, repairable, withoutUndefined } from './boundary';
+import { safeRoleColor } from './roleColor';
+
+/** A role colour that may reach a style; any other text is left out like a field of the wrong kind. */
+export const roleColorText = v.pipe(v.string(), v.check((color) => safeRoleColor(color) !== null, 'a #rrggbb colour'));
 
 export const presenceStatusSchema = v.picklist(['online', 'offline', 'away', 'do_not_disturb', 'invisible']);
 
@@ -11,7 +15,7 @@ export const presenceStatusSchema = v.picklist(['online', 'offline', 'away', 'do
 export const roleRecordSchema = looseRecord({
   id: v.union([v.string(), v.number()]),
   name: v.string(),
-  color: repairable(v.string()),
+  color: repairable(roleColorText),
   isBuiltIn: repairable(v.boolean()),
   display: repairable(v.string()),
 });

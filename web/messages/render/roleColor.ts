@@ -1,11 +1,8 @@
-// Role colours come from the server; only a plain "#rrggbb" ever reaches a style.
+// Role colours in message content: only a plain "#rrggbb" ever reaches a style.
 
-const HEX_COLOR = /^#[0-9a-fA-F]{6}$/;
+import { safeRoleColor } from '../../foundation/schemas/roleColor';
 
-/** The colour when it is exactly "#" and six hexadecimal digits, else null. */
-export function safeRoleColor(color: unknown): string | null {
-  return typeof color === 'string' && HEX_COLOR.test(color) ? color : null;
-}
+export { safeRoleColor };
 
 /** The colour of the server's role of that name (letter case ignored), when it is safe. */
 export function roleMentionColor(roles: readonly { name: string; color: string }[], name: string): string | null {

@@ -3,7 +3,9 @@
 
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { formatAuditEntry, type AuditEntry } from '../../admin/audit/auditFormat';
+import { AuditText } from '../../admin/audit/AuditText';
 import { LoadFailed, localDateTime, Spinner } from '../../admin/common/AdminBits';
+import { Isolate } from '../../foundation/shell/Isolate';
 import { COLOR } from '../../messages/theme';
 import { formatFileSize, HISTORY_LIST, historyQuery, MEDIA_LIST, mediaQuery, mergeAllRows, MESSAGES_LIST, messagesQuery, shortKey, type AllRow, type LogMediaEntry, type LogMessageEntry } from './logModel';
 import type { TabProps } from './LogTabs';
@@ -29,6 +31,24 @@ export function allRowText(row: AllRow): string {
       return `#${row.entry.channelId} · ${shortKey(row.entry.senderId, 8)}: ${row.entry.content}`;
     default:
       return `${shortKey(row.entry.uploaderKey, 8)} uploaded ${row.entry.url} (${formatFileSize(row.entry.sizeBytes)})`;
+  }
+}
+
+/** A row's line as drawn: names and message text others chose in their own isolated boxes. */
+function AllRowLine({ row }: { row: AllRow }) {
+  switch (row.kind) {
+    case 'activity':
+      return <AuditText entry={row.entry} />;
+    case 'message':
+      return (
+        <>
+          #<Isolate>{row.entry.channelId}</Isolate>
+          {` · ${shortKey(row.entry.senderId, 8)}: `}
+          <Isolate>{row.entry.content}</Isolate>
+        </>
+      );
+    default:
+      return <>{allRowText(row)}</>;
   }
 }
 
@@ -73,7 +93,9 @@ export function AllTab({ serverUrl, scope }: TabProps) {
           style={{ display: 'flex', gap: 12, alignItems: 'center', padding: '6px 0', borderBottom: `1px solid ${COLOR.border}`, fontSize: 14 }}
         >
           <span style={{ width: 64, flexShrink: 0, color: COLOR.muted, fontSize: 12 }}>{row.kind}</span>
-          <span style={{ flex: 1, minWidth: 0, overflow: 'hidden', textOverflow: 'ellipsis', whiteSpace: 'nowrap' }}>{allRowText(row)}</span>
+          <span style={{ flex: 1, minWidth: 0, overflow: 'hidden', textOverflow: 'ellipsis', whiteSpace: 'nowrap' }}>
+            <AllRowLine row={row} />
+          </span>
           <span style={{ color: COLOR.muted, whiteSpace: 'nowrap', fontSize: 12 }}>{localDateTime(row.time)}</span>
         </div>
       ))}

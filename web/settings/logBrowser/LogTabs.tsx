@@ -1,7 +1,8 @@
 // The three paged tabs: the audit timeline, every channel message and the uploaded files.
 
 import { useMemo, useState, type ReactNode } from 'react';
-import { formatAuditEntry, type AuditEntry } from '../../admin/audit/auditFormat';
+import type { AuditEntry } from '../../admin/audit/auditFormat';
+import { AuditText } from '../../admin/audit/AuditText';
 import { BUTTON_STYLE, LoadFailed, localDateTime, Spinner } from '../../admin/common/AdminBits';
 import { Dialog } from '../../foundation/overlay/Dialog';
 import { AuthedImage } from '../../messages/media/AuthedImage';
@@ -62,7 +63,7 @@ export function TimelineTab({ serverUrl, scope }: TabProps) {
         <div role="list">
           {rows.map((entry) => (
             <div key={entry.id} role="listitem" data-log-row="activity" data-row-id={entry.id} style={ROW}>
-              <span style={{ flex: 1, minWidth: 0, overflowWrap: 'anywhere' }}>{formatAuditEntry(entry)}</span>
+              <span style={{ flex: 1, minWidth: 0, overflowWrap: 'anywhere' }}><AuditText entry={entry} /></span>
               <span style={{ color: COLOR.muted, whiteSpace: 'nowrap', fontSize: 12 }}>{localDateTime(entry.timestamp)}</span>
             </div>
           ))}
