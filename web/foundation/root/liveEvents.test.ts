@@ -124,8 +124,8 @@ describe('liveEventActions', () => {
     { name: 'PROFILE_UPDATED without a key', event: { type: 'PROFILE_UPDATED' }, expected: [] },
     {
       name: 'MEMBER_ROLES_UPDATED for another member',
-      event: { type: 'MEMBER_ROLES_UPDATED', publicKey: 'k', customRoles: [{ id: 'r', name: 'R', color: '#fff', extra: 1 }] },
-      expected: [{ kind: 'setMemberCustomRoles', publicKey: 'k', customRoles: [{ id: 'r', name: 'R', color: '#fff' }] }],
+      event: { type: 'MEMBER_ROLES_UPDATED', publicKey: 'k', customRoles: [{ id: 'r', name: 'R', color: '#ffffff', extra: 1 }] },
+      expected: [{ kind: 'setMemberCustomRoles', publicKey: 'k', customRoles: [{ id: 'r', name: 'R', color: '#ffffff' }] }],
     },
     {
       name: 'MEMBER_ROLES_UPDATED for the user reloads permissions',

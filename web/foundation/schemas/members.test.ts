@@ -40,8 +40,8 @@ describe('membersFromAnswer', () => {
     ],
     [
       'junk custom roles are dropped',
-      [{ ...ROW, customRoles: [null, { id: 3, name: 'Mods', color: '#f00' }, { id: {}, name: 'x' }, 'admin'] }],
-      [{ ...MEMBER, customRoles: [{ id: '3', name: 'Mods', color: '#f00' }] }],
+      [{ ...ROW, customRoles: [null, { id: 3, name: 'Mods', color: '#ff0000' }, { id: {}, name: 'x' }, 'admin'] }],
+      [{ ...MEMBER, customRoles: [{ id: '3', name: 'Mods', color: '#ff0000' }] }],
     ],
     ['custom roles that are no list read as none', [{ ...ROW, customRoles: { id: 1 } }], [MEMBER]],
     ['a timeout time that is no text reads as none', [{ ...ROW, timedOut: true, timeoutUntil: { at: 1 } }], [{ ...MEMBER, timedOut: true }]],

@@ -96,8 +96,8 @@ describe('checkSocketMessage', () => {
     ],
     [
       'MEMBER_ROLES_UPDATED with junk roles',
-      { type: 'MEMBER_ROLES_UPDATED', publicKey: 'k', customRoles: [null, { id: 3, name: 'A', color: '#fff' }] },
-      { type: 'MEMBER_ROLES_UPDATED', publicKey: 'k', customRoles: [{ id: '3', name: 'A', color: '#fff' }] },
+      { type: 'MEMBER_ROLES_UPDATED', publicKey: 'k', customRoles: [null, { id: 3, name: 'A', color: '#ffffff' }] },
+      { type: 'MEMBER_ROLES_UPDATED', publicKey: 'k', customRoles: [{ id: '3', name: 'A', color: '#ffffff' }] },
     ],
     ['FRIEND_REQUEST_RECEIVED with an object id', { type: 'FRIEND_REQUEST_RECEIVED', id: {}, requesterId: 'a', requesterUsername: 'A', createdAt: 't' }, null],
     [
