@@ -20,6 +20,7 @@ import { useAppStore } from '../store/appStore';
 import { hydrateCache, writeCache } from '../store/cache';
 import { path, query } from '../urlPath';
 import { channelsCacheKey, checkMembersCache, membersCacheKey, parseChannelsCache, type CachedChannels } from './serverCaches';
+import { boundedAnswer, DEFAULT_ANSWER_LIMIT } from '../session/answerLimits';
 
 /** The answer when it fits the schema, else null (logged). */
 function fitting<S extends v.GenericSchema>(schema: S, answer: unknown, where: string): v.InferOutput<S> | null {
@@ -98,7 +99,7 @@ export async function loadChannelGroups(serverUrl: string, myPublicKey: string):
 
 /** The server's public description, which needs no session. */
 export async function loadGifFlag(serverUrl: string): Promise<void> {
-  const response = await fetch(`${serverUrl}/`);
+  const response = boundedAnswer(await fetch(`${serverUrl}/`), DEFAULT_ANSWER_LIMIT, `GET / of ${serverUrl}`);
   if (!response.ok) return;
   const answer = fitting(serverDescriptionSchema, await response.json(), `GET / of ${serverUrl}`);
   if (answer) useAppStore.getState().setGifEnabled(serverUrl, answer.gifEnabled === true);

@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { SOCKET_MESSAGE_MAX_CHARS } from '../session/answerLimits';
 import { checkSocketMessage } from './socketEvents';
 
 const check = (message: unknown) => checkSocketMessage(typeof message === 'string' ? message : JSON.stringify(message), 'https://x');
@@ -33,6 +34,20 @@ describe('checkSocketMessage', () => {
     ['no type', { channelId: 'general' }],
   ])('drops %s', (_name, message) => {
     expect(check(message)).toBeNull();
+  });
+
+  it('refuses a message longer than its limit before parsing it, and logs it', () => {
+    const error = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    const parse = vi.spyOn(JSON, 'parse');
+    const padded = (length: number) => {
+      const text = JSON.stringify(MESSAGE);
+      return `${text.slice(0, -1)}${' '.repeat(length - text.length)}}`;
+    };
+    expect(check(padded(SOCKET_MESSAGE_MAX_CHARS))).toEqual(MESSAGE);
+    parse.mockClear();
+    expect(check(padded(SOCKET_MESSAGE_MAX_CHARS + 1))).toBeNull();
+    expect(parse).not.toHaveBeenCalled();
+    expect(error).toHaveBeenCalledTimes(1);
   });
 
   it('passes a type it does not know on as it is', () => {

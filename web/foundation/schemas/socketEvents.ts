@@ -4,6 +4,7 @@
 // not know is passed on as it is: every subscriber ignores it.
 
 import * as v from 'valibot';
+import { SOCKET_MESSAGE_MAX_CHARS } from '../session/answerLimits';
 import type { ServerSocketEvent } from '../session/socketMessages';
 import { channelGroupPatchSchema, channelGroupSchema, channelPatchSchema, channelSchema } from './channels';
 import { customRolesSchema, joinedMemberSchema } from './members';
@@ -101,6 +102,10 @@ const EVENT_SCHEMAS: Readonly<Record<string, AnySchema>> = {
  */
 export function checkSocketMessage(data: unknown, where: string): ServerSocketEvent | null {
   if (typeof data !== 'string') return null;
+  if (data.length > SOCKET_MESSAGE_MAX_CHARS) {
+    console.error(`Refused a socket message from ${where}: it is longer than ${SOCKET_MESSAGE_MAX_CHARS} characters`);
+    return null;
+  }
   let value: unknown;
   try {
     value = JSON.parse(data);

@@ -5,6 +5,7 @@ import { fit } from '../schemas/boundary';
 import { joinAnswerSchema } from '../schemas/join';
 import { signJoinRequest } from '../identity/identityCrypto';
 import type { Identity } from '../store/types';
+import { boundedAnswer, DEFAULT_ANSWER_LIMIT } from '../session/answerLimits';
 
 export interface JoinRequest {
   publicKey: string;
@@ -82,11 +83,12 @@ export async function sendJoinRequest(serverUrl: string, identity: JoinIdentity,
   let response: Response;
   try {
     const request = await buildJoinRequest(identity, ownerToken);
-    response = await fetch(`${serverUrl}/join`, {
+    const answered = await fetch(`${serverUrl}/join`, {
       method: 'POST',
       headers: { 'Content-Type': 'application/json' },
       body: JSON.stringify(request),
     });
+    response = boundedAnswer(answered, DEFAULT_ANSWER_LIMIT, `POST /join of ${serverUrl}`);
   } catch {
     return { kind: 'network' };
   }

@@ -4,6 +4,7 @@
 // them and hands new ones back.
 
 import { isSecureOrLocalUrl } from '../addressRules';
+import { answerLimitFor, boundedAnswer } from './answerLimits';
 import { LOGIN_CHALLENGE_REFUSED, looksLikeOtherSignedText } from './loginChallenge';
 import { clearLoginProblem, reportLoginProblem } from './loginProblems';
 import { isStorableSessionToken, LOGIN_TOKEN_TOO_LONG } from './sessionTokenLimit';
@@ -99,12 +100,13 @@ function requireField(response: Response, body: Record<string, unknown>, field: 
   throw new Error(nonEmptyText(body.error) ?? fallback);
 }
 
-function postJson(url: string, body: unknown): Promise<Response> {
-  return fetch(url, {
+async function postJson(serverUrl: string, path: string, body: unknown): Promise<Response> {
+  const response = await fetch(`${serverUrl}${path}`, {
     method: 'POST',
     headers: { 'Content-Type': 'application/json' },
     body: JSON.stringify(body),
   });
+  return boundedAnswer(response, answerLimitFor(path), `POST ${path} of ${serverUrl}`);
 }
 
 /** A full challenge login; stores the new token and returns it. */
@@ -112,7 +114,7 @@ export async function authenticate(serverUrl: string): Promise<string> {
   const config = getApiClientConfig();
   assertSecureServer(serverUrl);
 
-  const challengeResponse = await postJson(`${serverUrl}/auth/challenge`, { publicKey: config.publicKey });
+  const challengeResponse = await postJson(serverUrl, '/auth/challenge', { publicKey: config.publicKey });
   const challenge = requireField(challengeResponse, await loginAnswer(challengeResponse), 'challenge', LOGIN_NO_CHALLENGE);
   if (looksLikeOtherSignedText(challenge)) {
     console.warn(`${serverUrl} sent a login challenge shaped like another signed message; not signing it`);
@@ -120,7 +122,7 @@ export async function authenticate(serverUrl: string): Promise<string> {
   }
 
   const signature = await config.signChallenge(challenge);
-  const verifyResponse = await postJson(`${serverUrl}/auth/verify`, { publicKey: config.publicKey, signature });
+  const verifyResponse = await postJson(serverUrl, '/auth/verify', { publicKey: config.publicKey, signature });
   const token = requireField(verifyResponse, await loginAnswer(verifyResponse), 'token', LOGIN_NO_TOKEN);
   if (!isStorableSessionToken(token)) {
     // Kept, it would make the credential entry too large to save for every other server too.
@@ -151,9 +153,9 @@ function requestHeaders(init: RequestInit, token: string): Headers {
 }
 
 /**
- * Sends a request to the server with its session token. Any answer but 401 is returned as it is;
- * a 401 triggers one re-login shared by every request of that server that meets it, and the
- * request is repeated once with the new token.
+ * Sends a request to the server with its session token. Any answer but 401 is returned, to be read
+ * no further than its path's byte limit (answerLimits.ts); a 401 triggers one re-login shared by
+ * every request of that server that meets it, and the request is repeated once with the new token.
  */
 export async function authedFetch(serverUrl: string, path: string, init: RequestInit = {}): Promise<Response> {
   const config = getApiClientConfig();
@@ -163,12 +165,14 @@ export async function authedFetch(serverUrl: string, path: string, init: Request
   if (!token) throw new Error(noSessionTokenText(serverUrl));
 
   const send = (bearer: string) => fetch(`${serverUrl}${path}`, { ...init, headers: requestHeaders(init, bearer) });
+  const bounded = (response: Response) =>
+    boundedAnswer(response, answerLimitFor(path), `${(init.method ?? 'GET').toUpperCase()} ${path.split('?', 1)[0]} of ${serverUrl}`);
 
   const response = await send(token);
-  if (response.status !== 401) return response;
+  if (response.status !== 401) return bounded(response);
 
   const running = reLogins.get(serverUrl);
-  if (running) return send(await running);
+  if (running) return bounded(await send(await running));
 
   let fresh: string;
   try {
@@ -177,5 +181,5 @@ export async function authedFetch(serverUrl: string, path: string, init: Request
     config.onSessionExpired(serverUrl);
     throw error;
   }
-  return send(fresh);
+  return bounded(await send(fresh));
 }

@@ -3,6 +3,7 @@
 // answer, or the failure, is kept for later cards.
 
 import { ByteLru } from './byteLru';
+import { boundedAnswer, DEFAULT_ANSWER_LIMIT } from '../../foundation/session/answerLimits';
 
 /**
  * What a link card shows of its item: the title and thumbnail, and for a video its author ("" and
@@ -116,11 +117,12 @@ export class PreviewLookups<P extends EmbedPreview = EmbedPreview> {
     const timer = setTimeout(() => controller.abort(), this.timeoutMs);
     try {
       // A plain request: no cookies, no credentials, no referrer.
-      const response = await fetchImpl(url, {
+      const answered = await fetchImpl(url, {
         signal: controller.signal,
         credentials: 'omit',
         referrerPolicy: 'no-referrer',
       });
+      const response = boundedAnswer(answered, DEFAULT_ANSWER_LIMIT, `GET ${url.split('?', 1)[0]}`);
       if (!response.ok) return null;
       return this.read(await response.json());
     } catch {
