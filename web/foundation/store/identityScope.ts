@@ -1,6 +1,6 @@
 import type { StoreApi } from 'zustand';
 import { PERSISTED_KEYS, useAppStore, type AppState } from './appStore';
-import { readCacheSync, writeCache } from './cache';
+import { readCacheSync, removeCache, writeCache } from './cache';
 
 /** Public key of the identity the unscoped caches below belong to. */
 const CACHE_OWNER_KEY = 'cache-owner';
@@ -21,11 +21,8 @@ function storage(): Storage | null {
 }
 
 function tryRemove(key: string): void {
-  try {
-    storage()?.removeItem(key);
-  } catch {
-    // Best effort: the in-memory store is reset regardless.
-  }
+  // Best effort: the in-memory store is reset regardless.
+  removeCache(key);
 }
 
 function dmHistoryKeys(): string[] {
