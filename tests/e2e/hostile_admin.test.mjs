@@ -1,7 +1,8 @@
 // What a hostile chat server can put into the administration views, in the real program: role
 // colours that are CSS of their own (url(...)) never reach a style, so the window fetches nothing
-// from them; names with a right-to-left override in the audit log and the Log Browser are drawn
-// isolated, so they cannot reorder the words of the line around them.
+// from them; ten thousand roles are drawn a screenful at a time; names with a right-to-left
+// override in the audit log and the Log Browser are drawn isolated, so they cannot reorder the
+// words of the line around them; a message of a megabyte in the Log Browser is drawn cut.
 import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
 import { after, before, describe, it } from 'node:test';
@@ -111,13 +112,44 @@ describe('a hostile server in the administration views', () => {
     assert.deepEqual(outside.requests, ['/probe.png'], 'nothing but the probe was asked of the outside listener');
   });
 
+  it('the Roles section with ten thousand roles draws only the rows in view', async () => {
+    await server.clearScripts();
+    const roles = [
+      { id: 'owner', name: 'Owner', color: '#f1c40f', isBuiltIn: true, display: 'hoist', permissions: [] },
+      ...Array.from({ length: 10_000 }, (_, i) => ({ id: `r${i}`, name: `Role ${i}`, color: '#336699', display: 'none', permissions: [] })),
+      { id: 'member', name: 'Member', color: '#99aab5', isBuiltIn: true, display: 'none', permissions: [] },
+    ];
+    await server.script({ method: 'GET', path: '/roles', status: 200, body: roles });
+    await clickText(session(), '[data-settings-nav]', 'Audit Log');
+    await clickText(session(), '[data-settings-nav]', 'Roles');
+    const drawn = await waitFor(
+      () =>
+        session().executeScript(
+          `const list = document.querySelector('[data-role-list]');
+           return list && list.querySelector('[data-role-row="r0"]') ? { rows: list.querySelectorAll('[data-role-row]').length, height: list.scrollHeight } : null;`,
+        ),
+      { timeoutMs: 30_000, what: 'the role list' },
+    );
+    assert.ok(drawn.rows <= 20, `${drawn.rows} rows mounted`);
+    assert.ok(drawn.height >= 10_002 * 30, `the list is ${drawn.height} px tall`);
+    await session().executeScript(`const list = document.querySelector('[data-role-list]'); list.scrollTop = list.scrollHeight;`);
+    await waitFor(() => session().executeScript(`return !!document.querySelector('[data-role-list] [data-role-row="member"]');`), { what: 'the last rows after scrolling' });
+  });
+
   it('the audit log draws a name with a direction override isolated from the words around it', async () => {
     await clickText(session(), '[data-settings-nav]', 'Audit Log');
     const drawn = await waitFor(() => drawnName(session(), '[data-audit-entry]', EVIL, ' kicked Robin'), { timeoutMs: 15_000, what: 'the kick entry' });
     assert.deepEqual(drawn, [{ tag: 'bdi', unicodeBidi: 'isolate' }]);
   });
 
-  it("the Log Browser's All and Timeline tabs draw it isolated too", async () => {
+  it("the Log Browser's All and Timeline tabs draw it isolated too; a message of a megabyte is drawn cut", async () => {
+    await server.script({
+      method: 'GET',
+      path: '/log-browser/messages',
+      status: 200,
+      times: null,
+      body: [{ id: 1, channelId: 'general', senderId: bob.publicKey, content: 'word '.repeat(200_000), timestamp: at(2) }],
+    });
     await clickText(session(), '[data-audit-log] button', 'Open Log Browser');
     await switchToLabel(session(), 'logbrowser');
     const inAll = await waitFor(() => drawnName(session(), '[data-log-row="activity"]', EVIL, ' kicked Robin'), { timeoutMs: 30_000, what: 'the All tab' });
@@ -128,6 +160,14 @@ describe('a hostile server in the administration views', () => {
       { timeoutMs: 15_000, what: 'the Timeline tab' },
     );
     assert.deepEqual(inTimeline, [{ tag: 'bdi', unicodeBidi: 'isolate' }]);
+    await clickText(session(), '[data-log-tab]', 'Messages');
+    const line = await waitFor(
+      () => session().executeScript(`return document.querySelector('[data-log-tab="messages"]')?.getAttribute('aria-pressed') === 'true' ? (document.querySelector('[data-log-row="message"]')?.textContent ?? null) : null;`),
+      { timeoutMs: 15_000, what: 'the Messages tab' },
+    );
+    assert.ok(line.endsWith('… 996,000 more characters not shown'), line.slice(-80));
+    assert.ok(line.length < 4_200, `${line.length} characters drawn`);
+    await server.clearScripts();
     await switchToLabel(session(), 'main');
   });
 });

@@ -1,14 +1,16 @@
 // What a hostile chat server can put into a channel, in the real program: a message that claims to
 // be the user's own unsent copy is just a message (no Retry that would sign the server's text),
 // the server cannot rewrite an unsent copy before the user retries it, and a retry signs what the
-// user wrote, for that channel, at the time of the retry.
+// user wrote, for that channel, at the time of the retry. A message of a megabyte is drawn cut,
+// also from the local cache after a restart, ten thousand reactions are summed up, and a history
+// page cannot make one message count twice.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
 import { startChatServer } from './lib/chatServer.mjs';
 import { clearCredential, makeKeys } from './lib/identityFixtures.mjs';
 import { Peer } from './lib/peer.mjs';
-import { startWithIdentity, stopApp } from './lib/profiles.mjs';
+import { startProgram, startWithIdentity, stopApp } from './lib/profiles.mjs';
 import { clickText, inPage } from './lib/vostral.mjs';
 import { waitFor } from './lib/webdriver.mjs';
 
@@ -124,5 +126,74 @@ describe('a hostile server in a channel', () => {
     assert.equal(accepted.content, 'my own words');
     assert.equal(accepted.roomId, 'general');
     assert.ok(Date.parse(accepted.timestamp) > Date.parse(refused.body.timestamp), `${accepted.timestamp} after ${refused.body.timestamp}`);
+  });
+
+  it('a message of a megabyte is drawn cut with a note, and only its bounded start is read as Markdown', async () => {
+    const huge = message(`*first*\n${'*a* '.repeat(262_144)}`);
+    assert.equal(await chat.emit(huge, keys.publicKey), 1);
+    const drawn = await waitFor(
+      () =>
+        session().executeScript(
+          `const row = document.getElementById('message-row-' + arguments[0]);
+           if (!row) return null;
+           const content = row.querySelector('[data-message-content]');
+           return { length: content.textContent.length, note: content.querySelector('[data-content-cut]')?.textContent ?? null, emphasis: [...content.querySelectorAll('em')].map((em) => em.textContent) };`,
+          [huge.id],
+        ),
+      { timeoutMs: 30_000, what: 'the huge message drawn' },
+    );
+    assert.equal(drawn.note, '… 1,044,584 more characters not shown');
+    assert.ok(drawn.length < 4_100, `${drawn.length} characters drawn`);
+    assert.deepEqual(drawn.emphasis, ['first']);
+  });
+
+  it('a message with ten thousand reactions draws twenty chips and sums up the rest', async () => {
+    const reactions = Array.from({ length: 10_000 }, (_, i) => ({ emoji: `e${i}`, count: 1, users: [ann.publicKey] }));
+    const many = message('react to me', { reactions });
+    assert.equal(await chat.emit(many, keys.publicKey), 1);
+    const bar = await waitFor(
+      () =>
+        session().executeScript(
+          `const row = document.getElementById('message-row-' + arguments[0]);
+           return row ? { chips: row.querySelectorAll('[data-reaction]').length, more: row.querySelector('[data-reactions-more]')?.textContent ?? null } : null;`,
+          [many.id],
+        ),
+      { timeoutMs: 30_000, what: 'the reactions drawn' },
+    );
+    assert.deepEqual(bar, { chips: 20, more: '+80 more' });
+  });
+
+  it('a history page that lists a message twice keeps it once', async () => {
+    const row = (id, content) => ({ id, roomId: 'elsewhere', senderId: ann.publicKey, senderName: 'Ann', content, timestamp: new Date(Date.UTC(2026, 0, 1, 0, 0, id)).toISOString() });
+    await chat.script({ method: 'GET', path: '/chat-history', status: 200, times: null, body: [row(1, 'one'), row(2, 'two'), row(2, 'two again'), row(3, 'three')] });
+    const [status, error] = await inPage(session(), `T.root().selectChannel('elsewhere');`);
+    assert.equal(status, 'ok', error);
+    const held = await waitFor(
+      async () => {
+        const list = await session().executeScript(
+          `return (window.__VOSTRAL_TEST__.useAppStore.getState().messageCache[arguments[0]]?.messages ?? []).map((m) => m.id + ':' + m.content);`,
+          [`${chat.url}::elsewhere`],
+        );
+        return list.length >= 3 ? list : null;
+      },
+      { timeoutMs: 15_000, what: 'the page in the store' },
+    );
+    assert.deepEqual(held, ['1:one', '2:two', '3:three']);
+    await chat.clearScripts();
+    const [back, backError] = await inPage(session(), `T.root().selectChannel('general');`);
+    assert.equal(back, 'ok', backError);
+  });
+
+  it('after a restart the megabyte message, read from the local cache, is drawn cut again', async () => {
+    const { profile } = app;
+    await stopApp(app);
+    app = await startProgram(profile);
+    const [status, error] = await inPage(session(), `T.root().selectChannel('general');`);
+    assert.equal(status, 'ok', error);
+    const note = await waitFor(
+      () => session().executeScript(`return [...document.querySelectorAll('[data-content-cut]')].map((n) => n.textContent);`).then((notes) => (notes.length > 0 ? notes : null)),
+      { timeoutMs: 30_000, what: 'the cut message after the restart' },
+    );
+    assert.deepEqual(note, ['… 1,044,584 more characters not shown']);
   });
 });

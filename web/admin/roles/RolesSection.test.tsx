@@ -5,6 +5,7 @@ import { json, resetStore } from '../../foundation/testing/rootTestKit';
 import { useTestRoot } from '../../foundation/testing/testRoot';
 import { useAppStore } from '../../foundation/store/appStore';
 import { ROLE_DETAIL_TEXTS } from './RoleDetails';
+import { ROLE_ROW_HEIGHT } from './roleListWindow';
 import { ROLE_ROW_TEXTS } from './RoleRow';
 import { ROLE_NAME_TEXTS } from './roleOrder';
 import { ROLES_TEXTS as T, RolesSection } from './RolesSection';
@@ -157,6 +158,21 @@ describe('RolesSection', () => {
     expect(view.container.querySelector('[data-roles-stale]')).toBeNull();
     expect(rowIds()).toEqual(['owner', 'mods', 'new', 'member']);
     expect(save().disabled).toBe(false);
+  });
+
+  it('with ten thousand roles draws only the rows in view, and the others as the list scrolls; the save sends them all', async () => {
+    const many = Array.from({ length: 10_000 }, (_, i) => ({ ...MODS, id: `r${i}`, name: `Role ${i}` }));
+    roles = [OWNER, ...many, MEMBER];
+    await show();
+    expect(rows().length).toBeLessThanOrEqual(20);
+    expect(rowIds().slice(0, 2)).toEqual(['owner', 'r0']);
+    const list = view.container.querySelector<HTMLElement>('[data-role-list]')!;
+    list.scrollTop = 5_000 * ROLE_ROW_HEIGHT;
+    await acting(() => list.dispatchEvent(new Event('scroll')));
+    expect(rowIds()).toContain('r5000');
+    expect(rows().length).toBeLessThanOrEqual(20);
+    await acting(() => save().click());
+    expect(puts[0]).toHaveLength(10_002);
   });
 
   it('dragging a role by its grip moves it, never onto Owner\'s or Member\'s place', async () => {

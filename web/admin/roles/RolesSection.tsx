@@ -1,7 +1,7 @@
 // The "Roles" section of the server settings dialog: the server's roles in order, edited in a
 // working list that reaches the server only with "Save Changes". When the server's roles change
 // elsewhere while the section is open, the edit is based on an old list: the section says so and
-// saves nothing until the admin reloads.
+// saves nothing until the admin reloads. The list draws only the rows in view (roleListWindow.ts).
 
 import { IconPlus } from '@tabler/icons-react';
 import { useCallback, useEffect, useRef, useState, type PointerEvent as ReactPointerEvent } from 'react';
@@ -10,6 +10,7 @@ import { COLOR } from '../../messages/theme';
 import { BUTTON_STYLE, Spinner } from '../common/AdminBits';
 import { useNotice } from '../common/useNotice';
 import { RoleDetails } from './RoleDetails';
+import { ROLE_LIST_MAX_HEIGHT, ROLE_ROW_HEIGHT, visibleRoleRows } from './roleListWindow';
 import { RoleRow } from './RoleRow';
 import { dropTarget, editRoles, firstEditableRoleId, rolePowers, saveProblem, type EditableRole, type RoleEdit } from './rolesModel';
 import { EMPTY_LOAD, loadRolesSection, saveRoles, type RolesLoad } from './rolesRequests';
@@ -52,6 +53,7 @@ export function RolesSection({ serverUrl }: { serverUrl: string }) {
   const [saving, setSaving] = useState(false);
   const [drag, setDrag] = useState<Drag | null>(null);
   const [askCosmetic, setAskCosmetic] = useState<string | null>(null);
+  const [scrollTop, setScrollTop] = useState(0);
   const [notice, showNotice] = useNotice(SAVED_NOTICE_MS);
   const [attempt, setAttempt] = useState(0);
   const listRef = useRef<HTMLDivElement>(null);
@@ -117,9 +119,9 @@ export function RolesSection({ serverUrl }: { serverUrl: string }) {
 
   const rowIndexAt = (clientY: number): number | null => {
     const rows = listRef.current?.querySelectorAll<HTMLElement>('[data-role-row]') ?? [];
-    for (const [index, row] of [...rows].entries()) {
+    for (const row of rows) {
       const box = row.getBoundingClientRect();
-      if (clientY >= box.top && clientY <= box.bottom) return index;
+      if (clientY >= box.top && clientY <= box.bottom) return Number(row.dataset.roleIndex);
     }
     return null;
   };
@@ -162,6 +164,7 @@ export function RolesSection({ serverUrl }: { serverUrl: string }) {
   const cosmeticRole = roles.find((role) => role.id === askCosmetic);
   const question = cosmeticRole ? cosmeticQuestion(cosmeticRole.name, cosmeticRole.permissions.length) : null;
   const canSave = !saving && !stale && viewer.highestRolePosition !== null;
+  const [firstRow, endRow] = visibleRoleRows(scrollTop, roles.length);
 
   return (
     <div data-settings-section="roles" data-roles-section="">
@@ -177,22 +180,36 @@ export function RolesSection({ serverUrl }: { serverUrl: string }) {
       )}
       <div style={{ display: 'flex', gap: 20, alignItems: 'flex-start' }}>
         <div style={{ width: 320, flex: 'none' }}>
-          <div ref={listRef} data-role-list="" onPointerMove={moveDrag} onPointerUp={endDrag} onPointerCancel={() => setDrag(null)}>
-            {roles.map((role, index) => (
-              <RoleRow
-                key={role.id}
-                role={role}
-                index={index}
-                powers={rolePowers(roles, index, viewer)}
-                selected={role.id === selectedId}
-                dropTarget={drag !== null && drag.target === index && drag.target !== drag.from}
-                onSelect={() => select(role.id)}
-                onColor={(color) => edit({ kind: 'color', id: role.id, color })}
-                onName={(name) => edit({ kind: 'name', id: role.id, name })}
-                onRemove={() => remove(role.id)}
-                onGripDown={startDrag(index)}
-              />
-            ))}
+          <div
+            ref={listRef}
+            data-role-list=""
+            onScroll={(event) => setScrollTop(event.currentTarget.scrollTop)}
+            onPointerMove={moveDrag}
+            onPointerUp={endDrag}
+            onPointerCancel={() => setDrag(null)}
+            style={{ maxHeight: ROLE_LIST_MAX_HEIGHT, overflowY: 'auto' }}
+          >
+            <div style={{ position: 'relative', height: roles.length * ROLE_ROW_HEIGHT }}>
+              {roles.slice(firstRow, endRow).map((role, offset) => {
+                const index = firstRow + offset;
+                return (
+                  <div key={role.id} style={{ position: 'absolute', top: index * ROLE_ROW_HEIGHT, left: 0, right: 0, height: ROLE_ROW_HEIGHT }}>
+                    <RoleRow
+                      role={role}
+                      index={index}
+                      powers={rolePowers(roles, index, viewer)}
+                      selected={role.id === selectedId}
+                      dropTarget={drag !== null && drag.target === index && drag.target !== drag.from}
+                      onSelect={() => select(role.id)}
+                      onColor={(color) => edit({ kind: 'color', id: role.id, color })}
+                      onName={(name) => edit({ kind: 'name', id: role.id, name })}
+                      onRemove={() => remove(role.id)}
+                      onGripDown={startDrag(index)}
+                    />
+                  </div>
+                );
+              })}
+            </div>
           </div>
           <button type="button" onClick={add} style={{ ...BUTTON_STYLE, marginTop: 8, display: 'inline-flex', alignItems: 'center', gap: 6, background: COLOR.raised, color: COLOR.text }}>
             <IconPlus size={14} />

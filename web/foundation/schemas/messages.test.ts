@@ -35,6 +35,11 @@ describe('messagesFromAnswer', () => {
     ['an unknown message type is left out', [{ ...MESSAGE, type: 'poll' }], [MESSAGE]],
     ['GIF sizes that are no numbers are left out', [{ ...MESSAGE, type: 'gif', gifUrl: '/g', gifWidth: '10', gifHeight: {} }], [{ ...MESSAGE, type: 'gif', gifUrl: '/g' }]],
     ['times of the wrong kind are left out', [{ ...MESSAGE, editedAt: 5, deletedAt: {} }], [MESSAGE]],
+    [
+      'past the bound of distinct reactions the rest are left out',
+      [{ ...MESSAGE, reactions: Array.from({ length: 10_000 }, (_, i) => ({ emoji: `e${i}`, count: 1, users: ['a'] })) }],
+      [{ ...MESSAGE, reactions: Array.from({ length: 100 }, (_, i) => ({ emoji: `e${i}`, count: 1, users: ['a'] })) }],
+    ],
     ['a local state is never taken from a server', [{ ...MESSAGE, status: 'failed' }, { ...MESSAGE, id: 2, status: 'pending' }], [MESSAGE, { ...MESSAGE, id: 2 }]],
   ])('%s', (_name, answer, expected) => {
     expect(messagesFromAnswer(answer, 'test')).toEqual(expected);

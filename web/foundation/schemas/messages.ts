@@ -4,6 +4,7 @@
 // time is dropped.
 
 import * as v from 'valibot';
+import { STORE_LIMITS } from '../store/limits';
 import type { ChatMessage } from '../store/types';
 import { finiteNumber, fittingList, keepFitting, looseRecord, repairable, wellFormedText, withoutUndefined } from './boundary';
 
@@ -30,7 +31,13 @@ export const messageFields = {
   timestamp: v.string(),
   deletedAt: repairable(v.string()),
   editedAt: repairable(v.string()),
-  reactions: repairable(fittingList(reactionSchema, 'a message\'s reactions')),
+  reactions: repairable(
+    v.pipe(
+      v.array(v.unknown()),
+      v.transform((list) => list.slice(0, STORE_LIMITS.reactionsPerMessage)),
+      fittingList(reactionSchema, 'a message\'s reactions'),
+    ),
+  ),
   gifUrl: repairable(v.string()),
   gifFullUrl: repairable(v.string()),
   gifWidth: repairable(finiteNumber),

@@ -34,6 +34,18 @@ export function receivedRows(answer: HistoryAnswer): number {
   return answer.received ?? answer.page?.length ?? 0;
 }
 
+/** The page with each message id once, where the server listed it first. */
+function firstOfEachId(page: ChatMessage[] | null): ChatMessage[] | null {
+  if (page === null) return null;
+  const seen = new Set<number>();
+  const unique = page.filter((message) => {
+    if (seen.has(message.id)) return false;
+    seen.add(message.id);
+    return true;
+  });
+  return unique.length === page.length ? page : unique;
+}
+
 /** Asks for one page; rejects only when no answer arrives. */
 export async function fetchChatHistory(
   serverUrl: string,
@@ -48,6 +60,6 @@ export async function fetchChatHistory(
   } catch {
     body = null;
   }
-  const page = messagesFromAnswer(body, `GET /chat-history of ${serverUrl}`);
+  const page = firstOfEachId(messagesFromAnswer(body, `GET /chat-history of ${serverUrl}`));
   return { ok: true, status: response.status, page, ...(Array.isArray(body) && page !== null && page.length !== body.length ? { received: body.length } : {}) };
 }

@@ -5,6 +5,7 @@ import {
   NOTIFICATIONS_PER_WINDOW,
 } from './rateLimit';
 import { isMentionSoundEnabled, playSound } from './sounds';
+import { boundedTextLine } from '../textBounds';
 
 // A burst of mentions shows one notification per conversation and only a few overall; the
 // unread marks still count every message.
@@ -51,7 +52,7 @@ export function notifyInBackground({
   if (!notificationGate.allow(`${serverUrl}\n${thread ?? ''}`)) return;
   try {
     const notification = new Notification(title, {
-      body: anonymizeMentions(body),
+      body: anonymizeMentions(boundedTextLine(body)),
       icon: '/icon.png',
       // One notification per server: a newer one replaces the older.
       tag: `mention-${serverUrl}`,

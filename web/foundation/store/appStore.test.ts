@@ -9,6 +9,7 @@ import {
   type AppStore,
   type ChannelMessages,
 } from './appStore';
+import { STORE_LIMITS } from './limits';
 import { DEFAULT_KEYBINDINGS, formatKeyBinding } from './keyBindings';
 import {
   channelKey,
@@ -233,9 +234,11 @@ describe('persisted writes', () => {
     expect(storedWhenNotified).toBe('true');
   });
 
-  it('a storage error on write is ignored and the state still changes', () => {
+  it('a storage error on write keeps the state changed, and a lost write of the user\'s own data is logged', () => {
     const store = createAppStore();
     const real = stubStorage({ setItem: failing });
+    const error = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    vi.spyOn(console, 'warn').mockImplementation(() => undefined);
     const s = store.getState();
     expect(() => {
       s.setMicEnabled(false);
@@ -249,6 +252,7 @@ describe('persisted writes', () => {
     expect(after.collapsedGroupIds).toEqual({ srv: ['g1'] });
     expect(after.dmCache.bob?.messages).toHaveLength(1);
     expect(real.getItem('voice-mic-enabled')).toBeNull();
+    expect(error.mock.calls.map(([line]) => String(line).match(/^Could not save "([^"]+)"/)?.[1])).toEqual(['voice-mic-enabled', 'collapsed-group-ids']);
   });
 
   it('toggleGroupCollapsed appends then removes and persists the whole map', () => {
@@ -456,6 +460,16 @@ describe('messageCache', () => {
         { emoji: '👍', count: 2, users: ['u1', 'u2'] },
         { emoji: ':cat:', count: 1, users: ['u1'] },
       ]);
+    });
+
+    it('past the bound of distinct reactions a new emoji is not kept; known ones still count', () => {
+      const store = seeded();
+      const s = store.getState();
+      for (let i = 0; i < STORE_LIMITS.reactionsPerMessage; i++) s.updateMessageReaction(key, 1, `e${i}`, 'u1', 'add');
+      s.updateMessageReaction(key, 1, 'one too many', 'u1', 'add');
+      s.updateMessageReaction(key, 1, 'e0', 'u2', 'add');
+      expect(reactions(store)).toHaveLength(STORE_LIMITS.reactionsPerMessage);
+      expect(reactions(store)![0]).toEqual({ emoji: 'e0', count: 2, users: ['u1', 'u2'] });
     });
 
     it('removal by a user who did not react changes nothing', () => {

@@ -347,7 +347,10 @@ function applyReaction(
   const index = reactions.findIndex((r) => r.emoji === emoji);
   const existing = index >= 0 ? reactions[index] : undefined;
   if (action === 'add') {
-    if (!existing) return [...reactions, { emoji, count: 1, users: [userKey] }];
+    if (!existing) {
+      if (reactions.length >= STORE_LIMITS.reactionsPerMessage) return undefined;
+      return [...reactions, { emoji, count: 1, users: [userKey] }];
+    }
     if (existing.users.includes(userKey)) return undefined;
     const next = reactions.slice();
     next[index] = { ...existing, count: existing.count + 1, users: [...existing.users, userKey] };

@@ -21,6 +21,8 @@ export const STORE_LIMITS = {
   /** Custom emojis of one server (they are also persisted). */
   customEmojisPerServer: 2_000,
   rolesPerServer: 1_000,
+  /** Distinct reactions kept of one message, in their order; checking ten thousand holds the page. */
+  reactionsPerMessage: 100,
   /** Incoming or outgoing friend requests held for one server. */
   friendRequestsPerServer: 500,
   /** A mention count beyond this shows no differently and is not counted further. */

@@ -262,6 +262,8 @@ export class FakeLocalDbHost {
   calls: DbCall[] = [];
   /** Return a text to make that call reject with it. */
   failWhen: ((call: DbCall) => string | null) | null = null;
+  /** Return a promise to hold that call back until it settles. */
+  holdWhen: ((call: DbCall) => Promise<unknown> | null) | null = null;
 
   database(identityPublicKey: string): FakeDatabase {
     let database = this.databases.get(identityPublicKey);
@@ -276,6 +278,7 @@ export class FakeLocalDbHost {
     this.databases.clear();
     this.calls = [];
     this.failWhen = null;
+    this.holdWhen = null;
   }
 
   /** The SQL texts run for the command (all commands when none is named), in order. */
@@ -294,6 +297,8 @@ export class FakeLocalDbHost {
     const params = command === 'local_db_exec' ? [] : parseParams(args.paramsJson);
     const call: DbCall = { command, identityPublicKey, sql, params };
     this.calls.push(call);
+    const held = this.holdWhen?.(call) ?? null;
+    if (held !== null) await held;
     const failure = this.failWhen?.(call) ?? null;
     if (failure !== null) throw failure;
     const database = this.database(identityPublicKey);

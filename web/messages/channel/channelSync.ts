@@ -154,7 +154,13 @@ async function loadFirstPage(t: ChannelTarget, port: ChannelPort): Promise<void>
   try {
     const answer = await fetchChatHistory(t.serverUrl, t.channelId, null);
     if (!answer.ok) fail();
-    else if (answer.page) await showPage(t, keepable(t, answer.page), listOf(t.key));
+    else if (answer.page) {
+      // The page is in the list once showPage returns its promise; the list shows it while the
+      // local cache is still being written, however long that takes.
+      const written = showPage(t, keepable(t, answer.page), listOf(t.key));
+      port.setFlags(t.key, { isLoading: false });
+      await written;
+    }
   } catch {
     fail();
   } finally {

@@ -3,6 +3,7 @@ import {
   BOB,
   CHANNEL,
   FakeChatServer,
+  host,
   iso,
   ME,
   newMessageEvent,
@@ -131,6 +132,29 @@ describe('useChatMessages', () => {
       await settle();
       expect(result.isLoading).toBe(false);
       expect(ids().slice(0, 3)).toEqual(range(1, 3));
+    });
+
+    it('shows the first page while its rows are still being written to the local cache', async () => {
+      server.messages = serverMessages(1, 5);
+      let release = () => {};
+      const written = new Promise<void>((resolve) => (release = resolve));
+      host.holdWhen = (call) => (/INSERT/i.test(call.sql) && /cached_messages/.test(call.sql) ? written : null);
+      view.render(<Probe channelId={CHANNEL} />);
+      await settle();
+      expect([result.isLoading, result.messages.map((m) => m.id)]).toEqual([false, range(1, 5)]);
+      release();
+      await settle();
+      expect((await getCachedMessages(ME, SERVER, CHANNEL)).map((m) => m.id)).toEqual(range(1, 5));
+    });
+
+    it('keeps a message that a page lists twice once', async () => {
+      server.messages = [...serverMessages(1, 3), serverMessage(2, { content: 'again' })];
+      await open();
+      expect(result.messages.map((m) => [m.id, m.content])).toEqual([
+        [1, 'message 1'],
+        [2, 'message 2'],
+        [3, 'message 3'],
+      ]);
     });
 
     it('reads a bounded number of cached rows', async () => {

@@ -4,6 +4,7 @@
 import { memo, useCallback, useMemo, useState, type CSSProperties, type ReactNode } from 'react';
 import { useAppStore } from '../../foundation/store/appStore';
 import type { CustomEmoji, Identity, Role } from '../../foundation/store/types';
+import { boundedText, hiddenTextNote } from '../../foundation/textBounds';
 import { isEmojiOnlyMessage } from '../content/emojiOnly';
 import { splitFencedCode } from '../content/fencedCode';
 import { useMentionsMe } from '../content/mentionsMe';
@@ -21,6 +22,7 @@ import { YouTubeEmbed } from '../media/YouTubeEmbed';
 import { COLOR, FONT_SIZE } from '../theme';
 import { hasMarkdownTrigger, layoutContent, messagePieces, type InlineToken, type MediaItem } from './contentLayout';
 import { FencedCodeBlock, MarkdownLine } from './MarkdownLine';
+import { tokensWithinMarkdownBudget } from './markdownBudget';
 import { EveryoneMentionChip, MentionChip, RoleMentionChip } from './MentionChips';
 import { roleMentionColor } from './roleColor';
 
@@ -57,10 +59,13 @@ export const MessageContent = memo(function MessageContent({
   const roles = useAppStore((s) => s.roles[serverUrl]) ?? NO_ROLES;
   const customEmojis = useAppStore((s) => s.customEmojis[serverUrl]?.list) ?? NO_EMOJIS;
   const roleNames = useMemo(() => roles.map((r) => r.name), [roles]);
-  const parts = useMemo(() => splitFencedCode(content), [content]);
+  // A text past a server's own limit is cut (with a note) before anything of it is read.
+  const shown = useMemo(() => boundedText(content), [content]);
+  const parts = useMemo(() => splitFencedCode(shown.text), [shown.text]);
   const pieces = useMemo(() => messagePieces(parts, roleNames), [parts, roleNames]);
   const tokens = useMemo(() => pieces.filter((piece): piece is ContentToken => piece.type !== 'code_block'), [pieces]);
   const layout = useMemo(() => layoutContent(pieces, serverUrl), [pieces, serverUrl]);
+  const markdownTokens = useMemo(() => tokensWithinMarkdownBudget(layout.inline), [layout]);
   const emojiOnly = useMemo(
     () => tokens.length === pieces.length && isEmojiOnlyMessage(tokens, customEmojis),
     [tokens, pieces, customEmojis],
@@ -112,7 +117,7 @@ export const MessageContent = memo(function MessageContent({
           </span>
         );
       case 'text':
-        if (hasMarkdownTrigger(token.value)) {
+        if (index < markdownTokens && hasMarkdownTrigger(token.value)) {
           return (
             <MarkdownLine
               key={index}
@@ -187,6 +192,11 @@ export const MessageContent = memo(function MessageContent({
       <div data-content-lines="" style={{ minWidth: 0, overflowWrap: 'anywhere', lineHeight: 1.5 }}>
         {layout.inline.map(inlineItem)}
       </div>
+      {shown.hidden > 0 && (
+        <div data-content-cut="" style={{ color: COLOR.muted, fontSize: FONT_SIZE[2], fontStyle: 'italic' }}>
+          {hiddenTextNote(shown.hidden)}
+        </div>
+      )}
       {layout.links.length > 1 && (
         <div style={{ display: 'flex', flexWrap: 'wrap', gap: 4, marginTop: 2 }}>
           {layout.links.map((url, index) => (

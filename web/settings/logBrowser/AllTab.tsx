@@ -11,6 +11,7 @@ import { formatFileSize, HISTORY_LIST, historyQuery, MEDIA_LIST, mediaQuery, mer
 import type { TabProps } from './LogTabs';
 import { LOG_TEXTS } from './logTexts';
 import { fetchLogPage, INVALID_FILTER, type PageOutcome } from './usePagedLog';
+import { boundedTextLine } from '../../foundation/textBounds';
 
 export type AllState = { kind: 'loading' } | { kind: 'forbidden' } | { kind: 'refused'; error: string } | { kind: 'failed' } | { kind: 'rows'; rows: AllRow[] };
 
@@ -28,7 +29,7 @@ export function allRowText(row: AllRow): string {
     case 'activity':
       return formatAuditEntry(row.entry);
     case 'message':
-      return `#${row.entry.channelId} · ${shortKey(row.entry.senderId, 8)}: ${row.entry.content}`;
+      return `#${row.entry.channelId} · ${shortKey(row.entry.senderId, 8)}: ${boundedTextLine(row.entry.content)}`;
     default:
       return `${shortKey(row.entry.uploaderKey, 8)} uploaded ${row.entry.url} (${formatFileSize(row.entry.sizeBytes)})`;
   }
@@ -44,7 +45,7 @@ function AllRowLine({ row }: { row: AllRow }) {
         <>
           #<Isolate>{row.entry.channelId}</Isolate>
           {` · ${shortKey(row.entry.senderId, 8)}: `}
-          <Isolate>{row.entry.content}</Isolate>
+          <Isolate>{boundedTextLine(row.entry.content)}</Isolate>
         </>
       );
     default:

@@ -203,4 +203,16 @@ describe('LogBrowser', () => {
     expect(buttonLabelled(view.container, LOG_TEXTS.clear)).toBeNull();
     expect(asked).toContain(`${B}/log-browser/messages`);
   });
+
+  it('a message past the server\'s own limit is cut in the All and Messages tabs, with a note', async () => {
+    const huge = 'word '.repeat(200_000);
+    answer = (url, path) => (path.startsWith('/log-browser/messages') ? json([message(1, huge)]) : standard(url, path));
+    await show();
+    const line = () => view.container.querySelector('[data-log-row="message"]')!.textContent!;
+    expect(line()).toContain('… 996,000 more characters not shown');
+    expect(line().length).toBeLessThan(4_200);
+    await tab('messages');
+    expect(line()).toContain('… 996,000 more characters not shown');
+    expect(line().length).toBeLessThan(4_200);
+  });
 });

@@ -23,6 +23,7 @@ import {
 } from './logModel';
 import { LOG_TEXTS } from './logTexts';
 import { usePagedLog, type PagedLog } from './usePagedLog';
+import { boundedTextLine } from '../../foundation/textBounds';
 
 export interface TabProps {
   serverUrl: string;
@@ -90,7 +91,7 @@ export function MessagesTab({ serverUrl, scope }: TabProps) {
                 <span style={{ flex: 1, minWidth: 0 }}>{messageHeading(message)}</span>
                 <span style={{ whiteSpace: 'nowrap' }}>{localDateTime(message.timestamp)}</span>
               </div>
-              <div style={{ overflowWrap: 'anywhere', whiteSpace: 'pre-wrap' }}>{message.content}</div>
+              <div style={{ overflowWrap: 'anywhere', whiteSpace: 'pre-wrap' }}>{boundedTextLine(message.content)}</div>
             </div>
           ))}
         </div>

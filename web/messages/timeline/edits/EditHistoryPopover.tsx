@@ -10,6 +10,7 @@ import { COLOR } from '../../theme';
 import { formatMessageTime } from '../time/messageTime';
 import { fetchEditHistory, type EditVersion } from './editHistory';
 import { placeEditHistoryPopover, POPOVER_MAX_HEIGHT, POPOVER_WIDTH } from './popoverPlacement';
+import { boundedTextLine } from '../../../foundation/textBounds';
 
 export interface EditHistoryPopoverProps {
   messageId: number;
@@ -124,7 +125,7 @@ function HistoryList({
           <Fragment key={index}>
             {index > 0 && <div style={{ height: 1, background: COLOR.border, margin: '8px 0' }} />}
             <div style={{ fontSize: 11, color: COLOR.grey }}>{formatMessageTime(version.editedAt)}</div>
-            <div style={{ whiteSpace: 'pre-wrap', overflowWrap: 'anywhere' }}>{version.content}</div>
+            <div style={{ whiteSpace: 'pre-wrap', overflowWrap: 'anywhere' }}>{boundedTextLine(version.content)}</div>
           </Fragment>
         ))
       )}

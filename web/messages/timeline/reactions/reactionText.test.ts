@@ -14,6 +14,9 @@ describe('reactionTipText', () => {
     ['a user name without nickname', ['KEY-BO-00002'], '🔥', 'bo reacted with 🔥'],
     ['a former member', ['ABCDEFGHIJKLMN'], '👍', 'ABCDEFGH… reacted with 👍'],
     ['several, in their order', ['KEY-BO-00002', 'KEY-ANN-0001', 'XYZ'], ':party:', 'bo, Annie, XYZ… reacted with :party:'],
+    ['ten, all named', Array.from({ length: 10 }, (_, i) => `K${i}`), '👍', 'K0…, K1…, K2…, K3…, K4…, K5…, K6…, K7…, K8…, K9… reacted with 👍'],
+    ['eleven: the last one counted', Array.from({ length: 11 }, (_, i) => `K${i}`), '👍', 'K0…, K1…, K2…, K3…, K4…, K5…, K6…, K7…, K8…, K9… and 1 other reacted with 👍'],
+    ['ten thousand', Array.from({ length: 10_000 }, (_, i) => `K${i}`), '👍', 'K0…, K1…, K2…, K3…, K4…, K5…, K6…, K7…, K8…, K9… and 9,990 others reacted with 👍'],
   ])('%s', (_case, users, emoji, expected) => {
     expect(reactionTipText({ emoji, count: users.length, users }, MEMBERS)).toBe(expected);
   });

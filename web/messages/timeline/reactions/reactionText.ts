@@ -12,11 +12,19 @@ export function customEmojiOf(emoji: string, customEmojis: readonly CustomEmoji[
   return customEmojis.find((custom) => custom.name === match[1]);
 }
 
-/** "Ann, Bo reacted with 👍": nickname, else user name, else the start of the key. */
+/** A tip names at most this many reactors; the rest are counted. */
+export const TIP_NAMES_SHOWN = 10;
+
+/**
+ * "Ann, Bo reacted with 👍": nickname, else user name, else the start of the key; past
+ * TIP_NAMES_SHOWN names, "and 9,990 others".
+ */
 export function reactionTipText(reaction: Reaction, members: readonly ServerMember[] | undefined): string {
-  const names = reaction.users.map((key) => {
+  const names = reaction.users.slice(0, TIP_NAMES_SHOWN).map((key) => {
     const member = memberByKey(members, key);
     return member?.nickname || member?.username || `${key.slice(0, 8)}…`;
   });
-  return `${names.join(', ')} reacted with ${reaction.emoji}`;
+  const others = reaction.users.length - names.length;
+  const who = others > 0 ? `${names.join(', ')} and ${others.toLocaleString('en-US')} other${others === 1 ? '' : 's'}` : names.join(', ');
+  return `${who} reacted with ${reaction.emoji}`;
 }

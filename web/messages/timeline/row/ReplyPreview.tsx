@@ -6,6 +6,7 @@ import type { ReplyTarget } from '../../content/messageTokens';
 import { COLOR } from '../../theme';
 import { useMemberDisplay } from '../member/useMemberDisplay';
 import { Isolate } from '../../../foundation/shell/Isolate';
+import { boundedTextLine } from '../../../foundation/textBounds';
 
 export interface ReplyPreviewProps {
   target: ReplyTarget | null;
@@ -58,7 +59,7 @@ function KnownTarget({ target, serverUrl, identity }: Pick<ReplyPreviewProps, 's
         <Isolate>{name}</Isolate>
       </span>
       <span style={{ overflow: 'hidden', textOverflow: 'ellipsis', whiteSpace: 'nowrap', minWidth: 0 }}>
-        {target.type === 'gif' ? '🖼 GIF' : target.content}
+        {target.type === 'gif' ? '🖼 GIF' : boundedTextLine(target.content)}
       </span>
     </>
   );
