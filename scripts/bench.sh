@@ -7,6 +7,7 @@
 #   - composer: keystroke with 5,000 members, the "@" list and the emoji picker opening
 #   - memory: PSS of the program's processes 10 s after start (setup screen; identity, one server
 #     and 1,000 cached messages) beside a bare WebKitGTK web view
+#   - hostile server items: the longest page stall while each is drawn
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -29,6 +30,8 @@ echo "[bench] noise suppressor: per-frame cost of the module in Node and nativel
 bash scripts/headless.sh node bench/bench_denoiser.mjs
 echo "[bench] channel timeline: open from a 10,000-row local cache and from the server, own and live messages painted, paging back through 10,000 rows (step time, longest frame, top-row movement, mounted rows), memory after paging through and back (headless session)"
 bash scripts/headless.sh node bench/bench_timeline.mjs
+echo "[bench] hostile server items: the longest page stall while a huge or deeply nested message, 10,000 reactions, 10,002 roles, a 1 MB Log Browser row and a 50 MB answer arrive and are drawn (headless session)"
+bash scripts/headless.sh node bench/bench_hostile.mjs
 echo "[bench] member pane with 5,000 members: first render, a presence snapshot for every member merged and drawn again, scrolling by a screen (in happy-dom, not WebKit)"
 (cd web && npx vitest bench --run conversations/members/members.bench.ts)
 echo "[bench] direct messages: a 50-message relay page verified, opened and drawn, the conversation opened in its view, one message sent from Enter to its confirmed row (in happy-dom, not WebKit)"
