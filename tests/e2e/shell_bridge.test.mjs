@@ -42,7 +42,8 @@ describe('command bridge', () => {
   before(async () => {
     app = await launch();
     site = await remoteSite({
-      // A frame of another origin that tries the bridge directly, with and without a guessed token.
+      // A frame of another origin that would try the bridge directly, with and without a guessed token
+      // (the page policy keeps it from loading at all).
       '/frame.html': `<!doctype html><script>
         (async () => {
           const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.vostral;
@@ -119,27 +120,47 @@ describe('command bridge', () => {
     assert.ok(!opened.some((line) => line.startsWith('file:') || line === 'https://'));
   });
 
-  it('gives a cross-origin frame nothing but the ACL refusal', async () => {
+  it('gives a cross-origin frame nothing: the page policy refuses it, and a caller without the token gets only the ACL refusal', async () => {
     await switchToLabel(app.session, 'main');
     const handlesBefore = (await app.session.getWindowHandles()).length;
-    const result = await app.session.executeAsyncScript(
+    const refused = await app.session.executeAsyncScript(
       `const [src, done] = arguments;
-       window.addEventListener('message', (event) => done(event.data), { once: true });
+       document.addEventListener('securitypolicyviolation', (e) => done({ directive: e.effectiveDirective }), { once: true });
+       window.addEventListener('message', (event) => done({ loaded: event.data }), { once: true });
        const frame = document.createElement('iframe');
        frame.src = src;
        document.body.appendChild(frame);`,
       [`${site.url}/frame.html`],
     );
-    assert.equal(result.hasBridgeGlobal, false);
-    assert.equal(result.hasHandler, true);
-    assert.deepEqual(result.answers, [
+    assert.deepEqual(refused, { directive: 'frame-src' });
+
+    // What the frame would have tried, posted to the window's handler without this run's token.
+    const result = await app.session.executeAsyncScript(`const done = arguments[0];
+      (async () => {
+        const handler = window.webkit.messageHandlers.vostral;
+        const answers = [];
+        for (const message of [
+          { cmd: 'plugin:app|version', args: {} },
+          { cmd: 'open_log_browser', args: {} },
+          { token: 'a'.repeat(64), cmd: 'plugin:app|version', args: {} },
+          { shell: 'drag' },
+        ]) {
+          let text;
+          try { text = await handler.postMessage(JSON.stringify(message)); }
+          catch (e) { text = e && typeof e.message === 'string' ? e.message : String(e); }
+          try { answers.push(JSON.parse(text)); }
+          catch (e) { answers.push({ thrown: String(text) }); }
+        }
+        return answers;
+      })().then(done, (e) => done([{ error: String(e) }]));`);
+    assert.deepEqual(result, [
       { ok: false, error: 'Command plugin:app|version not allowed by ACL' },
       { ok: false, error: 'Command open_log_browser not allowed by ACL' },
       { ok: false, error: 'Command plugin:app|version not allowed by ACL' },
       { ok: false, error: 'Command  not allowed by ACL' },
     ]);
     const handles = await app.session.getWindowHandles();
-    assert.ok(handles.length <= handlesBefore, 'the frame opened no window');
+    assert.ok(handles.length <= handlesBefore, 'no window was opened');
   });
 
   it('keeps the top frame on the local origin and hands web links to the desktop', async () => {
@@ -181,7 +202,7 @@ describe('command bridge', () => {
         };
       })().then(done, (e) => done({ error: String(e) }));`);
     assert.deepEqual(result, {
-      policy: "script-src 'self' 'wasm-unsafe-eval'; object-src 'none'; base-uri 'none'",
+      policy: "script-src 'self' 'wasm-unsafe-eval'; object-src 'none'; base-uri 'none'; frame-src 'self'; child-src 'self'",
       type: 'text/html',
       inlineRan: false,
       splashType: 'text/html',
