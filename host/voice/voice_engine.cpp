@@ -146,6 +146,7 @@ struct FfiRoomEngine::Impl {
     struct Leftovers {
         std::unique_ptr<ScreenCapture> capture;
         std::map<std::uint64_t, Subscribed> streams;
+        std::vector<FfiHandle> ended_tracks;
         std::optional<Published> mic;
         std::optional<Published> screen;
         FfiHandle local_participant;
@@ -157,6 +158,7 @@ struct FfiRoomEngine::Impl {
                 capture->stop();
             capture.reset();
             streams.clear();
+            ended_tracks.clear();
             mic.reset();
             screen.reset();
             local_participant.reset();
@@ -209,6 +211,11 @@ struct FfiRoomEngine::Impl {
     std::optional<Published> screen;
     std::unique_ptr<ScreenCapture> capture;
     std::map<std::uint64_t, Subscribed> streams;  // by stream handle
+    // Remote tracks whose subscription ended while the room is live. The library releases such a
+    // handle once more when its room closes if it was dropped during the call (its "Attempted to
+    // drop unknown FFI handle" when leaving after a share ended or a reconnection), so they are
+    // kept until the room is left and dropped with its other handles.
+    std::vector<FfiHandle> ended_tracks;
     std::unique_ptr<AudioOutput> output;          // opened once, kept to the end
     bool output_tried = false;
     std::map<std::string, float> gains;
@@ -250,6 +257,8 @@ struct FfiRoomEngine::Impl {
         left.capture = std::move(capture);
         left.streams = std::move(streams);
         streams.clear();
+        left.ended_tracks = std::move(ended_tracks);
+        ended_tracks.clear();
         left.mic = std::move(mic);
         mic.reset();
         left.screen = std::move(screen);
@@ -362,6 +371,8 @@ struct FfiRoomEngine::Impl {
                 output->remove(sid);
             if (!it->second.audio && options.frames)
                 options.frames->remove(sid);
+            // The stream goes now (its frames stop); the track waits for the room (see ended_tracks).
+            ended_tracks.push_back(std::move(it->second.track));
             it = streams.erase(it);
         }
     }
