@@ -46,6 +46,7 @@ class FakeAudioContext {
   oscillators: FakeOscillator[] = [];
   gains: FakeGain[] = [];
   resume = vi.fn(() => Promise.resolve());
+  suspend = vi.fn(() => Promise.resolve());
   constructor() {
     FakeAudioContext.created.push(this);
   }
@@ -178,6 +179,27 @@ describe('sounds', () => {
     expect(() => sounds.playSound('micOff')).not.toThrow();
     expect(ctx.resume).toHaveBeenCalledTimes(1);
     await Promise.resolve();
+  });
+
+  it('suspends the context once the last cue has played, and a later cue resumes it', () => {
+    vi.useFakeTimers();
+    try {
+      sounds.playSound('selfJoin');
+      const ctx = context();
+      // Another cue before the context was suspended keeps it running for its own notes: "micOn"
+      // is one note of 0.05 s, its oscillator stops 0.02 s after it.
+      vi.advanceTimersByTime(200);
+      sounds.playSound('micOn');
+      vi.advanceTimersByTime(50 + 20 + sounds.SUSPEND_AFTER_MS - 10);
+      expect(ctx.suspend).not.toHaveBeenCalled();
+      vi.advanceTimersByTime(20);
+      expect(ctx.suspend).toHaveBeenCalledTimes(1);
+      ctx.state = 'suspended';
+      sounds.playSound('micOff');
+      expect(ctx.resume).toHaveBeenCalledTimes(1);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it.each([

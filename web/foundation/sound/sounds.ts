@@ -49,6 +49,20 @@ const NOTE_STEP = 0.85;
 // One context for every cue: browsers limit how many may exist at once.
 let sharedContext: AudioContext | null = null;
 
+/** Milliseconds after its last note ends that the context is suspended. */
+export const SUSPEND_AFTER_MS = 500;
+// A running context renders (and feeds the sound server) all the time, silence included: between
+// cues it is suspended, and the next cue resumes it.
+let suspendTimer: ReturnType<typeof setTimeout> | null = null;
+
+function suspendWhenQuiet(context: AudioContext, seconds: number): void {
+  if (suspendTimer !== null) clearTimeout(suspendTimer);
+  suspendTimer = setTimeout(() => {
+    suspendTimer = null;
+    if (context.state === 'running') context.suspend().catch(() => undefined);
+  }, seconds * 1000 + SUSPEND_AFTER_MS);
+}
+
 function audioContext(): AudioContext | null {
   if (typeof AudioContext === 'undefined') return null;
   if (sharedContext === null || sharedContext.state === 'closed') {
@@ -85,6 +99,8 @@ export function playTones(notes: readonly Tone[], gain: number): void {
 
       offset += NOTE_STEP * note.duration;
     }
+    const last = notes[notes.length - 1];
+    if (last) suspendWhenQuiet(context, offset - NOTE_STEP * last.duration + last.duration + RELEASE_TAIL);
   } catch {
     // Sound is a nicety: an audio failure must never reach the caller.
   }
