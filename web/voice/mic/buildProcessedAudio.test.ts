@@ -94,6 +94,8 @@ describe('with the suppressor', () => {
     ]);
     expect(context.gains[0]?.gain.value).toBe(0.8);
     expect(context.analysers.map((analyser) => analyser.fftSize)).toEqual([2048, 2048, 2048]);
+    // The monitor's source is made only when the monitor is turned on.
+    expect(context.sources.map((source) => source.name)).toEqual(['capture source']);
   });
 
   it('names the suppressor in its context as the source of the track until cleaned up', async () => {
@@ -163,7 +165,7 @@ describe('with the suppressor', () => {
 });
 
 describe('the monitor', () => {
-  it('routes the second source through the gain, and removing a missing route is no error', async () => {
+  it('routes a second source through the gain, and removing a missing route is no error', async () => {
     const { mic, audio } = await build();
     expect(() => audio.disableMonitor()).not.toThrow();
     audio.enableMonitor();
@@ -171,6 +173,16 @@ describe('the monitor', () => {
     expect([...monitorSource!.links].map((node) => node.name)).toEqual(['gain 0']);
     audio.disableMonitor();
     expect(monitorSource!.links.size).toBe(0);
+    // Turned on again, it uses the same source.
+    audio.enableMonitor();
+    expect(mic.context().sources).toHaveLength(2);
+  });
+
+  it('never turned on, cleaning up has no monitor source to take apart', async () => {
+    const { mic, audio } = await build();
+    mic.log.length = 0;
+    audio.cleanup();
+    expect(mic.log.filter((line) => line.includes('monitor'))).toEqual([]);
   });
 });
 

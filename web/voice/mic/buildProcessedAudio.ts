@@ -132,7 +132,10 @@ export async function buildProcessedAudioWith(deviceId: string | null, env: MicE
   const monitorGain = context.createGain();
   monitorGain.gain.value = MONITOR_GAIN;
   monitorGain.connect(context.destination);
-  const monitorSource = context.createMediaStreamSource(stream);
+  // The monitor's own source on the stream is made when the monitor is first turned on: in
+  // WebKitGTK every stream source pulls the capture through a pipeline of its own, connected
+  // or not, which cost a call about as much as the microphone's own source.
+  let monitorSource: MediaStreamAudioSourceNode | null = null;
   const levelAnalyser = context.createAnalyser();
   levelAnalyser.fftSize = ANALYSER_FFT_SIZE;
   const levelBuffer = new Float32Array(ANALYSER_FFT_SIZE);
@@ -141,11 +144,12 @@ export async function buildProcessedAudioWith(deviceId: string | null, env: MicE
   const suppressor = await loadSuppressor(context, env);
 
   const enableMonitor = () => {
+    monitorSource ??= context.createMediaStreamSource(stream);
     monitorSource.connect(monitorGain);
   };
   const disableMonitor = () => {
     try {
-      monitorSource.disconnect(monitorGain);
+      monitorSource?.disconnect(monitorGain);
     } catch {
       // The link was not made.
     }
@@ -154,7 +158,7 @@ export async function buildProcessedAudioWith(deviceId: string | null, env: MicE
   const teardown = (meter: DenoiseMeter | null, node: AudioWorkletNode | null) => () => {
     meter?.stop();
     disableMonitor();
-    monitorSource.disconnect();
+    monitorSource?.disconnect();
     captureSource.disconnect();
     node?.disconnect();
     for (const track of stream.getTracks()) track.stop();
