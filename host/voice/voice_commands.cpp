@@ -325,6 +325,9 @@ std::vector<bridge::CommandSpec> VoiceService::commands()
             return responder->reject(argument_error("voice_push_audio", "pcm", samples.error().text));
         if (auto engine = state->current_engine())
             engine->push_audio(samples.release_value());
+        // The voices' latest levels ride on the answer while the microphone sends (see EventQueue).
+        if (auto levels = state->events.take_answer_levels())
+            return responder->resolve(Json{{"levels", std::move(*levels)}});
         responder->resolve(nullptr);
     });
 

@@ -372,6 +372,19 @@ TEST(VoiceCommands, PollAnswersTheQueuedEventsOrNothingAfterItsTimeOut)
     EXPECT_EQ(one.value, Json::parse(R"([{"type":"participantConnected","identity":"bob"}])"));
 }
 
+// While the microphone sends, the voices' levels come back with its messages' answers rather
+// than through the poll.
+TEST(VoiceCommands, TheMicrophonesAnswersCarryTheVoicesLevels)
+{
+    Harness harness;
+    harness.connect();
+    Answer first = harness.call("voice_push_audio", Json{{"pcm", pcm_of(960)}});
+    EXPECT_EQ(first.value, Json(nullptr));
+    harness.service.events().push(Json{{"type", "levels"}, {"levels", {{"TR_a", 0.25}}}});
+    EXPECT_EQ(harness.call("voice_push_audio", Json{{"pcm", pcm_of(960)}}).value, (Json{{"levels", {{"TR_a", 0.25}}}}));
+    EXPECT_EQ(harness.call("voice_poll_events", Json::object()).value, Json::array());
+}
+
 // The page's poll for a room it has left may still be waiting when it joins the next room (or
 // leaves): it must not take the next room's first events, which only the new poll reads.
 TEST(VoiceCommands, APollLeftWaitingByTheLastRoomAnswersNothingAndLeavesTheNextRoomsEvents)

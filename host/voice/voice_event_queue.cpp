@@ -15,7 +15,10 @@ bool is_levels(const Json& event)
 
 } // namespace
 
-EventQueue::EventQueue(std::size_t capacity) : m_capacity(std::max<std::size_t>(capacity, 1)) {}
+EventQueue::EventQueue(std::size_t capacity, std::function<Clock::time_point()> now)
+    : m_capacity(std::max<std::size_t>(capacity, 1)), m_now(std::move(now))
+{
+}
 
 void EventQueue::push(Json event)
 {
@@ -23,13 +26,32 @@ void EventQueue::push(Json event)
         std::lock_guard lock(m_mutex);
         if (m_shut_down)
             return;
-        if (is_levels(event))
+        const bool levels = is_levels(event);
+        if (levels && m_answer_taken && m_now() - *m_answer_taken <= kAnswerWindow) {
+            m_answer_levels = std::move(event);
+            return;
+        }
+        if (levels) {
             std::erase_if(m_events, is_levels);
+            m_answer_levels.reset();
+        }
         m_events.push_back(std::move(event));
         while (m_events.size() > m_capacity)
             m_events.pop_front();
     }
     m_changed.notify_all();
+}
+
+std::optional<Json> EventQueue::take_answer_levels()
+{
+    std::lock_guard lock(m_mutex);
+    m_answer_taken = m_now();
+    std::optional<Json> levels;
+    if (m_answer_levels) {
+        levels = std::move((*m_answer_levels)["levels"]);
+        m_answer_levels.reset();
+    }
+    return levels;
 }
 
 std::uint64_t EventQueue::begin_poll()
@@ -70,6 +92,7 @@ void EventQueue::clear()
 {
     std::lock_guard lock(m_mutex);
     m_events.clear();
+    m_answer_levels.reset();
 }
 
 void EventQueue::shutdown()
@@ -78,6 +101,7 @@ void EventQueue::shutdown()
         std::lock_guard lock(m_mutex);
         m_shut_down = true;
         m_events.clear();
+        m_answer_levels.reset();
     }
     m_changed.notify_all();
 }

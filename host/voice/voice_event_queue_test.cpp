@@ -74,5 +74,32 @@ TEST(VoiceEventQueue, BeyondItsCapacityTheOldestEventsGo)
     EXPECT_EQ(queue.wait(queue.begin_poll(), 0ms), (std::vector<Json>{event("c"), event("d"), event("e")}));
 }
 
+TEST(VoiceEventQueue, WhileThePageTakesLevelsWithItsAnswersLevelsWaitForTheNextAnswer)
+{
+    auto now = EventQueue::Clock::time_point{};
+    EventQueue queue(4096, [&] { return now; });
+    // Nobody took levels with an answer yet: they go to the poll.
+    EXPECT_EQ(queue.take_answer_levels(), std::nullopt);
+    queue.push(levels(0.1));
+    queue.push(levels(0.2));
+    EXPECT_EQ(queue.take_answer_levels(), Json({{"TR_a", 0.2}}));
+    EXPECT_EQ(queue.take_answer_levels(), std::nullopt);
+    queue.push(event("trackMuted"));
+    EXPECT_EQ(queue.wait(queue.begin_poll(), 0ms), std::vector<Json>{event("trackMuted")});
+
+    // The page stopped sending (muted): once its last take is older than the window, levels
+    // wake the poll again and none wait for an answer.
+    queue.push(levels(0.3));
+    now += EventQueue::kAnswerWindow + 1ms;
+    queue.push(levels(0.4));
+    EXPECT_EQ(queue.wait(queue.begin_poll(), 0ms), std::vector<Json>{levels(0.4)});
+    EXPECT_EQ(queue.take_answer_levels(), std::nullopt);
+
+    // Levels held for an answer belong to the room: a new room starts without them.
+    queue.push(levels(0.5));
+    queue.clear();
+    EXPECT_EQ(queue.take_answer_levels(), std::nullopt);
+}
+
 } // namespace
 } // namespace vostral::voice

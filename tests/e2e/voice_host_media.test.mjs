@@ -1,6 +1,6 @@
 // The page's half of voice in the desktop program, in the real web view: the microphone tap
-// (the packaged worklet in a 48 kHz context) hands over 20 ms messages of int16 samples for the
-// host's room engine, and a frame view turns the host's JPEG frames into a video track that a
+// (the noise suppressor's own processor, in its 48 kHz context) hands over 40 ms messages of
+// int16 samples for the host's room engine, and a frame view turns the host's JPEG frames into a video track that a
 // video element plays, following each new frame and its size.
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
@@ -10,14 +10,14 @@ import { waitFor } from './lib/webdriver.mjs';
 describe('voice media of the host room in the web view', () => {
   const app = programForSuite({ hooks: true });
 
-  it('the microphone tap hands over messages of two 10 ms frames of the processed microphone', async () => {
+  it('the microphone tap hands over messages of four 10 ms frames of the processed microphone', async () => {
     const [status, value] = await inPage(
       app.session,
       `const audio = await T.voice.buildProcessedAudio(null);
        const messages = [];
        const tap = await T.voice.startPcmTap(audio.track, (pcm) => messages.push(pcm));
        const started = performance.now();
-       while (messages.length < 50 && performance.now() - started < 10000) await new Promise((r) => setTimeout(r, 50));
+       while (messages.length < 25 && performance.now() - started < 10000) await new Promise((r) => setTimeout(r, 50));
        const elapsed = performance.now() - started;
        tap.stop();
        audio.cleanup();
@@ -29,11 +29,11 @@ describe('voice media of the host room in the web view', () => {
        };`,
     );
     assert.equal(status, 'ok', value);
-    assert.ok(value.count >= 50, `${value.count} messages`);
-    assert.deepEqual(value.lengths, [960]);
+    assert.ok(value.count >= 25, `${value.count} messages`);
+    assert.deepEqual(value.lengths, [1920]);
     // WebKit's test microphone plays a tone: the samples carry it.
     assert.ok(value.peak > 1000, `peak ${value.peak}`);
-    // 50 messages are one second of sound: they come at the pace of the sound, not in a burst.
+    // 25 messages are one second of sound: they come at the pace of the sound, not in a burst.
     assert.ok(value.elapsed > 500, `${value.count} messages in ${value.elapsed} ms`);
   });
 

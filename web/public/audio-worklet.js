@@ -4,11 +4,18 @@
 // frames, so this side is a plain copy in, call, copy out.
 //
 // Port messages:
-//   page -> processor  {type: "setEnabled", value}  processing on or off (a missing value is off);
-//                                                   anything else is ignored
+//   page -> processor  {type: "setEnabled", value}  processing on or off (a missing value is off)
+//                      {type: "handOver", samples}  hand the processor's output to the page in
+//                                                   chunks of `samples` (a whole number above 0);
+//                                                   any other count stops it. Anything else is
+//                                                   ignored
 //   processor -> page  {type: "ready", value}       sent once at construction: whether the module
 //                                                   runs, so the page never reports a suppressor
 //                                                   that only passes audio through
+//                      Float32Array                 one chunk of the output, while handing over
+//
+// The hand-over lets the desktop program, which sends the microphone from its host, read the
+// processed sound here rather than through a second processor on the same audio thread.
 
 const BLOCK_SIZE = 128;
 
@@ -19,6 +26,8 @@ class NoiseSuppressor extends AudioWorkletProcessor {
     this.inputView = null;
     this.outputView = null;
     this.enabled = true;
+    this.chunk = null;
+    this.filled = 0;
 
     const wasmModule = options && options.processorOptions ? options.processorOptions.wasmModule : undefined;
     if (wasmModule) {
@@ -36,11 +45,33 @@ class NoiseSuppressor extends AudioWorkletProcessor {
 
     this.port.onmessage = (event) => {
       const message = event.data;
-      if (message !== null && typeof message === 'object' && message.type === 'setEnabled') {
-        this.enabled = Boolean(message.value);
-      }
+      if (message === null || typeof message !== 'object') return;
+      if (message.type === 'setEnabled') this.enabled = Boolean(message.value);
+      else if (message.type === 'handOver') this.startHandOver(message.samples);
     };
     this.port.postMessage({ type: 'ready', value: this.exports !== null });
+  }
+
+  startHandOver(samples) {
+    this.chunk = Number.isInteger(samples) && samples > 0 ? new Float32Array(samples) : null;
+    this.filled = 0;
+  }
+
+  /** Adds a rendered block to the chunk being filled; posts the chunk once it is full. */
+  handOver(block) {
+    let read = 0;
+    while (read < block.length) {
+      const count = Math.min(block.length - read, this.chunk.length - this.filled);
+      this.chunk.set(block.subarray(read, read + count), this.filled);
+      this.filled += count;
+      read += count;
+      if (this.filled === this.chunk.length) {
+        const full = this.chunk;
+        this.chunk = new Float32Array(full.length);
+        this.filled = 0;
+        this.port.postMessage(full, [full.buffer]);
+      }
+    }
   }
 
   /** Views on the module's two blocks in its current memory buffer (again after every growth). */
@@ -53,11 +84,15 @@ class NoiseSuppressor extends AudioWorkletProcessor {
   process(inputs, outputs) {
     const output = outputs[0] && outputs[0][0];
     if (!output) return true;
-    const input = inputs[0] && inputs[0][0];
+    this.render(inputs[0] && inputs[0][0], output);
+    if (this.chunk !== null) this.handOver(output);
+    return true;
+  }
 
+  render(input, output) {
     if (this.exports === null || !input || !this.enabled) {
       if (input) output.set(input);
-      return true;
+      return;
     }
 
     if (this.inputView.buffer !== this.exports.memory.buffer) this.makeViews();
@@ -67,7 +102,6 @@ class NoiseSuppressor extends AudioWorkletProcessor {
     // output through them would yield nothing. Look again before copying out.
     if (this.outputView.buffer !== this.exports.memory.buffer) this.makeViews();
     output.set(this.outputView);
-    return true;
   }
 }
 

@@ -106,6 +106,44 @@ describe('with the identity denoiser', () => {
   });
 });
 
+describe('handing the output over', () => {
+  const chunksOf = (p: WorkletProcessor) => p.port.posted.filter((m): m is Float32Array => m instanceof Float32Array);
+
+  it.each([
+    ['processing', identityDenoiser(), true],
+    ['switched off', identityDenoiser(), false],
+    ['without a module', undefined, true],
+  ] as const)('%s: posts the output in chunks of the asked size, in order, until told to stop', (_case, wasm, enabled) => {
+    const p = processor(wasm);
+    p.port.deliver({ type: 'setEnabled', value: enabled });
+    p.port.deliver({ type: 'handOver', samples: 1920 });
+    const input = ramp(BLOCK * 40);
+    const output = render(p, input);
+    const chunks = chunksOf(p);
+    expect(chunks).toHaveLength(Math.floor(output.length / 1920));
+    expect(chunks.every((c) => c.length === 1920)).toBe(true);
+    expect(Float32Array.from(chunks.flatMap((c) => [...c]))).toEqual(output.subarray(0, chunks.length * 1920));
+
+    p.port.deliver({ type: 'handOver', samples: 0 });
+    render(p, ramp(BLOCK * 40));
+    expect(chunksOf(p)).toHaveLength(chunks.length);
+  });
+
+  it.each([
+    ['no count', { type: 'handOver' }],
+    ['a fraction', { type: 'handOver', samples: 1.5 }],
+    ['a negative count', { type: 'handOver', samples: -128 }],
+    ['a text', { type: 'handOver', samples: '1920' }],
+  ])('with %s hands nothing over and processes as before', (_case, message) => {
+    const p = processor(identityDenoiser());
+    p.port.deliver(message);
+    const input = ramp(BLOCK * 30);
+    const output = render(p, input);
+    expect(chunksOf(p)).toEqual([]);
+    expect(output.subarray(480)).toEqual(input.subarray(0, input.length - 480));
+  });
+});
+
 describe('a module that grows its memory inside process_block', () => {
   it('is read through fresh views after the call: no throw, no NaN, no lost block', () => {
     const p = processor(handwrittenModule({ growOnFirstBlock: true }));

@@ -100,10 +100,27 @@ describe('with the suppressor', () => {
 
   it('names the suppressor in its context as the source of the track until cleaned up', async () => {
     const { mic, audio } = await build();
-    expect(processedOutputOf(audio.track)).toEqual({ context: mic.context(), node: mic.node() });
+    expect(processedOutputOf(audio.track)).toMatchObject({ context: mic.context(), node: mic.node() });
     expect(processedOutputOf(mic.rawTrack as unknown as MediaStreamTrack)).toBeNull();
     audio.cleanup();
     expect(processedOutputOf(audio.track)).toBeNull();
+  });
+
+  it("hands the suppressor's output over through its port until stopped", async () => {
+    const { mic, audio } = await build();
+    const chunks: Float32Array[] = [];
+    const stop = processedOutputOf(audio.track)!.handOver!(1920, (chunk) => chunks.push(chunk));
+    const chunk = new Float32Array(1920).fill(0.5);
+    mic.node()!.receive(chunk);
+    mic.node()!.receive({ type: 'ready', value: true });
+    expect(chunks).toEqual([chunk]);
+    stop();
+    mic.node()!.receive(chunk);
+    expect(chunks).toHaveLength(1);
+    expect(mic.node()?.posted).toEqual([
+      { type: 'handOver', samples: 1920 },
+      { type: 'handOver', samples: 0 },
+    ]);
   });
 
   it('switches the processor through its port', async () => {

@@ -195,7 +195,20 @@ export async function buildProcessedAudioWith(deviceId: string | null, env: MicE
     release();
     throw new Error('the stream destination has no audio track');
   }
-  registerProcessedOutput(track, { context, node: suppressor });
+  registerProcessedOutput(track, {
+    context,
+    node: suppressor,
+    handOver: (samples, onChunk) => {
+      suppressor.port.onmessage = (event: MessageEvent) => {
+        if (event.data instanceof Float32Array) onChunk(event.data);
+      };
+      suppressor.port.postMessage({ type: 'handOver', samples });
+      return () => {
+        suppressor.port.postMessage({ type: 'handOver', samples: 0 });
+        suppressor.port.onmessage = null;
+      };
+    },
+  });
   const cleanup = () => {
     forgetProcessedOutput(track);
     release();

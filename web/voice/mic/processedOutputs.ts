@@ -7,6 +7,12 @@ export interface ProcessedOutput {
   readonly context: AudioContext;
   /** Its first output is the processed sound the track carries. */
   readonly node: AudioNode;
+  /**
+   * Hands the node's output to `onChunk` in chunks of `samples` from inside its own processor,
+   * where it can (the noise suppressor): no further node is needed on the audio thread. Answers
+   * the stop.
+   */
+  readonly handOver?: (samples: number, onChunk: (chunk: Float32Array) => void) => () => void;
 }
 
 const outputs = new WeakMap<MediaStreamTrack, ProcessedOutput>();

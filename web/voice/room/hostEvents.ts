@@ -112,6 +112,13 @@ export function parseHostEvent(value: unknown): HostEvent | null {
   }
 }
 
+/** The voices' levels an answer to the microphone's message carries, or null. */
+export function levelsOfAnswer(value: unknown): ReadonlyMap<string, number> | null {
+  if (!isObject(value) || !('levels' in value)) return null;
+  const event = parseHostEvent({ type: 'levels', levels: value.levels });
+  return event?.type === 'levels' ? event.levels : null;
+}
+
 /**
  * The room event for a host event that needs no track object, or null for those that do
  * (subscriptions) and those the session does not take (speakers, levels).

@@ -200,6 +200,21 @@ describe('the microphone', () => {
     ]);
   });
 
+  it("takes the voices' levels that come back with the answers", async () => {
+    const { host, room } = await connected();
+    await room.publishTrack(fakeTrack('audio', 'processed'), MICROPHONE_PUBLISH);
+    host.answers.set('voice_push_audio', { levels: { TR_a: 0.3, TR_b: 'loud' } });
+    host.taps[0]!.send(pcm);
+    await settle();
+    expect(host.levels.level('TR_a')).toBe(0.3);
+    expect(host.levels.level('TR_b')).toBe(0);
+    // An answer without levels changes nothing.
+    host.answers.set('voice_push_audio', null);
+    host.taps[0]!.send(pcm);
+    await settle();
+    expect(host.levels.level('TR_a')).toBe(0.3);
+  });
+
   it('a mute by the media server holds the sound back too', async () => {
     const { host, room } = await connected();
     const handle = await room.publishTrack(fakeTrack('audio', 'processed'), MICROPHONE_PUBLISH);

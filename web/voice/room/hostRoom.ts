@@ -4,7 +4,14 @@
 // stand-ins), remote screen shares arrive as pictures drawn into a canvas; the microphone is
 // tapped as 10 ms int16 frames and pushed to the host; a screen share is captured by the host.
 import { errorText, invokeHost } from '../../foundation/host/hostBridge';
-import { parseConnectAnswer, parseHostEvent, plainRoomEvent, type HostEvent, type HostTrackInfo } from './hostEvents';
+import {
+  levelsOfAnswer,
+  parseConnectAnswer,
+  parseHostEvent,
+  plainRoomEvent,
+  type HostEvent,
+  type HostTrackInfo,
+} from './hostEvents';
 import { startFrameView, type FrameView } from './hostFrames';
 import type { LevelBoard } from './hostLevels';
 import { hostStatsReports } from './hostStats';
@@ -277,9 +284,16 @@ class HostRoom implements RoomAdapter {
     });
     const record: PublishedRecord = { sid, source: 'microphone', track, tap: null, muted: false };
     // Nothing is sent while muted: the host's mute stops the track, and the page keeps the
-    // microphone's sound to itself as well.
+    // microphone's sound to itself as well. While it sends, the answers bring the voices' levels.
     const push = (pcm: Int16Array) => {
-      if (!record.muted) deps.invoke('voice_push_audio', { pcm: int16ToBase64(pcm) }).catch(() => undefined);
+      if (record.muted) return;
+      deps.invoke('voice_push_audio', { pcm: int16ToBase64(pcm) }).then(
+        (answer) => {
+          const levels = levelsOfAnswer(answer);
+          if (levels && this.live(generation)) deps.levels.update(levels);
+        },
+        () => undefined,
+      );
     };
     try {
       record.tap = await deps.tapMicrophone(track, push);

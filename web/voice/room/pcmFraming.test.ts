@@ -1,4 +1,4 @@
-// The microphone's samples as the host takes them: int16 with clipping, two 10 ms frames to a
+// The microphone's samples as the host takes them: int16 with clipping, four 10 ms frames to a
 // message whatever block sizes arrive, little-endian Base64.
 import { describe, expect, it } from 'vitest';
 import { FRAME_SAMPLES, FRAMES_PER_MESSAGE, PcmFramer, int16ToBase64, toInt16 } from './pcmFraming';
@@ -25,8 +25,8 @@ describe('PcmFramer', () => {
   const signal = (length: number) => Float32Array.from({ length }, (_, i) => Math.sin(i * 0.05) * 1.2);
   const message = FRAME_SAMPLES * FRAMES_PER_MESSAGE;
 
-  it.each([[[128]], [[127, 129]], [[1]], [[960]], [[1000, 3, 500]], [[4096]], [[441, 480]]])(
-    'blocks of %j: whole messages of 960 samples, in order, the rest held back',
+  it.each([[[128]], [[127, 129]], [[1]], [[1920]], [[1000, 3, 500]], [[4096]], [[441, 480]]])(
+    'blocks of %j: whole messages of 1920 samples, in order, the rest held back',
     (sizes) => {
       const input = signal(5000);
       const framer = new PcmFramer();
@@ -60,8 +60,14 @@ describe('int16ToBase64', () => {
     [[1], 'AQA='],
     [[-1, 256], '//8AAQ=='],
     [[32767, -32768], '/38AgA=='],
+    [[1, 2, 3], 'AQACAAMA'],
   ])('%j -> %s', (samples, expected) => {
     expect(int16ToBase64(Int16Array.from(samples))).toBe(expected);
+  });
+
+  it('reads a view as its own samples, not its whole buffer', () => {
+    const whole = Int16Array.from([9, 1, 2, 3, 9]);
+    expect(int16ToBase64(whole.subarray(1, 4))).toBe('AQACAAMA');
   });
 
   it('carries a whole message', () => {

@@ -1,10 +1,12 @@
 // The microphone as the host takes it: 48 kHz mono little-endian int16, cut into 10 ms frames of
-// 480 samples and sent two frames to a message, whatever block sizes the audio thread hands over.
+// 480 samples and sent four frames to a message, whatever block sizes the audio thread hands over.
+// Each message costs the page and the host a command and its answer, which cost more than the
+// samples in it: four frames (40 ms) halve that cost against two for 20 ms more delay.
 
 export const PCM_SAMPLE_RATE = 48_000;
 export const FRAME_SAMPLES = 480;
-export const FRAMES_PER_MESSAGE = 2;
-const MESSAGE_SAMPLES = FRAME_SAMPLES * FRAMES_PER_MESSAGE;
+export const FRAMES_PER_MESSAGE = 4;
+export const MESSAGE_SAMPLES = FRAME_SAMPLES * FRAMES_PER_MESSAGE;
 
 /** One float sample (-1..1) as int16: clipped at full scale, silence for anything not a number. */
 export function toInt16(sample: number): number {
@@ -13,7 +15,7 @@ export function toInt16(sample: number): number {
   return Math.round(clipped < 0 ? clipped * 32768 : clipped * 32767);
 }
 
-/** Collects float blocks of any size and hands back whole messages of two int16 frames. */
+/** Collects float blocks of any size and hands back whole messages of int16 frames. */
 export class PcmFramer {
   private pending = new Int16Array(MESSAGE_SAMPLES);
   private filled = 0;
@@ -37,14 +39,45 @@ export class PcmFramer {
   }
 }
 
-/** Base64 of the samples as little-endian int16, whatever the machine's byte order. */
-export function int16ToBase64(samples: Int16Array): string {
+const BASE64 = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/';
+const BASE64_CODES = Uint8Array.from(BASE64, (c) => c.charCodeAt(0));
+const PAD = '='.charCodeAt(0);
+const LITTLE_ENDIAN = new Uint8Array(new Int16Array([1]).buffer)[0] === 1;
+const latin1 = new TextDecoder('latin1');
+
+/** The samples as little-endian bytes: their own memory where the machine is little-endian. */
+function littleEndianBytes(samples: Int16Array): Uint8Array {
+  if (LITTLE_ENDIAN) return new Uint8Array(samples.buffer, samples.byteOffset, samples.byteLength);
   const bytes = new Uint8Array(samples.length * 2);
   const view = new DataView(bytes.buffer);
   samples.forEach((sample, i) => view.setInt16(i * 2, sample, true));
-  let text = '';
-  for (let i = 0; i < bytes.length; i += 0x8000) {
-    text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+  return bytes;
+}
+
+/**
+ * Base64 of the samples as little-endian int16, whatever the machine's byte order. Written out
+ * by table: the microphone sends dozens of messages a second, and building a string for `btoa`
+ * cost the page more than the rest of a message's way to the host.
+ */
+export function int16ToBase64(samples: Int16Array): string {
+  const bytes = littleEndianBytes(samples);
+  const out = new Uint8Array(Math.ceil(bytes.length / 3) * 4);
+  let o = 0;
+  let i = 0;
+  for (; i + 2 < bytes.length; i += 3) {
+    const n = (bytes[i]! << 16) | (bytes[i + 1]! << 8) | bytes[i + 2]!;
+    out[o++] = BASE64_CODES[n >> 18]!;
+    out[o++] = BASE64_CODES[(n >> 12) & 63]!;
+    out[o++] = BASE64_CODES[(n >> 6) & 63]!;
+    out[o++] = BASE64_CODES[n & 63]!;
   }
-  return btoa(text);
+  if (i < bytes.length) {
+    const two = i + 1 < bytes.length;
+    const n = (bytes[i]! << 16) | ((two ? bytes[i + 1]! : 0) << 8);
+    out[o++] = BASE64_CODES[n >> 18]!;
+    out[o++] = BASE64_CODES[(n >> 12) & 63]!;
+    out[o++] = two ? BASE64_CODES[(n >> 6) & 63]! : PAD;
+    out[o++] = PAD;
+  }
+  return latin1.decode(out);
 }

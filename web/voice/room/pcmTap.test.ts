@@ -1,11 +1,13 @@
 // The microphone tap's audio graph over a scripted page: a 48 kHz context running the tap
-// worklet on the track, messages of two int16 frames handed over, everything released on stop.
+// worklet on the track, or the suppressor's own hand-over, messages of four int16 frames handed
+// over, everything released on stop.
 import { describe, expect, it } from 'vitest';
+import type { ProcessedOutput } from '../mic/processedOutputs';
 import { fakeTrack } from '../testing/fakeVoiceHost';
-import { FRAME_SAMPLES, toInt16 } from './pcmFraming';
+import { MESSAGE_SAMPLES, toInt16 } from './pcmFraming';
 import { PCM_TAP_WORKLET_URL, startPcmTap, type PcmTapEnvironment } from './pcmTap';
 
-function scriptedAudio(sampleRate = 48_000, processedTrack: string | null = null) {
+function scriptedAudio(sampleRate = 48_000, processedTrack: string | null = null, handOver?: ProcessedOutput['handOver']) {
   const log: string[] = [];
   const port: { onmessage: ((event: MessageEvent) => void) | null } = { onmessage: null };
   const node = (name: string) => ({
@@ -33,7 +35,11 @@ function scriptedAudio(sampleRate = 48_000, processedTrack: string | null = null
     streamOf: (track) => ({ id: `stream of ${track.id}` }) as unknown as MediaStream,
     processedOutputOf: (track) =>
       track.id === processedTrack
-        ? { context: context as unknown as AudioContext, node: node('suppressor') as unknown as AudioNode }
+        ? {
+            context: context as unknown as AudioContext,
+            node: node('suppressor') as unknown as AudioNode,
+            ...(handOver ? { handOver } : {}),
+          }
         : null,
   };
   const deliver = (data: unknown) => port.onmessage?.({ data } as MessageEvent);
@@ -53,13 +59,13 @@ describe('startPcmTap', () => {
       'tap -> speakers',
       'resume',
     ]);
-    deliver(new Float32Array(700).fill(0.25));
+    deliver(new Float32Array(1400).fill(0.25));
     deliver('not samples');
     expect(messages).toEqual([]);
-    deliver(new Float32Array(700).fill(-0.25));
+    deliver(new Float32Array(1400).fill(-0.25));
     expect(messages).toHaveLength(1);
-    expect(messages[0]!.length).toBe(2 * FRAME_SAMPLES);
-    expect([messages[0]![699], messages[0]![700]]).toEqual([toInt16(0.25), toInt16(-0.25)]);
+    expect(messages[0]!.length).toBe(MESSAGE_SAMPLES);
+    expect([messages[0]![1399], messages[0]![1400]]).toEqual([toInt16(0.25), toInt16(-0.25)]);
 
     tap.stop();
     tap.stop();
@@ -78,7 +84,7 @@ describe('startPcmTap', () => {
     const messages: Int16Array[] = [];
     const first = await startPcmTap(fakeTrack('audio', 'processed'), (pcm) => messages.push(pcm), env);
     expect(log).toEqual([`module ${PCM_TAP_WORKLET_URL}`, 'suppressor -> tap', 'tap -> speakers']);
-    deliver(new Float32Array(2 * FRAME_SAMPLES).fill(0.5));
+    deliver(new Float32Array(MESSAGE_SAMPLES).fill(0.5));
     expect(messages).toHaveLength(1);
 
     first.stop();
@@ -88,5 +94,29 @@ describe('startPcmTap', () => {
     const second = await startPcmTap(fakeTrack('audio', 'processed'), () => undefined, env);
     second.stop();
     expect(log.slice(5)).toEqual(['suppressor -> tap', 'tap -> speakers', 'suppressor -/-> tap', 'tap disconnected']);
+  });
+
+  it('has a processed track handed over by its own processor: no tap node, no module, and the hand-over ends on stop', async () => {
+    const requests: number[] = [];
+    let chunks: ((chunk: Float32Array) => void) | null = null;
+    let ended = 0;
+    const { log, env } = scriptedAudio(48_000, 'processed', (samples, onChunk) => {
+      requests.push(samples);
+      chunks = onChunk;
+      return () => void ended++;
+    });
+    const messages: Int16Array[] = [];
+    const tap = await startPcmTap(fakeTrack('audio', 'processed'), (pcm) => messages.push(pcm), env);
+    expect(log).toEqual([]);
+    expect(requests).toEqual([MESSAGE_SAMPLES]);
+    chunks!(new Float32Array(MESSAGE_SAMPLES).fill(0.5));
+    chunks!(new Float32Array(MESSAGE_SAMPLES).fill(-0.5));
+    expect(messages.map((m) => m[0])).toEqual([toInt16(0.5), toInt16(-0.5)]);
+
+    tap.stop();
+    tap.stop();
+    expect(ended).toBe(1);
+    chunks!(new Float32Array(MESSAGE_SAMPLES));
+    expect(messages).toHaveLength(2);
   });
 });

@@ -1,9 +1,10 @@
-// Reads a microphone track as 48 kHz mono samples for the host's room engine: the tap worklet
-// hands its samples to the page, which cuts them into whole messages of two 10 ms int16 frames.
-// A track processed in this page is tapped at its node, in its own audio context; any other
-// track plays into an audio context of the tap's own.
+// Reads a microphone track as 48 kHz mono samples for the host's room engine: the audio thread
+// hands its samples to the page, which cuts them into whole messages of 10 ms int16 frames. A
+// track processed in this page is read at its node, in its own audio context: by the node's own
+// processor where it hands its output over (the noise suppressor), else by the tap worklet; any
+// other track plays into an audio context of the tap's own.
 import { processedOutputOf, type ProcessedOutput } from '../mic/processedOutputs';
-import { PCM_SAMPLE_RATE, PcmFramer } from './pcmFraming';
+import { MESSAGE_SAMPLES, PCM_SAMPLE_RATE, PcmFramer } from './pcmFraming';
 
 export const PCM_TAP_WORKLET_URL = '/pcm-tap-worklet.js';
 export const PCM_TAP_PROCESSOR = 'pcm-tap';
@@ -32,6 +33,8 @@ export const browserPcmTapEnvironment: PcmTapEnvironment = {
       // A stereo capture is mixed down to the one channel the room sends.
       channelCountMode: 'explicit',
       outputChannelCount: [1],
+      // One chunk to a message: the page frames nothing.
+      processorOptions: { chunkSamples: MESSAGE_SAMPLES },
     }),
   streamOf: (track) => new MediaStream([track]),
   processedOutputOf,
@@ -51,13 +54,22 @@ function loadTapModule(context: BaseAudioContext): Promise<void> {
   return loading;
 }
 
-function framedMessages(node: AudioWorkletNode, onMessage: (pcm: Int16Array) => void): { stopped: boolean } {
-  const state = { stopped: false };
+/** Frames chunks of float samples into messages until `stopped` is set. */
+function framing(onMessage: (pcm: Int16Array) => void): { stopped: boolean; take(chunk: unknown): void } {
   const framer = new PcmFramer();
-  node.port.onmessage = (event: MessageEvent) => {
-    if (state.stopped || !(event.data instanceof Float32Array)) return;
-    for (const message of framer.push(event.data)) onMessage(message);
+  const state = {
+    stopped: false,
+    take(chunk: unknown) {
+      if (state.stopped || !(chunk instanceof Float32Array)) return;
+      for (const message of framer.push(chunk)) onMessage(message);
+    },
   };
+  return state;
+}
+
+function framedMessages(node: AudioWorkletNode, onMessage: (pcm: Int16Array) => void): { stopped: boolean } {
+  const state = framing(onMessage);
+  node.port.onmessage = (event: MessageEvent) => state.take(event.data);
   return state;
 }
 
@@ -69,6 +81,17 @@ async function tapProcessedOutput(
 ): Promise<PcmTap> {
   const { context, node: processed } = output;
   if (context.sampleRate !== PCM_SAMPLE_RATE) throw new Error(`the audio context runs at ${context.sampleRate} Hz`);
+  if (output.handOver) {
+    const state = framing(onMessage);
+    const stop = output.handOver(MESSAGE_SAMPLES, (chunk) => state.take(chunk));
+    return {
+      stop() {
+        if (state.stopped) return;
+        state.stopped = true;
+        stop();
+      },
+    };
+  }
   await loadTapModule(context);
   const node = env.createTapNode(context);
   const state = framedMessages(node, onMessage);
@@ -90,7 +113,7 @@ async function tapProcessedOutput(
   };
 }
 
-/** Starts tapping the track; `onMessage` gets each message of two int16 frames. */
+/** Starts tapping the track; `onMessage` gets each message of int16 frames. */
 export async function startPcmTap(
   track: MediaStreamTrack,
   onMessage: (pcm: Int16Array) => void,
