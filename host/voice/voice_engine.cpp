@@ -393,7 +393,16 @@ struct FfiRoomEngine::Impl {
             }
             for (auto& event : batch) {
                 handle(event);
-                drop_owned_handles(event);
+                // Frames (a hundred a second per voice) and log lines carry no handle that
+                // handle() has not taken; the walk through every field is for the rest.
+                switch (event.message_case()) {
+                case proto::FfiEvent::kAudioStreamEvent:
+                case proto::FfiEvent::kVideoStreamEvent:
+                case proto::FfiEvent::kLogs:
+                    break;
+                default:
+                    drop_owned_handles(event);
+                }
             }
             if (Clock::now() >= next_levels) {
                 post_levels();
