@@ -567,9 +567,11 @@ ShellWindow* ShellApp::create_window(const config::WindowConfig& config)
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_enable_developer_extras(settings, config.devtools);
     webkit_settings_set_enable_media_stream(settings, TRUE);
-    // The test session has no sound card: under --automation, WebKit's own test devices stand in
-    // for the microphone and camera. A user's program only ever sees the real ones.
-    webkit_settings_set_enable_mock_capture_devices(settings, m->options.automation ? TRUE : FALSE);
+    // The real devices, also under --automation (the test session has a sound server with a
+    // microphone that plays what the test feeds it). WebKit's own test devices only when a test
+    // asks for them as well; a user's program never sees them.
+    webkit_settings_set_enable_mock_capture_devices(
+        settings, m->options.automation && m->options.mock_capture_devices ? TRUE : FALSE);
     webkit_settings_set_enable_webaudio(settings, TRUE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);

@@ -26,6 +26,9 @@ inline constexpr std::string_view kOrigin = "vostral://localhost";
 struct ShellOptions {
     std::vector<std::string> arguments;  // the program's own command-line arguments
     bool automation = false;
+    // WebKit's own test devices in place of the microphone and camera; only with automation (a
+    // test that wants a steady tone without a sound server).
+    bool mock_capture_devices = false;
     bool trace_startup = false;  // prints start-up milestones for the benchmark
 };
 

@@ -47,6 +47,8 @@ int run(int argc, char** argv)
         options.arguments.emplace_back(arg);
         if (arg == "--automation")
             options.automation = true;
+        else if (arg == "--mock-capture-devices")
+            options.mock_capture_devices = true;
     }
     const char* trace = std::getenv("VOSTRAL_TRACE_STARTUP");
     options.trace_startup = trace && *trace && std::string_view(trace) != "0";

@@ -1,11 +1,13 @@
 // The noise suppressor and the microphone pipeline in the real program: the packaged worklet and
 // denoiser module rendering audio in the web view (compared with the same module run in Node),
-// and buildProcessedAudio on WebKit's test microphone (the program runs with --automation).
+// and buildProcessedAudio on the headless session's microphone, which plays a tone the test feeds
+// it.
 import assert from 'node:assert/strict';
-import { before, describe, it } from 'node:test';
+import { after, before, describe, it } from 'node:test';
 
 import { mix, quantise16, speech, wav16, whiteNoise, SENTENCES } from '../../denoiser/testing/audio.mjs';
 import { bestLag, BLOCK, denoise, firstDifference, rms } from '../../denoiser/testing/harness.mjs';
+import { playLoop, tonePcm } from '../voice/lib/pulse.mjs';
 import { inPage, programForSuite } from './lib/vostral.mjs';
 
 /** Decodes a WAV in the page and renders it offline through the worklet and the packaged module. */
@@ -127,8 +129,13 @@ describe('the denoiser in the web view', () => {
 
 describe('buildProcessedAudio in the web view', () => {
   const app = programForSuite({ hooks: true });
+  let tone;
+  before(() => {
+    tone = playLoop(tonePcm({ frequency: 440, amplitude: 0.3 }));
+  });
+  after(() => tone?.stop());
 
-  it('runs the test microphone through the suppressor and measures it', async () => {
+  it('runs the microphone through the suppressor and measures it', async () => {
     const [status, value] = await withPipelineSpies(
       app.session,
       `const audio = await T.voice.buildProcessedAudio(null);

@@ -1,16 +1,18 @@
 // A real voice call in the desktop program: joined from the channel column against the test chat
 // server and a real media server, with a Node participant on the other side who speaks (a tone),
-// listens (the level of our microphone, WebKit's test microphone under --automation) and shares
-// a screen; what the program plays is read back from the PulseAudio null sink it plays into.
+// listens (the level of our microphone: the headless session's PulseAudio source, which plays the
+// tone the rig feeds it) and shares a screen; what the program plays is read back from the
+// PulseAudio null sink it plays into.
 import assert from 'node:assert/strict';
 import { after, afterEach, before, test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { waitFor } from '../e2e/lib/webdriver.mjs';
-import { USER, startDesktopRig, useMediaServer } from './lib/desktopRig.mjs';
+import { MICROPHONE_TONE, USER, startDesktopRig, useMediaServer } from './lib/desktopRig.mjs';
 import { startMediaServer } from './lib/mediaServer.mjs';
+import { tonePcm } from './lib/pulse.mjs';
 
-// Levels are RMS (0..1). The peer's tone (amplitude 0.25) has an RMS of 0.177; the test
-// microphone's steady hum is about 0.07. "Silent" is well under the codec's comfort noise.
+// Levels are RMS (0..1). The peer's tone (amplitude 0.25) has an RMS of 0.177, the tone fed to our
+// microphone (0.3) 0.21. "Silent" is well under the codec's comfort noise.
 const HEARD = 0.02;
 const SILENT = 0.003;
 
@@ -23,6 +25,30 @@ afterEach(async () => {
   // Each test leaves its room; one that failed half-way leaves it here.
   if ((await rig?.panel().catch(() => ''))?.includes('Leave')) await rig.leave().catch(() => {});
 });
+
+/**
+ * Asserts that the program has released no handle of the room library twice so far. The library
+ * logs a second release of a room's handles when the room closes: a call in another room, heard
+ * both ways, is held first, so that whatever the earlier room's close logged has come through.
+ */
+async function expectNoDoubleRelease() {
+  const olga = await rig.peer('room-10', 'Olga');
+  try {
+    await olga.publishTone({ frequency: 330, amplitude: 0.25 });
+    await rig.join('room-10');
+    const { us, speakers, stop } = await ears(olga);
+    try {
+      await waitFor(() => us.level(500) > HEARD && speakers.level(500) > HEARD, { timeoutMs: 20_000, what: 'the call in room-10 heard both ways' });
+    } finally {
+      await stop();
+    }
+    await rig.leave();
+  } finally {
+    await olga.leave();
+  }
+  const released = rig.app.program.output.split('\n').filter((line) => line.includes('Attempted to drop unknown FFI handle'));
+  assert.deepEqual(released, [], 'handles of the room library released twice');
+}
 
 /** Our level at the peer and the peer's on our speakers, each over the last half second. */
 async function ears(peer) {
@@ -47,6 +73,28 @@ test('joined from the channel column, the peer hears our microphone and we hear 
     assert.deepEqual((await rig.participants()).map((p) => p.identity).sort(), ['Nell', USER]);
     assert.equal(nell.track(USER)?.muted, false);
   } finally {
+    await stop();
+    await nell.leave();
+  }
+});
+
+test('the peer hears what plays into our microphone, through the real capture and the suppressor', { timeout: 180_000 }, async () => {
+  const nell = await rig.peer('room-9', 'Nell');
+  await rig.join('room-9');
+  const { us, stop } = await ears(nell);
+  try {
+    await waitFor(() => us.level(500) > HEARD, { timeoutMs: 20_000, what: `the tone fed to our microphone at the peer (${us.level(500)})` });
+    // What the peer hears follows the feed: silence, then another tone.
+    await rig.microphone.feed(null);
+    await waitFor(() => us.level(700) < SILENT, { timeoutMs: 15_000, what: `silence from our microphone at the peer (${us.level(700)})` });
+    await rig.microphone.feed(tonePcm({ frequency: 660, amplitude: 0.15, seconds: 1 }));
+    await waitFor(() => us.level(500) > HEARD, { timeoutMs: 15_000, what: `the second tone at the peer (${us.level(500)})` });
+    const devices = await rig.inPage(
+      `return (await navigator.mediaDevices.enumerateDevices()).filter((d) => d.kind === 'audioinput').map((d) => d.label);`,
+    );
+    assert.ok(!devices.some((label) => /mock/i.test(label)), `the page's microphones: ${JSON.stringify(devices)}`);
+  } finally {
+    await rig.microphone.feed(MICROPHONE_TONE);
     await stop();
     await nell.leave();
   }
@@ -164,30 +212,50 @@ test('screen share: ours reaches the peer as moving frames, and the peer’s is 
     await rig.press('Stop sharing');
     await waitFor(() => nell.track(USER, 'screen_share') === null, { timeoutMs: 15_000, what: 'our share unpublished' });
 
-    await nell.publishScreen({ width: 640, height: 360, fps: 15 });
+    const share = await nell.publishScreen({ width: 640, height: 360, fps: 15 });
     const tile = await waitFor(() => rig.page.findElements('[data-share-tile="Nell"]').then((found) => found[0] ?? null), {
       timeoutMs: 30_000,
       what: "the peer's share tile",
     });
     await rig.page.executeScript('arguments[0].click();', [tile]);
-    // The viewer plays the share live: its video has the peer's picture (not black, not empty).
-    await waitFor(
-      async () => {
-        const pixel = await rig.page.executeScript(`
-          const video = document.querySelector('[data-share-viewer="Nell"] video');
-          if (!video || video.videoWidth === 0) return null;
-          const canvas = document.createElement('canvas');
-          canvas.width = 64; canvas.height = 36;
-          const g = canvas.getContext('2d');
-          g.drawImage(video, 0, 0, 64, 36);
-          const data = g.getImageData(0, 0, 64, 36).data;
+    // The viewer plays the share live: its picture (the peer's white bar sweeping across a dark
+    // field) changes from one look to the next, and its video shows a good part of the frames the
+    // peer sends (a frozen viewer showed 2 frames in 3 s of a 15 frames/s share).
+    const viewer = () =>
+      rig.page.executeScript(`
+        const video = document.querySelector('[data-share-viewer="Nell"] video');
+        if (!video || video.videoWidth === 0) return null;
+        const canvas = document.createElement('canvas');
+        canvas.width = 64; canvas.height = 36;
+        const g = canvas.getContext('2d');
+        g.drawImage(video, 0, 0, 64, 36);
+        const data = g.getImageData(0, 0, 64, 36).data;
+        const columns = [];
+        for (let x = 0; x < 64; x++) {
           let sum = 0;
-          for (let i = 0; i < data.length; i += 4) sum += data[i] + data[i + 1] + data[i + 2];
-          return sum / (3 * 64 * 36);`);
-        return pixel !== null && pixel > 20;
-      },
-      { timeoutMs: 30_000, what: "the peer's share drawn in the viewer" },
-    );
+          for (let y = 0; y < 36; y++) sum += data[(y * 64 + x) * 4];
+          columns.push(Math.round(sum / 36));
+        }
+        return { frames: video.getVideoPlaybackQuality().totalVideoFrames, columns };`);
+    const first = await waitFor(viewer, { timeoutMs: 30_000, what: "the peer's share in the viewer" });
+    const sentBefore = share.sent;
+    await waitFor(async () => share.sent - sentBefore >= 45, { timeoutMs: 30_000, what: 'three seconds of the peer’s share' });
+    const later = await viewer();
+    const shown = later.frames - first.frames;
+    assert.ok(shown >= (share.sent - sentBefore) / 3, `the viewer showed ${shown} frames while the peer sent ${share.sent - sentBefore}`);
+    assert.notDeepEqual(later.columns, first.columns, 'the picture moved');
+    assert.ok(Math.max(...later.columns) > 150, `the bar is drawn: ${later.columns}`);
+
+    // The share ends and we leave: no handle of the room library is released twice. The library
+    // logs such a release when the room closes, so the check waits for the next room's call.
+    await share.stop();
+    await waitFor(() => rig.page.findElements('[data-share-tile="Nell"]').then((found) => found.length === 0), {
+      timeoutMs: 15_000,
+      what: "the peer's share tile gone",
+    });
+    await rig.leave();
+    await nell.leave();
+    await expectNoDoubleRelease();
   } finally {
     await nell.leave();
   }

@@ -1,11 +1,13 @@
-// What the desktop voice tests and the voice benchmark stand on: the real desktop program (under
-// --automation, so WebKit's test microphone speaks for us) with an identity on the test chat
-// server, a real media server the chat server mints room tokens for, PulseAudio with the
-// `vostral_speakers` null sink the program plays into, and Node participants in the same rooms.
+// What the desktop voice tests and the voice benchmark stand on: the real desktop program with an
+// identity on the test chat server, a real media server the chat server mints room tokens for,
+// PulseAudio with the `vostral_speakers` null sink the program plays into and the
+// `vostral_microphone` source it records from (fed a steady tone unless a test feeds it something
+// else), and Node participants in the same rooms.
 //
 //   const rig = await startDesktopRig();
 //   const nell = await rig.peer('room-1', 'Nell');
 //   await rig.join('room-1');
+//   await rig.microphone.feed(null);   // the microphone falls silent
 //   ...
 //   await rig.stop();
 
@@ -15,9 +17,12 @@ import { inPage } from '../../e2e/lib/vostral.mjs';
 import { waitFor } from '../../e2e/lib/webdriver.mjs';
 import { startMediaServer } from './mediaServer.mjs';
 import { disposePeers, joinPeer, now } from './nodePeer.mjs';
-import { ensurePulse } from './pulse.mjs';
+import { ensurePulse, playLoop, tonePcm } from './pulse.mjs';
 
 export const USER = 'Robin';
+
+/** What the microphone plays unless a test feeds it something else: a steady 440 Hz tone. */
+export const MICROPHONE_TONE = tonePcm({ frequency: 440, amplitude: 0.3, seconds: 1 });
 
 export const CHANNELS = [
   { id: 'general', name: 'general', type: 'text', groupId: 'g-text', position: 0 },
@@ -38,6 +43,15 @@ export async function startDesktopRig({ prepare } = {}) {
   try {
     const pulse = await ensurePulse();
     stops.push(() => pulse.stop());
+    let playing = playLoop(MICROPHONE_TONE);
+    stops.push(() => playing?.stop());
+    const microphone = {
+      /** Plays raw 48 kHz mono s16le `pcm` into the microphone over and over; null: silence. */
+      async feed(pcm) {
+        await playing?.stop();
+        playing = pcm === null ? null : playLoop(pcm);
+      },
+    };
     const media = await startMediaServer();
     stops.push(() => media.stop());
     const keys = makeKeys();
@@ -67,6 +81,7 @@ export async function startDesktopRig({ prepare } = {}) {
 
     const rig = {
       pulse,
+      microphone,
       media,
       chat,
       app,

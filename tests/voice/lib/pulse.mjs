@@ -178,3 +178,42 @@ export function play(pcm, { sink = 'vostral_mic_feed' } = {}) {
   child.stdin.end(pcm);
   return new Promise((done) => child.once('exit', done));
 }
+
+/** `seconds` of a sine at `frequency` Hz and `amplitude` (0..1) as raw 48 kHz mono s16le. */
+export function tonePcm({ frequency = 440, amplitude = 0.3, seconds = 1 } = {}) {
+  const samples = Math.round(seconds * RATE);
+  const pcm = Buffer.alloc(samples * 2);
+  for (let i = 0; i < samples; i++) pcm.writeInt16LE(Math.round(32767 * amplitude * Math.sin((2 * Math.PI * frequency * i) / RATE)), i * 2);
+  return pcm;
+}
+
+/**
+ * Plays raw 48 kHz mono s16le `pcm` into `sink` (the microphone feed by default) over and over,
+ * paced by the sound server, until `stop()`, which ends it at once.
+ */
+export function playLoop(pcm, { sink = 'vostral_mic_feed' } = {}) {
+  const child = spawn('pacat', ['-d', sink, '--raw', '--format=s16le', `--rate=${RATE}`, '--channels=1', '--latency-msec=20'], {
+    stdio: ['pipe', 'ignore', 'pipe'],
+  });
+  let errors = '';
+  child.stderr.setEncoding('utf8').on('data', (c) => (errors += c));
+  child.stdin.on('error', () => {});
+  const exited = new Promise((done) => child.once('exit', done));
+  let running = true;
+  (async () => {
+    while (running && child.exitCode === null) {
+      // A full pipe holds the loop until the sound server has taken what it can play.
+      if (!child.stdin.write(pcm)) await new Promise((done) => child.stdin.once('drain', done).once('close', done));
+    }
+  })();
+  return {
+    errors: () => errors,
+    async stop() {
+      running = false;
+      if (child.exitCode === null) {
+        child.kill('SIGKILL');
+        await exited;
+      }
+    },
+  };
+}
