@@ -31,6 +31,7 @@ export const browserFrameEnvironment: FrameEnvironment = {
     canvas.width = 2;
     canvas.height = 2;
     const context = canvas.getContext('2d');
+    let captured: CanvasCaptureMediaStreamTrack | null = null;
     return {
       get width() {
         return canvas.width;
@@ -44,10 +45,17 @@ export const browserFrameEnvironment: FrameEnvironment = {
       set height(value) {
         canvas.height = value;
       },
-      draw: (picture) => context?.drawImage(picture, 0, 0),
+      draw: (picture) => {
+        context?.drawImage(picture, 0, 0);
+        captured?.requestFrame();
+      },
       captureTrack: () => {
-        const [track] = canvas.captureStream().getVideoTracks();
+        // A capture at a rate of 0 sends a frame exactly when one is requested, after each
+        // picture: left to its own pace, WebKitGTK's capture of a canvas sent almost none (2 frames
+        // for 30 pictures), so a share looked frozen.
+        const [track] = canvas.captureStream(0).getVideoTracks();
         if (!track) throw new Error('the canvas gave no video track');
+        captured = track as CanvasCaptureMediaStreamTrack;
         return track;
       },
     };
