@@ -141,6 +141,29 @@ ErrorOr<std::optional<bool>> optional_bool(const Payload& payload, std::string_v
     return std::optional<bool>(TRY(bridge::extract_bool_arg(payload, command, key)));
 }
 
+// The page's reconnection policy: "retryDelaysMs", the delay in milliseconds before each retry.
+// Left out: the room library keeps its own.
+ErrorOr<std::optional<ReconnectPolicy>> reconnect_policy(const Payload& payload, std::string_view command)
+{
+    constexpr std::string_view key = "retryDelaysMs";
+    if (!has_member(payload, key))
+        return std::optional<ReconnectPolicy>();
+    const Json& delays = std::get<Json>(payload).at(key);
+    if (!delays.is_array() || delays.size() > kMaxRetries)
+        return make_error(argument_error(command, key, "expected a list of at most " + std::to_string(kMaxRetries) +
+                                                           " delays"));
+    ReconnectPolicy policy;
+    for (const Json& delay : delays) {
+        if (!delay.is_number() || !std::isfinite(delay.get<double>()) || delay.get<double>() < 0 ||
+            delay.get<double>() > static_cast<double>(kMaxRetryDelay.count()))
+            return make_error(argument_error(command, key,
+                                             "expected delays of 0 to " + std::to_string(kMaxRetryDelay.count()) +
+                                                 " milliseconds"));
+        policy.retry_delays.emplace_back(std::llround(delay.get<double>()));
+    }
+    return std::optional<ReconnectPolicy>(std::move(policy));
+}
+
 std::optional<std::uint64_t> bit_rate(const std::optional<double>& value)
 {
     if (!value)
@@ -252,6 +275,11 @@ std::vector<bridge::CommandSpec> VoiceService::commands()
         auto token = bridge::extract_string_arg(payload, "voice_connect", "token");
         if (token.is_error())
             return responder->reject(token.release_error().text);
+        auto reconnect = reconnect_policy(payload, "voice_connect");
+        if (reconnect.is_error()) {
+            explicit_bzero(token.value().data(), token.value().size());
+            return responder->reject(reconnect.release_error().text);
+        }
         // Checked before anything touches the network. The address may be shown; the token never.
         if (!is_secure_or_local_url(url.value()))
             return responder->reject(kRefusedAddress);
@@ -261,7 +289,8 @@ std::vector<bridge::CommandSpec> VoiceService::commands()
         // Jobs hold the state by plain pointer: they run on its own workers, which it outlives.
         State* self = state.get();
         bool posted = state->engine_worker.post(
-            responder, [self, responder, url = url.release_value(), token = token.release_value()]() mutable {
+            responder, [self, responder, url = url.release_value(), token = token.release_value(),
+                        reconnect = reconnect.release_value()]() mutable {
                 auto engine = self->current_engine();
                 if (!engine) {
                     auto made = self->factory(self->events);
@@ -280,7 +309,7 @@ std::vector<bridge::CommandSpec> VoiceService::commands()
                 }
                 // A new room starts with no events of the last one.
                 self->events.clear();
-                auto joined = engine->connect(url, token);
+                auto joined = engine->connect(url, token, std::move(reconnect));
                 explicit_bzero(token.data(), token.size());
                 if (joined.is_error())
                     return responder->reject(joined.release_error().text);

@@ -63,9 +63,16 @@ public:
 
     FakeEngine(std::shared_ptr<Shared> shared, EventQueue& events) : m_shared(std::move(shared)), m_events(events) {}
 
-    ErrorOr<RoomJoined> connect(const std::string& url, const std::string&) override
+    ErrorOr<RoomJoined> connect(const std::string& url, const std::string&,
+                                std::optional<ReconnectPolicy> reconnect) override
     {
-        m_shared->record("connect " + url);
+        std::string policy;
+        if (reconnect) {
+            policy = " retries";
+            for (auto delay : reconnect->retry_delays)
+                policy += " " + std::to_string(delay.count());
+        }
+        m_shared->record("connect " + url + policy);
         if (m_shared->fail_with)
             return make_error(*m_shared->fail_with);
         for (const Json& event : m_shared->connect_events)
@@ -215,6 +222,15 @@ TEST(VoiceCommands, ArgumentErrorsAreRefusedBeforeTheEngineIsAsked)
          "invalid args `url` for command `voice_connect`: command voice_connect missing required key url"},
         {"voice_connect", Json{{"url", "wss://a.example"}, {"token", 5}},
          "invalid args `token` for command `voice_connect`: invalid type: integer `5`, expected a string"},
+        {"voice_connect", Json{{"url", "wss://a.example"}, {"token", "T"}, {"retryDelaysMs", 1000}},
+         "invalid args `retryDelaysMs` for command `voice_connect`: expected a list of at most 10 delays"},
+        {"voice_connect", Json{{"url", "wss://a.example"}, {"token", "T"}, {"retryDelaysMs", Json::array({0, -1})}},
+         "invalid args `retryDelaysMs` for command `voice_connect`: expected delays of 0 to 60000 milliseconds"},
+        {"voice_connect", Json{{"url", "wss://a.example"}, {"token", "T"}, {"retryDelaysMs", Json::array({"1s"})}},
+         "invalid args `retryDelaysMs` for command `voice_connect`: expected delays of 0 to 60000 milliseconds"},
+        {"voice_connect",
+         Json{{"url", "wss://a.example"}, {"token", "T"}, {"retryDelaysMs", Json::array({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})}},
+         "invalid args `retryDelaysMs` for command `voice_connect`: expected a list of at most 10 delays"},
         {"voice_publish_audio", Json{{"name", "microphone"}, {"maxBitrate", "64k"}, {"dtx", true}},
          "invalid args `maxBitrate` for command `voice_publish_audio`: invalid type: string \"64k\", expected a number"},
         {"voice_publish_audio", Json{{"name", "microphone"}, {"maxBitrate", -1}, {"dtx", true}},
@@ -328,6 +344,20 @@ TEST(VoiceCommands, WithoutARoom)
             EXPECT_EQ(answer.error, kNotInRoom);
     }
     EXPECT_EQ(harness.factory_calls, 0);
+}
+
+TEST(VoiceCommands, TheReconnectionPolicyReachesTheEngine)
+{
+    Harness harness;
+    EXPECT_TRUE(harness
+                    .call("voice_connect",
+                          Json{{"url", "wss://media.example.org"}, {"token", "T"}, {"retryDelaysMs", Json::array({0, 1000})}})
+                    .resolved);
+    EXPECT_TRUE(harness.call("voice_connect", Json{{"url", "wss://media.example.org"}, {"token", "T"}, {"retryDelaysMs", Json::array()}})
+                    .resolved);
+    const auto calls = harness.calls();
+    EXPECT_EQ(std::vector<std::string>(calls.begin() + 1, calls.end()),
+              (std::vector<std::string>{"connect wss://media.example.org retries 0 1000", "connect wss://media.example.org retries"}));
 }
 
 TEST(VoiceCommands, InARoomTheCommandsReachTheEngine)

@@ -220,6 +220,8 @@ struct FfiRoomEngine::Impl {
     bool output_tried = false;
     std::map<std::string, float> gains;
     bool deafened = false;
+    // The page's reconnection policy for the room, while it has one.
+    std::optional<ReconnectWatch> reconnect;
 
     std::mutex audio_mutex;
     std::condition_variable audio_wake;
@@ -276,8 +278,21 @@ struct FfiRoomEngine::Impl {
             std::lock_guard lock(state_mutex);
             room_id = room.id();
         }
-        if (room_id == 0)
-            return {};
+        (void)leave_room(room_id);
+        return {};
+    }
+
+    // Leaves the room of that handle if it is still the joined one; false when it was not (the
+    // room was left or another joined meanwhile).
+    bool leave_room(std::uint64_t room_id)
+    {
+        {
+            std::lock_guard lock(state_mutex);
+            if (room_id == 0 || room.id() != room_id)
+                return false;
+            if (reconnect)
+                reconnect->ended();
+        }
         // Stop feeding the screen before the room goes.
         std::unique_ptr<ScreenCapture> stopping;
         {
@@ -290,15 +305,18 @@ struct FfiRoomEngine::Impl {
         message.mutable_disconnect()->set_room_handle(room_id);
         auto answer = request_async(std::move(message), options.request_timeout);
         Leftovers left;
+        bool taken = false;
         {
             std::lock_guard lock(state_mutex);
-            if (room.id() == room_id)
+            if (room.id() == room_id) {
                 left = take_room_locked();
+                taken = true;
+            }
         }
         left.release();
         if (answer.is_error())
             log_line("leaving the room: " + answer.error().text);
-        return {};
+        return taken;
     }
 
     void ensure_output()
@@ -384,9 +402,17 @@ struct FfiRoomEngine::Impl {
         auto next_levels = Clock::now() + options.levels_interval;
         while (true) {
             std::deque<proto::FfiEvent> batch;
+            auto wake_at = next_levels;
+            {
+                std::lock_guard lock(state_mutex);
+                if (reconnect) {
+                    if (auto check = reconnect->next_check())
+                        wake_at = std::min(wake_at, *check);
+                }
+            }
             {
                 std::unique_lock lock(inbox->mutex);
-                inbox->wake.wait_until(lock, next_levels, [&] { return inbox->closed || !inbox->events.empty(); });
+                inbox->wake.wait_until(lock, wake_at, [&] { return inbox->closed || !inbox->events.empty(); });
                 if (inbox->closed)
                     return;
                 batch.swap(inbox->events);
@@ -404,11 +430,31 @@ struct FfiRoomEngine::Impl {
                     drop_owned_handles(event);
                 }
             }
+            give_up_when_due();
             if (Clock::now() >= next_levels) {
                 post_levels();
                 next_levels = Clock::now() + options.levels_interval;
             }
         }
+    }
+
+    // The room library is still trying to reconnect and the page's policy has no retry left:
+    // leave the room and tell the page, as the library does when it gives up itself.
+    void give_up_when_due()
+    {
+        std::uint64_t room_id = 0;
+        {
+            std::lock_guard lock(state_mutex);
+            if (!reconnect || !reconnect->give_up(Clock::now()))
+                return;
+            reconnect->ended();
+            room_id = room.id();
+        }
+        if (room_id == 0)
+            return;
+        log_line("the media server stayed away for every retry: leaving the room");
+        if (leave_room(room_id))
+            events.push(Json{{"type", "disconnected"}, {"reason", disconnect_reason_name(proto::UNKNOWN_REASON)}});
     }
 
     void post_levels()
@@ -458,8 +504,14 @@ struct FfiRoomEngine::Impl {
         }
         case proto::FfiEvent::kLogs:
             for (const auto& record : event.logs().records()) {
-                if (record.level() == proto::LOG_ERROR || record.level() == proto::LOG_WARN)
-                    log_line(without_token(record.target() + ": " + record.message(), {}));
+                if (record.level() != proto::LOG_ERROR && record.level() != proto::LOG_WARN)
+                    continue;
+                log_line(without_token(record.target() + ": " + record.message(), {}));
+                if (is_failed_reconnect_attempt(record.message())) {
+                    std::lock_guard lock(state_mutex);
+                    if (reconnect)
+                        reconnect->attempt_failed();
+                }
             }
             break;
         case proto::FfiEvent::kPanic:
@@ -479,6 +531,10 @@ struct FfiRoomEngine::Impl {
             if (!room || event.room_handle() != room.id())
                 return;
             update = model.apply(event);
+            if (reconnect && event.message_case() == proto::RoomEvent::kReconnecting)
+                reconnect->started(Clock::now());
+            if (reconnect && event.message_case() == proto::RoomEvent::kReconnected)
+                reconnect->ended();
             for (const std::string& sid : update.ended_subscriptions)
                 close_stream_locked(sid);
             if (event.message_case() == proto::RoomEvent::kTrackSubscribed) {
@@ -487,8 +543,11 @@ struct FfiRoomEngine::Impl {
                 close_stream_locked(info.sid());
                 open_stream_locked(info.sid(), info.kind() != proto::KIND_VIDEO, take(track->mutable_handle()));
             }
-            if (update.room_ended)
+            if (update.room_ended) {
                 left = take_room_locked();
+                if (reconnect)
+                    reconnect->ended();
+            }
         }
         left.release();
         for (Json& json : update.events)
@@ -598,9 +657,17 @@ ErrorOr<std::unique_ptr<FfiRoomEngine>> FfiRoomEngine::open(EventQueue& events, 
         new FfiRoomEngine(std::make_unique<Impl>(events, std::move(options), std::move(client))));
 }
 
-ErrorOr<RoomJoined> FfiRoomEngine::connect(const std::string& url, const std::string& token)
+ErrorOr<RoomJoined> FfiRoomEngine::connect(const std::string& url, const std::string& token,
+                                           std::optional<ReconnectPolicy> reconnect)
 {
     (void)m->leave();
+    {
+        std::lock_guard lock(m->state_mutex);
+        m->reconnect.reset();
+        // An attempt of the library that hangs gets as long as a request does.
+        if (reconnect)
+            m->reconnect.emplace(std::move(*reconnect), m->options.request_timeout);
+    }
     // Nothing of the room left behind reaches the page as if it were of the new one.
     m->events.clear();
     m->ensure_output();

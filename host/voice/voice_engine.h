@@ -48,7 +48,8 @@ public:
     // Leaves the room, stops its threads and shuts the library down.
     ~FfiRoomEngine() override;
 
-    ErrorOr<RoomJoined> connect(const std::string& url, const std::string& token) override;
+    ErrorOr<RoomJoined> connect(const std::string& url, const std::string& token,
+                                std::optional<ReconnectPolicy> reconnect) override;
     ErrorOr<void> disconnect() override;
     ErrorOr<std::string> publish_audio(const std::string& name, std::optional<std::uint64_t> max_bitrate,
                                        std::optional<bool> dtx) override;

@@ -94,7 +94,7 @@ TEST(VoiceEngineSoak, AHundredJoinsAndLeavesLeaveNoHandleAndNoThreadBehind)
 
     // One call: join, publish the microphone, speak for 100 ms, leave.
     auto call = [&](int round) {
-        auto joined = engine->connect(url, room_token(key, secret, "soak", "soak"));
+        auto joined = engine->connect(url, room_token(key, secret, "soak", "soak"), std::nullopt);
         ASSERT_FALSE(joined.is_error()) << "join " << round << ": " << joined.error().text;
         auto sid = engine->publish_audio("microphone", 32000, true);
         ASSERT_FALSE(sid.is_error()) << "publish " << round << ": " << sid.error().text;

@@ -39,7 +39,7 @@ TEST(VoiceEngine, ARefusedMediaServerFailsWithinTheTimeOutAndTheEngineStaysUsabl
 
     const std::string token = "eyJhbGciOiJIUzI1NiJ9.secret-token-of-the-test";
     const auto started = std::chrono::steady_clock::now();
-    auto joined = engine->connect("ws://127.0.0.1:" + std::to_string(refused_port()), token);
+    auto joined = engine->connect("ws://127.0.0.1:" + std::to_string(refused_port()), token, std::nullopt);
     const auto took = std::chrono::steady_clock::now() - started;
     ASSERT_TRUE(joined.is_error());
     EXPECT_FALSE(joined.error().text.empty());

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/core_result.h"
+#include "voice/voice_reconnect.h"
 
 namespace vostral::voice {
 
@@ -42,8 +43,11 @@ class RoomEngine {
 public:
     virtual ~RoomEngine() = default;
 
-    // Leaves any room first. Fails with a text for the page.
-    [[nodiscard]] virtual ErrorOr<RoomJoined> connect(const std::string& url, const std::string& token) = 0;
+    // Leaves any room first. Fails with a text for the page. With a policy, a lost connection is
+    // given up (a "disconnected" event) once the policy has no retry left; without one the room
+    // library keeps its own.
+    [[nodiscard]] virtual ErrorOr<RoomJoined> connect(const std::string& url, const std::string& token,
+                                                      std::optional<ReconnectPolicy> reconnect) = 0;
     // Leaves the room and releases everything of it; nothing when not in a room.
     [[nodiscard]] virtual ErrorOr<void> disconnect() = 0;
 

@@ -231,6 +231,12 @@ ModelUpdate RoomModel::apply(const proto::RoomEvent& event)
                                      {"quality", quality_name(changed.quality())}});
         break;
     }
+    case proto::RoomEvent::kReconnecting:
+        update.events.push_back(Json{{"type", "reconnecting"}});
+        break;
+    case proto::RoomEvent::kReconnected:
+        update.events.push_back(Json{{"type", "reconnected"}});
+        break;
     case proto::RoomEvent::kDisconnected: {
         for (const auto& [sid, subscription] : m_subscribed)
             update.ended_subscriptions.push_back(sid);

@@ -98,9 +98,11 @@ TEST(VoiceRoomModel, RoomEventsAsThePageSeesThem)
               "track":{"sid":"TR_c1","kind":"audio","source":"microphone","muted":true}},
              {"type":"participantDisconnected","identity":"carol"}])",
          {"TR_c1"}},
+        // The connection lost and back again: the page shows it.
+        {R"(room_handle: 1 reconnecting { })", R"([{"type":"reconnecting"}])"},
+        {R"(room_handle: 1 reconnected { })", R"([{"type":"reconnected"}])"},
         // Events the page does not follow.
         {R"(room_handle: 1 room_metadata_changed { metadata: "x" })", "[]"},
-        {R"(room_handle: 1 reconnecting { })", "[]"},
         {R"(room_handle: 1 track_subscribed { participant_identity: "bob"
               track { handle { id: 13 } info { sid: "TR_b1" kind: KIND_AUDIO muted: false } } })",
          R"([{"type":"trackSubscribed","identity":"bob",

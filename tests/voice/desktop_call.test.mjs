@@ -10,6 +10,7 @@ import { waitFor } from '../e2e/lib/webdriver.mjs';
 import { MICROPHONE_TONE, USER, startDesktopRig, useMediaServer } from './lib/desktopRig.mjs';
 import { startMediaServer } from './lib/mediaServer.mjs';
 import { tonePcm } from './lib/pulse.mjs';
+import { startTcpProxy } from './lib/tcpProxy.mjs';
 
 // Levels are RMS (0..1). The peer's tone (amplitude 0.25) has an RMS of 0.177, the tone fed to our
 // microphone (0.3) 0.21. "Silent" is well under the codec's comfort noise.
@@ -307,27 +308,68 @@ test('a media server address that is plain ws:// to a public host is refused bef
   }
 });
 
-test('the media server gone mid-call: the session ends and offers to join again', { timeout: 180_000 }, async () => {
+test('the signalling connection lost mid-call: the panel says it is reconnecting, and the call goes on', { timeout: 180_000 }, async () => {
+  // The program reaches the media server's signalling through a relay the test can cut; its media
+  // and the peer's go to the server directly.
+  const relay = await startTcpProxy(rig.media.url);
+  try {
+    await rig.chat.control('POST', '/voice/media', { publicKey: rig.keys.publicKey, livekitUrl: relay.url });
+    const nell = await rig.peer('room-3', 'Nell');
+    try {
+      await rig.join('room-3');
+      const { us, stop } = await ears(nell);
+      try {
+        await waitFor(() => us.level(500) > HEARD, { timeoutMs: 20_000, what: 'our microphone at the peer' });
+        // The new connection waits at the relay until the panel has shown the reconnection.
+        relay.hold();
+        relay.cut();
+        await waitFor(async () => (await rig.panel()).includes('Reconnecting…'), { timeoutMs: 20_000, what: 'the panel reconnecting' });
+        assert.match(await rig.panel(), /Leave/);
+        relay.release();
+        await waitFor(async () => !(await rig.panel()).includes('Reconnecting…'), { timeoutMs: 30_000, what: 'the panel back' });
+        assert.match(await rig.panel(), /● Connected · #room-3/);
+        await waitFor(() => us.level(500) > HEARD, { timeoutMs: 20_000, what: 'our microphone at the peer after the reconnection' });
+      } finally {
+        await stop();
+      }
+    } finally {
+      await nell.leave();
+    }
+  } finally {
+    await useMediaServer(rig.chat, rig.media);
+    await relay.stop();
+  }
+});
+
+test('the media server gone mid-call: one retry at once, one after a second, then the session ends and offers to join again', { timeout: 180_000 }, async () => {
   const doomed = await startMediaServer();
   try {
     await rig.chat.control('POST', '/voice/media', { publicKey: rig.keys.publicKey, livekitUrl: doomed.url });
     const nell = await rig.peer('room-8', 'Nell', doomed);
     await rig.join('room-8');
     await waitFor(() => nell.room.remoteParticipants.has(USER), { timeoutMs: 15_000, what: 'us in the room' });
+    const from = rig.app.program.output.length;
     await doomed.stop();
-    // The media client retries once at once and once after a second, then gives up.
+    await waitFor(async () => (await rig.panel()).includes('Reconnecting…'), { timeoutMs: 20_000, what: 'the panel reconnecting' });
     await waitFor(
       async () => {
         const panel = await rig.panel();
         return !panel.includes('● Connected') && /\bJoin\b/.test(panel);
       },
-      { timeoutMs: 90_000, what: 'the panel back at "Join"' },
+      { timeoutMs: 60_000, what: 'the panel back at "Join"' },
     );
     assert.match(await rig.panel(), /VOICE CONNECTED/);
     await waitFor(async () => (await rig.chat.control('GET', '/voice')).voiceState['room-8']?.participants.length === 0, {
       timeoutMs: 15_000,
       what: 'the room reported empty',
     });
+    // The program gave the room up by the page's policy, after the library's failed attempts
+    // the policy allows, not the library's own ten.
+    const log = rig.app.program.output.slice(from).split('\n');
+    const gaveUp = log.findIndex((line) => line.includes('the media server stayed away for every retry'));
+    assert.ok(gaveUp >= 0, `the program's log:\n${log.join('\n')}`);
+    const failed = log.slice(0, gaveUp).filter((line) => /(resuming|restarting) connection failed/.test(line)).length;
+    assert.ok(failed >= 2 && failed < 10, `${failed} failed attempts before giving up`);
   } finally {
     await doomed.stop();
     await useMediaServer(rig.chat, rig.media);

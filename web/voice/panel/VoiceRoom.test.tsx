@@ -66,4 +66,16 @@ describe('VoiceRoom', () => {
     expect(view.container.textContent).toContain("Voice needs the host's room engine");
     expect(button('Join')).toBeTruthy();
   });
+
+  it('shows the connection lost while the media client retries, until it is back', async () => {
+    const { h } = await show();
+    await vi.waitFor(() => expect(view.container.textContent).toContain('● Connected · #lounge'));
+    const status = () => view.container.querySelector('[role="status"]')?.textContent ?? null;
+    expect(status()).toBeNull();
+    await act(async () => h.rooms[0]!.emit({ type: 'reconnecting' }));
+    expect(status()).toBe('Reconnecting…');
+    expect(button('Leave')).toBeTruthy();
+    await act(async () => h.rooms[0]!.emit({ type: 'reconnected' }));
+    expect(status()).toBeNull();
+  });
 });

@@ -37,6 +37,10 @@ const BLUE = '#3b82f6';
 const RED = '#ef4444';
 const GREEN = '#22c55e';
 const GREY = '#6b7280';
+const AMBER = '#f59e0b';
+
+/** Shown while the connection is lost and the media client retries. */
+export const RECONNECTING_TEXT = 'Reconnecting…';
 
 function RoundButton({
   label,
@@ -106,6 +110,11 @@ export function VoiceRoom({ makeDeps = browserVoiceDeps, ...inputs }: VoiceRoomP
       <div style={{ fontSize: 12, fontWeight: 700, color: view.connected ? GREEN : 'var(--mutedColor, #9ca3af)' }}>
         {view.connected ? `● Connected · #${channelId}` : `# ${channelId}`}
       </div>
+      {view.connected && view.reconnecting && (
+        <div role="status" style={{ color: AMBER, fontSize: 12 }}>
+          {RECONNECTING_TEXT}
+        </div>
+      )}
       {view.connected && view.insecureSignalling && (
         <div role="alert" style={{ display: 'flex', alignItems: 'center', gap: 6, color: RED, fontSize: 12 }}>
           <IconShieldExclamation size={14} />

@@ -47,6 +47,8 @@ describe('parseHostEvent', () => {
       { type: 'levels', levels: new Map([['TR_a', 0.5], ['TR_c', 1], ['TR_d', 0]]) },
     ],
     [{ type: 'levels', levels: [0.5] }, null],
+    [{ type: 'reconnecting' }, { type: 'reconnecting' }],
+    [{ type: 'reconnected', extra: 1 }, { type: 'reconnected' }],
     [{ type: 'disconnected', reason: 'ROOM_DELETED' }, { type: 'disconnected', reason: 'ROOM_DELETED' }],
     [{ type: 'disconnected' }, { type: 'disconnected', reason: 'unknown' }],
     [{ type: 'dataReceived', payload: 'x' }, null],

@@ -32,6 +32,7 @@ export type HostEvent =
   | { type: 'connectionQualityChanged'; identity: string; local: boolean; quality: ConnectionQualityLevel }
   | { type: 'activeSpeakers'; identities: string[] }
   | { type: 'levels'; levels: ReadonlyMap<string, number> }
+  | { type: 'reconnecting' | 'reconnected' }
   | { type: 'disconnected'; reason: string };
 
 const SOURCES: readonly TrackSource[] = ['microphone', 'camera', 'screen_share', 'screen_share_audio', 'unknown'];
@@ -105,6 +106,9 @@ export function parseHostEvent(value: unknown): HostEvent | null {
       }
       return { type, levels };
     }
+    case 'reconnecting':
+    case 'reconnected':
+      return { type };
     case 'disconnected':
       return { type, reason: isText(value.reason) && value.reason !== '' ? value.reason : 'unknown' };
     default:
@@ -142,6 +146,9 @@ export function plainRoomEvent(event: HostEvent): RoomEvent | null {
       };
     case 'connectionQualityChanged':
       return { type: event.type, identity: event.identity, local: event.local, quality: event.quality };
+    case 'reconnecting':
+    case 'reconnected':
+      return { type: event.type };
     case 'disconnected':
       return { type: event.type, reason: event.reason };
     default:

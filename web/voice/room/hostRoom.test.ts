@@ -4,7 +4,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { createHostAudioOutput } from '../session/hostAudioOutput';
 import { readVoiceStats } from '../session/voiceStats';
 import { FakeVoiceHost, fakeTrack, settle } from '../testing/fakeVoiceHost';
-import { CLIENT_INITIATED, createHostRoomWith } from './hostRoom';
+import { CLIENT_INITIATED, createHostRoomWith, retryDelays } from './hostRoom';
 import { int16ToBase64 } from './pcmFraming';
 import type { RoomEvent } from './roomAdapter';
 import { MICROPHONE_PUBLISH, ROOM_SETTINGS, SCREEN_PUBLISH } from './roomSettings';
@@ -24,7 +24,7 @@ const mic = { sid: 'TR_a', kind: 'audio', source: 'microphone', muted: false };
 const screen = { sid: 'TR_v', kind: 'video', source: 'screen_share', muted: false };
 
 describe('connecting', () => {
-  it('passes address and token, takes the identity and the others present, and starts polling', async () => {
+  it('passes address, token and the reconnection policy, takes the identity and the others present, and starts polling', async () => {
     const { host, room } = await connected({
       identity: 'Ann',
       participants: [
@@ -32,7 +32,8 @@ describe('connecting', () => {
         { identity: 'Ann', tracks: [] },
       ],
     });
-    expect(host.callsOf('voice_connect')).toEqual([{ url: 'wss://media.example', token: 'secret-token' }]);
+    // One retry at once, one after a second, then give up.
+    expect(host.callsOf('voice_connect')).toEqual([{ url: 'wss://media.example', token: 'secret-token', retryDelaysMs: [0, 1000] }]);
     expect(room.localIdentity()).toBe('Ann');
     expect(room.remoteIdentities()).toEqual(['bob']);
     expect(host.pollsStarted).toBe(1);
@@ -48,7 +49,25 @@ describe('connecting', () => {
   });
 });
 
+describe('retryDelays', () => {
+  const policy = (next: (retry: number) => number | null) => ({ adaptiveStream: true, nextRetryDelayMs: next });
+  it.each<[string, (retry: number) => number | null, number[]]>([
+    ['no retry', () => null, []],
+    ['three, growing', (n) => (n < 3 ? 500 * n : null), [0, 500, 1000]],
+    ['a negative delay counts as none', (n) => (n < 1 ? -5 : null), [0]],
+    ['never giving up is cut at ten', () => 2000, Array.from({ length: 10 }, () => 2000)],
+  ])('%s', (_case, next, expected) => {
+    expect(retryDelays(policy(next))).toEqual(expected);
+  });
+});
+
 describe('events', () => {
+  it('the connection lost and back again reach the session', async () => {
+    const { host, events } = await connected();
+    await host.emit({ type: 'reconnecting' }, { type: 'reconnected' });
+    expect(events).toEqual([{ type: 'reconnecting' }, { type: 'reconnected' }]);
+  });
+
   it('become room events, in order, with the participant list current when each arrives', async () => {
     const { host, room, events } = await connected();
     const seen: string[][] = [];

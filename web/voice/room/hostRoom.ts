@@ -1,6 +1,6 @@
 // The room adapter of the desktop program, whose web view has no WebRTC: the host's room engine
-// carries the room (the `voice_*` commands) and this page drives it. Room events come from a long
-// poll that runs while connected; remote voices play in the host (their tracks here are
+// carries the room (the `voice_*` commands) and this page drives it, with the same reconnection
+// policy as a browser's room. Room events come from a long poll that runs while connected; remote voices play in the host (their tracks here are
 // stand-ins), remote screen shares arrive as pictures drawn into a canvas; the microphone is
 // tapped as 10 ms int16 frames and pushed to the host; a screen share is captured by the host.
 import { errorText, invokeHost } from '../../foundation/host/hostBridge';
@@ -44,6 +44,20 @@ export interface HostRoomDeps {
 
 /** The reason given to listeners when this page leaves the room itself. */
 export const CLIENT_INITIATED = 'client initiated';
+
+/** More retries than the host takes; a policy that never gives up is cut there. */
+export const MAX_RETRIES = 10;
+
+/** The policy's delays before each retry, for the host's engine: its retries end with the list. */
+export function retryDelays(settings: RoomSettings): number[] {
+  const delays: number[] = [];
+  for (let retry = 0; retry < MAX_RETRIES; retry++) {
+    const delay = settings.nextRetryDelayMs(retry);
+    if (delay === null) break;
+    delays.push(Math.max(0, delay));
+  }
+  return delays;
+}
 
 function browserMediaElement(kind: TrackKind, track: MediaStreamTrack | null): HTMLMediaElement {
   const element = document.createElement(kind === 'video' ? 'video' : 'audio');
@@ -90,7 +104,10 @@ class HostRoom implements RoomAdapter {
   /** Counts connections, so that a poll answered after the room was left is dropped. */
   private generation = 0;
 
-  constructor(private readonly deps: HostRoomDeps) {}
+  constructor(
+    private readonly deps: HostRoomDeps,
+    private readonly settings: RoomSettings,
+  ) {}
 
   private emit(event: RoomEvent): void {
     for (const listener of [...this.listeners]) listener(event);
@@ -99,7 +116,8 @@ class HostRoom implements RoomAdapter {
   // --- connection --------------------------------------------------------------------------------
 
   async connect(url: string, token: string): Promise<void> {
-    const answer = parseConnectAnswer(await this.deps.invoke('voice_connect', { url, token }));
+    const retryDelaysMs = retryDelays(this.settings);
+    const answer = parseConnectAnswer(await this.deps.invoke('voice_connect', { url, token, retryDelaysMs }));
     this.identity = answer.identity;
     this.remote.clear();
     for (const participant of answer.participants) this.remote.add(participant.identity);
@@ -417,11 +435,13 @@ class HostRoom implements RoomAdapter {
   }
 }
 
-/** A host room over the given dependencies (tests give a scripted host). */
-export function createHostRoomWith(_settings: RoomSettings, deps: HostRoomDeps): RoomAdapter {
-  // The engine in the host keeps its own reconnect policy and subscribes to what the room shows;
-  // the page's room settings have nothing to steer there.
-  return new HostRoom(deps);
+/**
+ * A host room over the given dependencies (tests give a scripted host). The engine subscribes to
+ * what the room shows and adapts what it receives; the settings' reconnection policy goes to it
+ * with each connect.
+ */
+export function createHostRoomWith(settings: RoomSettings, deps: HostRoomDeps): RoomAdapter {
+  return new HostRoom(deps, settings);
 }
 
 /** The host room of the running program, sharing its level readings with the audio output. */

@@ -148,6 +148,8 @@ class LivekitRoom implements RoomAdapter {
         quality: QUALITIES[quality] ?? 'unknown',
       }),
     );
+    room.on(LkEvent.Reconnecting, () => this.emit({ type: 'reconnecting' }));
+    room.on(LkEvent.Reconnected, () => this.emit({ type: 'reconnected' }));
     room.on(LkEvent.Disconnected, (reason) =>
       this.emit({ type: 'disconnected', reason: reason === undefined ? 'unknown' : String(reason) }),
     );

@@ -57,6 +57,9 @@ export type RoomEvent =
   | { type: 'trackMuted'; identity: string; local: boolean; kind: TrackKind; source: TrackSource }
   | { type: 'trackUnmuted'; identity: string; local: boolean; kind: TrackKind; source: TrackSource }
   | { type: 'connectionQualityChanged'; identity: string; local: boolean; quality: ConnectionQualityLevel }
+  /** The connection was lost; the media client retries by the room settings' policy. */
+  | { type: 'reconnecting' }
+  | { type: 'reconnected' }
   | { type: 'disconnected'; reason: string };
 
 export type RoomEventListener = (event: RoomEvent) => void;

@@ -35,7 +35,7 @@ describe('the session over the host', () => {
     const { host, h } = await inHost();
     expect(h.session.getView().connected).toBe(true);
     expect(host.commands()).toEqual(['voice_connect', 'voice_publish_audio']);
-    expect(host.callsOf('voice_connect')).toEqual([{ url: 'ws://127.0.0.1:7880', token: 'room-token' }]);
+    expect(host.callsOf('voice_connect')).toEqual([{ url: 'ws://127.0.0.1:7880', token: 'room-token', retryDelaysMs: [0, 1000] }]);
 
     h.volumes.set('bob', 1.5);
     await host.emit({ type: 'participantConnected', identity: 'bob' }, { type: 'trackSubscribed', identity: 'bob', track: voice });

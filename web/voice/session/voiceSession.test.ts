@@ -261,6 +261,22 @@ describe('participants and reports', () => {
     expect(h.session.getView()).toMatchObject({ connected: false, attempted: true, micOn: true, deafened: false });
   });
 
+  it('a lost connection shows as reconnecting while the media client retries, and ends with the room when it gives up', async () => {
+    const h = createVoiceHarness({ remote: ['bob'] });
+    await h.start();
+    const room = h.rooms[0]!;
+    expect(room.settings.nextRetryDelayMs(0)).toBe(0);
+    expect(room.settings.nextRetryDelayMs(1)).toBe(1000);
+    expect(room.settings.nextRetryDelayMs(2)).toBeNull();
+    room.emit({ type: 'reconnecting' });
+    expect(h.session.getView()).toMatchObject({ connected: true, reconnecting: true });
+    room.emit({ type: 'reconnected' });
+    expect(h.session.getView()).toMatchObject({ connected: true, reconnecting: false });
+    room.emit({ type: 'reconnecting' });
+    room.emit({ type: 'disconnected', reason: 'unknown' });
+    expect(h.session.getView()).toMatchObject({ connected: false, reconnecting: false });
+  });
+
   it('a channel change leaves the old room, reports to it, and only then joins the new one', async () => {
     const h = createVoiceHarness({ remote: ['bob'] });
     await h.start();

@@ -78,6 +78,8 @@ export interface VoiceSessionDeps {
 export interface VoiceSessionView {
   room: RoomAdapter | null;
   connected: boolean;
+  /** The connection was lost and the media client is retrying (still connected for the views). */
+  reconnecting: boolean;
   joining: boolean;
   /** Set once a join was tried, so the panel can offer "Join". */
   attempted: boolean;
@@ -137,6 +139,7 @@ export class VoiceSession {
     return {
       room: null,
       connected: false,
+      reconnecting: false,
       joining: kept?.joining ?? false,
       attempted: kept?.attempted ?? false,
       insecureSignalling: false,
@@ -379,6 +382,10 @@ export class VoiceSession {
       }
       case 'connectionQualityChanged':
         if (event.local) this.setView({ stats: withQuality(this.view.stats, event.quality) });
+        return;
+      case 'reconnecting':
+      case 'reconnected':
+        if (room === this.joinedRoom) this.setView({ reconnecting: event.type === 'reconnecting' });
         return;
       case 'disconnected':
         if (room !== this.joinedRoom) return;
