@@ -294,6 +294,8 @@ test('a media server address that is plain ws:// to a public host is refused bef
     const panel = await rig.panel();
     assert.doesNotMatch(panel, /● Connected/);
     assert.match(panel, /Join/);
+    // The user is told why.
+    assert.match(panel, /Voice signaling isn't encrypted for this server, so the channel was not joined\./);
     const tokens = (await rig.chat.log(cursor)).filter((e) => e.kind === 'http' && e.method === 'GET' && e.path === '/get-voice-token');
     assert.equal(tokens.length, 1, `the token was asked for once: ${JSON.stringify(tokens)}`);
     assert.equal(nell.room.remoteParticipants.size, 0);

@@ -78,4 +78,21 @@ describe('VoiceRoom', () => {
     await act(async () => h.rooms[0]!.emit({ type: 'reconnected' }));
     expect(status()).toBeNull();
   });
+
+  it('says why a plain ws:// media address was refused', async () => {
+    const { h } = await show({ token: { livekitUrl: 'ws://voice.example.com:7880' } });
+    await vi.waitFor(() => expect(button('Join')).toBeTruthy());
+    expect(h.rooms).toEqual([]);
+    expect(view.container.querySelector('[role="alert"]')?.textContent).toBe(
+      "Voice signaling isn't encrypted for this server, so the channel was not joined.",
+    );
+  });
+
+  it('shows why a screen share did not start', async () => {
+    const { h } = await show();
+    await vi.waitFor(() => expect(button('Share screen')).toBeTruthy());
+    h.rooms[0]!.publishError = new Error('Screen sharing is not available in a Wayland session yet.');
+    await press('Share screen');
+    expect(view.container.querySelector('[role="alert"]')?.textContent).toBe('Screen sharing is not available in a Wayland session yet.');
+  });
 });

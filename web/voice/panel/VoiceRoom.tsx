@@ -42,6 +42,9 @@ const AMBER = '#f59e0b';
 /** Shown while the connection is lost and the media client retries. */
 export const RECONNECTING_TEXT = 'Reconnecting…';
 
+/** Shown when the session refused a media server address that is not secure. */
+export const INSECURE_REFUSED_TEXT = "Voice signaling isn't encrypted for this server, so the channel was not joined.";
+
 function RoundButton({
   label,
   color,
@@ -119,6 +122,17 @@ export function VoiceRoom({ makeDeps = browserVoiceDeps, ...inputs }: VoiceRoomP
         <div role="alert" style={{ display: 'flex', alignItems: 'center', gap: 6, color: RED, fontSize: 12 }}>
           <IconShieldExclamation size={14} />
           Voice signaling isn&apos;t encrypted for this server.
+        </div>
+      )}
+      {!view.connected && view.insecureSignalling && (
+        <div role="alert" style={{ display: 'flex', alignItems: 'center', gap: 6, color: RED, fontSize: 12 }}>
+          <IconShieldExclamation size={14} />
+          {INSECURE_REFUSED_TEXT}
+        </div>
+      )}
+      {view.connected && view.shareFailure !== null && (
+        <div role="alert" style={{ color: RED, fontSize: 12 }}>
+          {view.shareFailure}
         </div>
       )}
       {view.noRoomEngine && (

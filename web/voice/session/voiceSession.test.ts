@@ -394,15 +394,28 @@ describe('screen share', () => {
   });
 
   it.each([
-    ['the picker is cancelled', 'AbortError' as const, [], 0],
-    ['the picker is refused', 'NotAllowedError' as const, [], 0],
-    ['the capture fails', 'NotReadableError' as const, ['[screenshare] start failed: screen picker'], 0],
-  ])('%s: nothing is shared', async (_name, screen, errors, captures) => {
+    ['the picker is cancelled', 'AbortError' as const, [], 0, null],
+    ['the picker is refused', 'NotAllowedError' as const, [], 0, null],
+    ['the capture fails', 'NotReadableError' as const, ['[screenshare] start failed: screen picker'], 0, 'screen picker'],
+  ])('%s: nothing is shared', async (_name, screen, errors, captures, failure) => {
     const h = createVoiceHarness({ screen });
     await h.start();
     await h.session.startScreenShare();
     expect(h.errors).toEqual(errors);
     expect([h.session.getView().sharing, h.captures.length]).toEqual([false, captures]);
+    expect(h.session.getView().shareFailure).toBe(failure);
+  });
+
+  it('a share the host refuses says why until the next share starts', async () => {
+    const h = createVoiceHarness();
+    await h.start();
+    const refusal = 'Screen sharing is not available in a Wayland session yet. Start Vostral in an X11 session to share your screen.';
+    h.rooms[0]!.publishError = refusal as unknown as Error;
+    await h.session.startScreenShare();
+    expect(h.session.getView()).toMatchObject({ sharing: false, shareFailure: refusal });
+    h.rooms[0]!.publishError = null;
+    await h.session.startScreenShare();
+    expect(h.session.getView()).toMatchObject({ sharing: true, shareFailure: null });
   });
 
   it('a share whose publishing fails releases every captured track and what was published', async () => {

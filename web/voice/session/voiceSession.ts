@@ -95,6 +95,8 @@ export interface VoiceSessionView {
   statsOpen: boolean;
   stats: VoiceStats | null;
   sharing: boolean;
+  /** Why the last screen share did not start (not for a share the user cancelled), or null. */
+  shareFailure: string | null;
 }
 
 class JoinRefused extends Error {}
@@ -153,6 +155,7 @@ export class VoiceSession {
       statsOpen: false,
       stats: null,
       sharing: false,
+      shareFailure: null,
     };
   }
 
@@ -605,6 +608,7 @@ export class VoiceSession {
     if (!room || !this.view.connected || this.screenVideo) return;
     const { deps } = this;
     let capture: MediaStream | null = null;
+    this.setView({ shareFailure: null });
     try {
       capture = await deps.captureScreen();
       const video = capture.getVideoTracks()[0];
@@ -621,8 +625,10 @@ export class VoiceSession {
       this.setView({ sharing: true });
       deps.playSound('screenShareStart');
     } catch (error) {
-      const name = error instanceof Error || error instanceof DOMException ? error.name : '';
-      if (name !== 'AbortError' && name !== 'NotAllowedError') deps.logError('[screenshare] start failed:', error);
+      const failed = error instanceof Error || error instanceof DOMException;
+      const name = failed ? error.name : '';
+      const cancelled = name === 'AbortError' || name === 'NotAllowedError';
+      if (!cancelled) deps.logError('[screenshare] start failed:', error);
       // Nothing of a failed start may stay captured or published.
       for (const handle of [this.screenVideo, this.screenAudio]) {
         if (handle && room === this.joinedRoom) await room.unpublishTrack(handle, true).catch(() => undefined);
@@ -630,7 +636,8 @@ export class VoiceSession {
       this.screenVideo = null;
       this.screenAudio = null;
       for (const track of capture?.getTracks() ?? []) track.stop();
-      this.setView({ sharing: false });
+      // The user is told why (the desktop program's refusal under Wayland, a capture that failed).
+      this.setView({ sharing: false, shareFailure: cancelled ? null : failed ? error.message : String(error) });
     }
   }
 
