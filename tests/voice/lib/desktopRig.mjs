@@ -59,7 +59,17 @@ export async function startDesktopRig({ prepare } = {}) {
       seed: {
         groups: GROUPS,
         channels: CHANNELS,
-        members: [{ publicKey: keys.publicKey, username: USER, encryptionPublicKey: keys.encryptionPublicKey, role: 'owner' }],
+        members: [
+          { publicKey: keys.publicKey, username: USER, encryptionPublicKey: keys.encryptionPublicKey, role: 'owner' },
+          // Two members go by the name of the peers' "Nell": whoever of them is in a room, the
+          // participant menu and the session must keep her volume under the same key.
+          ...[makeKeys(), makeKeys()].map((other) => ({
+            publicKey: other.publicKey,
+            username: 'Nell',
+            encryptionPublicKey: other.encryptionPublicKey,
+            role: 'member',
+          })),
+        ],
       },
       prepare: async (chat) => {
         await useMediaServer(chat, media);

@@ -44,7 +44,7 @@ export function ParticipantMenu({ request, viewerKey }: { request: ParticipantMe
           {menuShown && (
             <UserContextMenu
               identity={identity}
-              volumeKey={member.publicKey}
+              volumeKey={member.publicKey || identity}
               position={position}
               isSelf={isSelf}
               // The card opens where the menu was opened (it is drawn only beside an anchor).

@@ -18,7 +18,8 @@ describe('room identities', () => {
   it.each([
     ['Annie', 'k-ann'],
     ['ann', 'ann'],
-    ['bob', 'k-bob'],
+    // Two members go by "bob": the room cannot tell which one is there.
+    ['bob', 'bob'],
     ['ghost', 'ghost'],
   ])('%s is kept under %s', (identity, key) => {
     expect(volumeKeyOf(identity, MEMBERS)).toBe(key);

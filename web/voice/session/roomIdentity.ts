@@ -19,7 +19,18 @@ export function memberOfRoomIdentity(
   return members?.find((member) => (member.nickname || member.username) === identity);
 }
 
-/** Under which key a participant's volume is kept: the member's public key, else the room identity. */
+/**
+ * Under which key a participant's settings (this device's volume) are kept: the public key of the
+ * one member who goes by the room identity. A room knows its participants by name only, so a name
+ * that several members share (or that no member has) is kept under the name itself: the session,
+ * the participant menu and the channel column all read and write the same entry.
+ */
 export function volumeKeyOf(identity: string, members: readonly ServerMember[] | undefined): string {
-  return memberOfRoomIdentity(identity, members)?.publicKey || identity;
+  let key: string | null = null;
+  for (const member of members ?? []) {
+    if ((member.nickname || member.username) !== identity || !member.publicKey) continue;
+    if (key !== null) return identity;
+    key = member.publicKey;
+  }
+  return key ?? identity;
 }
