@@ -94,6 +94,19 @@ test('the peer hears what plays into our microphone, through the real capture an
       `return (await navigator.mediaDevices.enumerateDevices()).filter((d) => d.kind === 'audioinput').map((d) => d.label);`,
     );
     assert.ok(!devices.some((label) => /mock/i.test(label)), `the page's microphones: ${JSON.stringify(devices)}`);
+    // The panel's microphone picker offers them by name after "Default", and no blank entry.
+    const options = await waitFor(
+      async () => {
+        await rig.page.executeScript(`document.querySelector('[data-region="bottom-panel"] [data-mic-picker-trigger]')?.click();`);
+        const listed = await rig.page.executeScript(
+          `return [...document.querySelectorAll('[role="menuitem"]')].map((item) => item.textContent.trim());`,
+        );
+        await rig.page.executeScript(`document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));`);
+        return listed.length > 0 ? listed : null;
+      },
+      { timeoutMs: 15_000, what: 'the microphone picker' },
+    );
+    assert.deepEqual(options, ['Default', ...devices]);
   } finally {
     await rig.microphone.feed(MICROPHONE_TONE);
     await stop();
@@ -267,8 +280,14 @@ test('leaving and joining again: the peer sees us go and come back, and hears us
   try {
     await rig.join('room-6');
     await waitFor(() => nell.room.remoteParticipants.has(USER), { timeoutMs: 15_000, what: 'us in the room' });
+    const logged = (await rig.logs()).length;
     await rig.leave();
     await waitFor(() => !nell.room.remoteParticipants.has(USER), { timeoutMs: 15_000, what: 'us gone from the room' });
+    // Leaving ends the connection like any end of it: logged with its reason.
+    assert.ok(
+      (await rig.logs()).slice(logged).some((line) => line.startsWith('[VoiceRoom] disconnected, reason:')),
+      JSON.stringify((await rig.logs()).slice(logged)),
+    );
     await rig.join('room-6');
     const { us, stop } = await ears(nell);
     try {

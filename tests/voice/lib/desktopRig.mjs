@@ -79,13 +79,20 @@ export async function startDesktopRig({ prepare } = {}) {
     stops.push(() => stopServerSession(session));
     const { server: chat, app } = session;
     const page = app.session;
-    // The session's failures go to the console; keep them where a test can read them.
+    // The session's failures and log lines go to the console; keep them where a test can read them.
     await page.executeScript(`
       window.__voiceErrors = [];
-      const original = console.error.bind(console);
+      window.__voiceLogs = [];
+      const text = (parts) => parts.map((p) => (p && p.message) || String(p)).join(' ');
+      const originalError = console.error.bind(console);
       console.error = (...parts) => {
-        window.__voiceErrors.push(parts.map((p) => (p && p.message) || String(p)).join(' '));
-        original(...parts);
+        window.__voiceErrors.push(text(parts));
+        originalError(...parts);
+      };
+      const originalLog = console.log.bind(console);
+      console.log = (...parts) => {
+        window.__voiceLogs.push(text(parts));
+        originalLog(...parts);
       };`);
     const peers = [];
 
@@ -200,6 +207,8 @@ export async function startDesktopRig({ prepare } = {}) {
       },
       /** What the session logged as errors since the rig started. */
       errors: () => page.executeScript('return window.__voiceErrors ?? [];'),
+      /** What the session logged (not as errors) since the rig started. */
+      logs: () => page.executeScript('return window.__voiceLogs ?? [];'),
       /** Runs `body` in the page with the test hooks (see inPage); throws on failure. */
       async inPage(body, args = []) {
         const [status, value] = await inPage(page, body, args);

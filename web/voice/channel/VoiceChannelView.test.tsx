@@ -30,18 +30,21 @@ describe('VoiceChannelView', () => {
 
   it('lists the participants with their marks and the shares with the own one first', () => {
     act(() => {
-      useAppStore.getState().setVoiceMuteState(SERVER, 'lounge', ['ann'], []);
+      useAppStore.getState().setVoiceMuteState(SERVER, 'lounge', ['ann'], ['cy']);
       setRemoteScreenShares(new Map([['bob', stream('b')]]));
       setLocalScreenStream(stream('own'));
     });
-    view.render(<VoiceChannelView channelId="lounge" participants={['ann', 'bob']} serverUrl={SERVER} />);
+    view.render(<VoiceChannelView channelId="lounge" participants={['ann', 'bob', 'cy']} serverUrl={SERVER} />);
     const marks = Array.from(view.container.querySelectorAll('[data-participant]')).map((p) => [
       p.getAttribute('data-participant'),
       p.querySelector('[data-badge]')?.getAttribute('data-badge') ?? null,
+      p.querySelector('[data-badge] svg')?.getAttribute('class') ?? null,
     ]);
+    // Deafened shows a struck-out speaker, muted a struck-out microphone.
     expect(marks).toEqual([
-      ['ann', 'muted'],
-      ['bob', null],
+      ['ann', 'muted', 'tabler-icon tabler-icon-microphone-off'],
+      ['bob', null, null],
+      ['cy', 'deafened', 'tabler-icon tabler-icon-volume-off'],
     ]);
     const tiles = Array.from(view.container.querySelectorAll('[data-share-tile]')).map((t) => [
       t.getAttribute('data-share-tile'),

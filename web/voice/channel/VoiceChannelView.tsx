@@ -1,7 +1,7 @@
 // The main area of a selected voice channel: who is in it with their mute marks, the screen
 // shares as thumbnails, and the focused share large. It plays no sound: voices and share sound
 // are the session's.
-import { IconHeadphonesOff, IconMicrophoneOff, IconVolume } from '@tabler/icons-react';
+import { IconMicrophoneOff, IconVolume, IconVolumeOff } from '@tabler/icons-react';
 import { useEffect, useState } from 'react';
 import { useMotion } from '../../foundation/motion/useMotion';
 import { useAppStore } from '../../foundation/store/appStore';
@@ -119,7 +119,7 @@ function ParticipantTile({ identity, badge }: { identity: string; badge: ReturnT
               justifyContent: 'center',
             }}
           >
-            {badge.deafened ? <IconHeadphonesOff size={11} /> : <IconMicrophoneOff size={11} />}
+            {badge.deafened ? <IconVolumeOff size={11} /> : <IconMicrophoneOff size={11} />}
           </span>
         )}
       </div>

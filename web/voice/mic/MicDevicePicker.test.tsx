@@ -80,6 +80,18 @@ describe('MicDevicePicker', () => {
     expect(enumerateDevices).toHaveBeenCalledTimes(1);
   });
 
+  it('leaves out the placeholder a browser lists before any microphone was captured', async () => {
+    stubDevices([{ deviceId: '', kind: 'audioinput', label: '' }]);
+    view.render(<MicDevicePicker />);
+    await settle();
+    expect(view.container.innerHTML).toBe('');
+    // Shown anew (the voice panel does so once connected), it lists again.
+    stubDevices([{ deviceId: '', kind: 'audioinput', label: '' }, ...DEVICES]);
+    view.render(<MicDevicePicker key="again" />);
+    await settle();
+    expect(rows(await openMenu())).toEqual(['✓ Default', 'Built-in microphone', '0123456789ab']);
+  });
+
   it('choosing a device stores its id and marks it', async () => {
     stubDevices(DEVICES);
     view.render(<MicDevicePicker />);

@@ -5,11 +5,14 @@ import type { MenuOption } from '../../foundation/overlay/MenuOption';
 import { useAppStore } from '../../foundation/store/appStore';
 import { DEFAULT_DEVICE_LABEL, chosenMicDevice, micChoiceLabel, micDeviceLabel, type MicDevice } from './micRules';
 
-/** The audio inputs the browser lists, in its order. */
+/**
+ * The audio inputs the browser lists, in its order. Before any microphone was captured a browser
+ * lists a placeholder without id or name, which could not be chosen and showed as a blank option.
+ */
 async function listMicrophones(): Promise<MicDevice[]> {
   const devices = await navigator.mediaDevices.enumerateDevices();
   return devices
-    .filter((device) => device.kind === 'audioinput')
+    .filter((device) => device.kind === 'audioinput' && device.deviceId !== '')
     .map((device) => ({ deviceId: device.deviceId, label: device.label }));
 }
 

@@ -44,7 +44,13 @@ describe('VoiceRoom', () => {
     const { onDisconnect } = await show();
     await vi.waitFor(() => expect(view.container.textContent).toContain('● Connected · #lounge'));
     expect(button('Mute')).toBeTruthy();
-    await press('Mute');
+    // Deafening is shown with a speaker, struck out while deafened.
+    const icon = (label: string) => button(label)?.querySelector('svg')?.getAttribute('class');
+    expect(icon('Deafen')).toBe('tabler-icon tabler-icon-volume');
+    await press('Deafen');
+    expect(icon('Undeafen')).toBe('tabler-icon tabler-icon-volume-off');
+    await press('Undeafen');
+    // Deafening turned the microphone off, and undeafening leaves it off.
     expect(button('Unmute')).toBeTruthy();
     await press('Stats');
     expect(view.container.textContent).toContain('ConnectionMeasuring…');

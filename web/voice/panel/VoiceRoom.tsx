@@ -4,14 +4,14 @@ import {
   IconActivity,
   IconDeviceDesktop,
   IconDeviceDesktopOff,
-  IconHeadphones,
-  IconHeadphonesOff,
   IconInfoCircle,
   IconMicrophone,
   IconMicrophoneOff,
   IconPhoneOff,
   IconShieldExclamation,
   IconTestPipe,
+  IconVolume,
+  IconVolumeOff,
   IconWand,
 } from '@tabler/icons-react';
 import { useState, type CSSProperties, type ReactNode } from 'react';
@@ -140,7 +140,9 @@ export function VoiceRoom({ makeDeps = browserVoiceDeps, ...inputs }: VoiceRoomP
           {NO_ROOM_ENGINE_TEXT}
         </div>
       )}
-      <MicDevicePicker />
+      {/* Listed again once connected: before the microphone is captured the browser lists
+          placeholders without ids or names. */}
+      <MicDevicePicker key={view.connected ? 'connected' : 'not connected'} />
       <div style={{ display: 'flex', flexWrap: 'wrap', gap: 6, alignItems: 'center' }}>
         {view.connected ? (
           <>
@@ -158,7 +160,7 @@ export function VoiceRoom({ makeDeps = browserVoiceDeps, ...inputs }: VoiceRoomP
               disabled={view.serverDeafened}
               onPress={() => void session.toggleDeafen()}
             >
-              {view.deafened ? <IconHeadphonesOff size={16} /> : <IconHeadphones size={16} />}
+              {view.deafened ? <IconVolumeOff size={16} /> : <IconVolume size={16} />}
             </RoundButton>
             <span style={{ position: 'relative' }} onMouseEnter={() => setTestHover(true)} onMouseLeave={() => setTestHover(false)}>
               <button type="button" disabled style={pill(GREY, false, { opacity: 0.5, cursor: 'not-allowed' })}>

@@ -245,6 +245,8 @@ describe('participants and reports', () => {
     expect(h.rooms[0]!.calls.filter((c) => c === 'disconnect')).toHaveLength(1);
     expect(h.pipelines[0]!.cleanups).toBe(1);
     expect(h.session.getView().connected).toBe(false);
+    expect(h.logs.at(-1)).toBe('[VoiceRoom] disconnected, reason: CLIENT_INITIATED');
+    expect(h.rooms[0]!.listenerCount).toBe(0);
   });
 
   it('an unexpected disconnect resets, plays the leave sound and reports the departure; the panel stays', async () => {
@@ -290,6 +292,10 @@ describe('participants and reports', () => {
       { channelId: 'gaming', participants: ['me', 'bob'] },
     ]);
     expect(h.pipelines.map((p) => p.cleanups)).toEqual([1, 0]);
+    expect(h.logs.filter((line) => line.startsWith('[VoiceRoom] disconnected'))).toEqual([
+      '[VoiceRoom] disconnected, reason: CLIENT_INITIATED',
+    ]);
+    expect(h.rooms[0]!.listenerCount).toBe(0);
   });
 });
 

@@ -123,6 +123,8 @@ export class VoiceSession {
   /** The other participants as last seen, so a departure can be reported after the room is gone. */
   private lastRemote: string[] = [];
   private stopRoomEvents: (() => void) | null = null;
+  /** A room this session is leaving: its end is only logged, as any end of a connection is. */
+  private leavingRoom: RoomAdapter | null = null;
   private stopVolumes: (() => void) | null = null;
   private timers: ReturnType<typeof setInterval>[] = [];
   private statsTimer: ReturnType<typeof setInterval> | null = null;
@@ -328,6 +330,10 @@ export class VoiceSession {
 
   private onRoomEvent(room: RoomAdapter, event: RoomEvent): void {
     const { deps } = this;
+    if (room === this.leavingRoom) {
+      if (event.type === 'disconnected') deps.log('[VoiceRoom] disconnected, reason:', event.reason);
+      return;
+    }
     switch (event.type) {
       case 'trackSubscribed': {
         const { track, identity } = event;
@@ -579,13 +585,14 @@ export class VoiceSession {
     const channelId = this.joinedChannel ?? inputs.channelId;
     const send = this.sendToJoined();
     const others = this.remoteIdentities(room);
-    // The session's own disconnect is not an unexpected one: no second reset, no second report.
-    this.stopRoomEvents?.();
-    this.stopRoomEvents = null;
+    // The session's own disconnect is not an unexpected one: no second reset, no second report;
+    // the room's end is only logged.
+    const stopEvents = this.leaving(room);
     for (const handle of [this.screenVideo, this.screenAudio]) {
       if (handle) await room.unpublishTrack(handle, true).catch(() => undefined);
     }
     await room.disconnect().catch(() => undefined);
+    stopEvents();
     this.resetSession();
     this.deps.playSound('selfLeave');
     inputs.onParticipantsChange(channelId, []);
@@ -594,11 +601,24 @@ export class VoiceSession {
   }
 
   private teardownRoom(room: RoomAdapter): void {
-    this.stopRoomEvents?.();
-    this.stopRoomEvents = null;
-    void room.disconnect().catch(() => undefined);
+    const stopEvents = this.leaving(room);
+    void room
+      .disconnect()
+      .catch(() => undefined)
+      .finally(stopEvents);
     this.resetSession();
     this.deps.playSound('selfLeave');
+  }
+
+  /** Marks the room as being left; answers what ends its events once it is gone. */
+  private leaving(room: RoomAdapter): () => void {
+    const stopEvents = this.stopRoomEvents;
+    this.stopRoomEvents = null;
+    this.leavingRoom = room;
+    return () => {
+      stopEvents?.();
+      if (this.leavingRoom === room) this.leavingRoom = null;
+    };
   }
 
   // --- screen share ----------------------------------------------------------------------------
