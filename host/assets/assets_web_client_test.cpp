@@ -26,6 +26,18 @@ TEST(WebClientTable, HoldsEveryPageUnderItsKey)
     }
 }
 
+// The microphone pipeline loads both; a build that packed the client without the module would
+// only pass the microphone through.
+TEST(WebClientTable, HoldsTheNoiseSuppressorsWorkletAndModule)
+{
+    const AssetTable table(web_client_table_data());
+    EXPECT_TRUE(table.contains("/audio-worklet.js"));
+    auto module = table.lookup("/wasm/audio-native.wasm");
+    ASSERT_TRUE(module.has_value()) << "no /wasm/audio-native.wasm in the packed client";
+    ASSERT_GE(module->size(), 8u);
+    EXPECT_EQ(std::string(module->begin(), module->begin() + 4), std::string("\0asm", 4));
+}
+
 TEST(WebClientTable, TheThreeNotFoundKeysShareOneBody)
 {
     const AssetTable table(web_client_table_data());
