@@ -349,15 +349,16 @@ TEST(VoiceCommands, WithoutARoom)
 TEST(VoiceCommands, TheReconnectionPolicyReachesTheEngine)
 {
     Harness harness;
-    EXPECT_TRUE(harness
-                    .call("voice_connect",
-                          Json{{"url", "wss://media.example.org"}, {"token", "T"}, {"retryDelaysMs", Json::array({0, 1000})}})
-                    .resolved);
-    EXPECT_TRUE(harness.call("voice_connect", Json{{"url", "wss://media.example.org"}, {"token", "T"}, {"retryDelaysMs", Json::array()}})
-                    .resolved);
+    const Json address{{"url", "wss://media.example.org"}, {"token", "T"}};
+    for (const Json& delays : {Json::array({0, 1000}), Json::array()}) {
+        Json payload = address;
+        payload["retryDelaysMs"] = delays;
+        EXPECT_TRUE(harness.call("voice_connect", payload).resolved);
+    }
     const auto calls = harness.calls();
     EXPECT_EQ(std::vector<std::string>(calls.begin() + 1, calls.end()),
-              (std::vector<std::string>{"connect wss://media.example.org retries 0 1000", "connect wss://media.example.org retries"}));
+              (std::vector<std::string>{"connect wss://media.example.org retries 0 1000",
+                                        "connect wss://media.example.org retries"}));
 }
 
 TEST(VoiceCommands, InARoomTheCommandsReachTheEngine)

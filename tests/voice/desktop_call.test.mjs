@@ -362,7 +362,7 @@ test('the signalling connection lost mid-call: the panel says it is reconnecting
   }
 });
 
-test('the media server gone mid-call: one retry at once, one after a second, then the session ends and offers to join again', { timeout: 180_000 }, async () => {
+test('the media server gone mid-call: the retries the policy allows, then the session ends and offers to join again', { timeout: 180_000 }, async () => {
   const doomed = await startMediaServer();
   try {
     await rig.chat.control('POST', '/voice/media', { publicKey: rig.keys.publicKey, livekitUrl: doomed.url });

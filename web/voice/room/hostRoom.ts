@@ -1,8 +1,9 @@
 // The room adapter of the desktop program, whose web view has no WebRTC: the host's room engine
 // carries the room (the `voice_*` commands) and this page drives it, with the same reconnection
-// policy as a browser's room. Room events come from a long poll that runs while connected; remote voices play in the host (their tracks here are
-// stand-ins), remote screen shares arrive as pictures drawn into a canvas; the microphone is
-// tapped as 10 ms int16 frames and pushed to the host; a screen share is captured by the host.
+// policy as a browser's room. Room events come from a long poll that runs while connected;
+// remote voices play in the host (their tracks here are stand-ins), remote screen shares arrive
+// as pictures drawn into a canvas; the microphone is tapped as 10 ms int16 frames and pushed to
+// the host; a screen share is captured by the host.
 import { errorText, invokeHost } from '../../foundation/host/hostBridge';
 import {
   levelsOfAnswer,
