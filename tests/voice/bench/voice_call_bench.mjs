@@ -5,11 +5,11 @@
 //   peer in the room sees it (and to the panel saying "Connected").
 // - mouth to ear, peer to us: the peer's click train (a click every 500 ms) from the moment a
 //   click leaves its audio source to its onset on the monitor of the `vostral_speakers` sink.
-// - mouth to ear, us to peer: WebKit's test microphone (under --automation) beeps once a second
+// - mouth to ear, us to peer: the headless session's microphone is fed a beep once a second
 //   (1.5 kHz, 70 ms, over a steady 150 Hz hum); a second capture of it in the page (the same
-//   shared test device) times each beep as it reaches the page's audio graph, and the peer times
-//   its onset in our decoded track. WebKit's capture buffering before the page is not included;
-//   the page's timing has the resolution of its audio callbacks (tens of milliseconds).
+//   device) times each beep as it reaches the page's audio graph, and the peer times its onset
+//   in our decoded track. The capture's buffering before the page is not included; the page's
+//   timing has the resolution of its audio callbacks (tens of milliseconds).
 // - a three-person call (the program and two Node peers speaking): CPU (percent of one core,
 //   user + system, the program and every process it started) and memory (PSS) of the program,
 //   before joining and during the call.
@@ -21,8 +21,19 @@ import { performance } from 'node:perf_hooks';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { programMemoryMb, processTree } from '../../e2e/lib/processMemory.mjs';
 import { waitFor } from '../../e2e/lib/webdriver.mjs';
-import { USER, startDesktopRig } from '../lib/desktopRig.mjs';
-import { now } from '../lib/nodePeer.mjs';
+import { MICROPHONE_TONE, USER, startDesktopRig } from '../lib/desktopRig.mjs';
+import { SAMPLE_RATE, now } from '../lib/nodePeer.mjs';
+
+/** One second of the microphone's beep: 70 ms of 1.5 kHz over a steady 150 Hz hum. */
+function beepSecond() {
+  const pcm = Buffer.alloc(SAMPLE_RATE * 2);
+  for (let i = 0; i < SAMPLE_RATE; i++) {
+    const beep = i < 0.07 * SAMPLE_RATE ? 0.5 * Math.sin((2 * Math.PI * 1500 * i) / SAMPLE_RATE) : 0;
+    const hum = 0.1 * Math.sin((2 * Math.PI * 150 * i) / SAMPLE_RATE);
+    pcm.writeInt16LE(Math.round(32767 * (beep + hum)), i * 2);
+  }
+  return pcm;
+}
 
 const say = (text) => console.log(`[bench-voice] ${text}`);
 const median = (values) => {
@@ -136,6 +147,7 @@ try {
     await speakers.stop();
 
     // --- mouth to ear, us to peer -------------------------------------------------------------
+    await rig.microphone.feed(beepSecond());
     const ear = await nell.listen(USER, { onsetLevel: 0.25 });
     await rig.inPage(`
       const stream = await navigator.mediaDevices.getUserMedia({ audio: true });
@@ -162,7 +174,7 @@ try {
       // tap hands over its 20 ms frames.
       const pushed = [];
       let pushQuiet = 0;
-      const pipeline = await T.voice.buildProcessedAudio('');
+      const pipeline = await T.voice.buildProcessedAudio(null);
       const replica = await T.voice.startPcmTap(pipeline.track, (pcm) => {
         const at = performance.timeOrigin + performance.now();
         for (let i = 0; i < pcm.length; i++) {
@@ -190,6 +202,7 @@ try {
     say(`mouth to ear, us to peer (beep reaches the page's audio graph -> onset in the peer's decoded track): ${spread(usToPeer)}`);
     say(`  the same over time: ${usToPeer.map((d) => d.toFixed(0)).join(', ')} ms`);
     say(`  a replica of the page's chain (suppressor and microphone tap) on the same microphone: beep in the page's audio graph -> tap frame handed over: ${spread(delays(pageOnsets, pushOnsets, 990))}`);
+    await rig.microphone.feed(MICROPHONE_TONE);
     await rig.leave();
     await nell.leave();
   }

@@ -113,12 +113,12 @@ export async function joinPeer(media, { room: roomName, identity, token, url = m
   }
 
   /** Publishes an audio source; `fill(frame, startSample)` writes each 10 ms frame. */
-  async function publishAudio(name, fill, { queueMs = 50 } = {}) {
+  async function publishAudio(name, fill, { queueMs = 50, dtx = false } = {}) {
     const source = new AudioSource(SAMPLE_RATE, 1, queueMs);
     const track = LocalAudioTrack.createAudioTrack(name, source);
     const publication = await room.localParticipant.publishTrack(
       track,
-      new TrackPublishOptions({ source: TrackSource.SOURCE_MICROPHONE, dtx: false }),
+      new TrackPublishOptions({ source: TrackSource.SOURCE_MICROPHONE, dtx }),
     );
     let running = true;
     let samples = 0;
@@ -175,6 +175,21 @@ export async function joinPeer(media, { room: roomName, identity, token, url = m
       return publishAudio('microphone', (data, start) => {
         for (let i = 0; i < data.length; i++) data[i] = Math.round(32767 * gain * Math.sin((2 * Math.PI * frequency * (start + i)) / SAMPLE_RATE));
       }).then((published) => ({ ...published, setAmplitude: (value) => (gain = value) }));
+    },
+
+    /**
+     * Publishes raw 48 kHz mono s16le `pcm` as the microphone, over and over, with discontinuous
+     * transmission as a browser's microphone has it (a speaker's pauses send next to nothing).
+     */
+    publishPcm(pcm, { dtx = true } = {}) {
+      const samples = new Int16Array(pcm.buffer, pcm.byteOffset, Math.floor(pcm.length / 2));
+      return publishAudio(
+        'microphone',
+        (data, start) => {
+          for (let i = 0; i < data.length; i++) data[i] = samples[(start + i) % samples.length];
+        },
+        { dtx },
+      );
     },
 
     /**
