@@ -23,8 +23,14 @@ before(async () => {
 }, { timeout: 40 * 60_000 });
 after(() => rig?.stop());
 afterEach(async () => {
-  // Each test leaves its room; one that failed half-way leaves it here.
-  if ((await rig?.panel().catch(() => ''))?.includes('Leave')) await rig.leave().catch(() => {});
+  // Each test leaves its room; one that failed half-way leaves it here, heard and hearing, so
+  // that the microphone and deafen choices it stored do not carry into the next test.
+  const panel = (await rig?.panel().catch(() => '')) ?? '';
+  if (!panel.includes('Leave')) return;
+  for (const label of ['Undeafen', 'Unmute']) {
+    if ((await rig.buttonDisabled(label).catch(() => null)) === false) await rig.press(label).catch(() => {});
+  }
+  await rig.leave().catch(() => {});
 });
 
 /**
@@ -123,16 +129,21 @@ test('the volume set in the participant menu lowers what we hear', { timeout: 18
   await rig.join('room-2');
   const { speakers, stop } = await ears(nell);
   try {
-    // The steady level: the median of 10 ms levels, which a sound cue or a gap does not move.
-    await waitFor(() => speakers.median(1000) > 0.1, { timeoutMs: 20_000, what: 'the peer at full volume' });
+    // The steady level: the median of 10 ms levels, which a sound cue or a gap does not move,
+    // taken once the last half second and the last second agree (the start is not steady yet).
+    await waitFor(() => speakers.median(1000) > 0.1 && Math.abs(speakers.median(500) / speakers.median(1000) - 1) < 0.1, {
+      timeoutMs: 20_000,
+      what: 'the peer steady at full volume',
+    });
     const full = speakers.median(1000);
     await rig.setVolume('Nell', 0.3);
     await waitFor(() => speakers.median(500) / full > 0.2 && speakers.median(500) / full < 0.42, {
       timeoutMs: 15_000,
       what: `the peer at 30 % (full ${full}, now ${speakers.median(500)})`,
     });
-    await rig.setVolume('Nell', 1);
   } finally {
+    // The volume is kept for the next tests' peer of the same name.
+    await rig.setVolume('Nell', 1).catch(() => {});
     await stop();
     await nell.leave();
   }
