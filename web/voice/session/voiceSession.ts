@@ -123,8 +123,8 @@ export class VoiceSession {
   /** The other participants as last seen, so a departure can be reported after the room is gone. */
   private lastRemote: string[] = [];
   private stopRoomEvents: (() => void) | null = null;
-  /** A room this session is leaving: its end is only logged, as any end of a connection is. */
-  private leavingRoom: RoomAdapter | null = null;
+  /** Rooms this session is leaving: their end is only logged, as any end of a connection is. */
+  private readonly leavingRooms = new Set<RoomAdapter>();
   private stopVolumes: (() => void) | null = null;
   private timers: ReturnType<typeof setInterval>[] = [];
   private statsTimer: ReturnType<typeof setInterval> | null = null;
@@ -330,7 +330,7 @@ export class VoiceSession {
 
   private onRoomEvent(room: RoomAdapter, event: RoomEvent): void {
     const { deps } = this;
-    if (room === this.leavingRoom) {
+    if (this.leavingRooms.has(room)) {
       if (event.type === 'disconnected') deps.log('[VoiceRoom] disconnected, reason:', event.reason);
       return;
     }
@@ -614,10 +614,10 @@ export class VoiceSession {
   private leaving(room: RoomAdapter): () => void {
     const stopEvents = this.stopRoomEvents;
     this.stopRoomEvents = null;
-    this.leavingRoom = room;
+    this.leavingRooms.add(room);
     return () => {
       stopEvents?.();
-      if (this.leavingRoom === room) this.leavingRoom = null;
+      this.leavingRooms.delete(room);
     };
   }
 
