@@ -140,7 +140,11 @@ describe('buildProcessedAudio in the web view', () => {
       app.session,
       `const audio = await T.voice.buildProcessedAudio(null);
        const raw = streams[0].getAudioTracks()[0];
-       await sleep(1200);
+       // The capture starts when the sound server first delivers, which a loaded machine can
+       // put off for seconds: wait for the tone to reach the level meter and the suppressor.
+       for (let i = 0; i < 300 && !(audio.getMicLevel() > 0 && audio.getDenoiseStats().speechFrames > 0); i++) {
+         await sleep(50);
+       }
        const result = {
          applied: audio.denoiseApplied,
          isRaw: audio.track === raw,
