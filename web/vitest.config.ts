@@ -1,13 +1,34 @@
+import { availableParallelism } from 'node:os';
 import { defineConfig, mergeConfig } from 'vitest/config';
 import viteConfig from './vite.config.ts';
 
+// Components (.test.tsx) run in a simulated page (happy-dom); plain logic (.test.ts) runs in Node,
+// where each file starts in a fraction of the time. A logic test whose code reads the page
+// (document, window, localStorage, directly or through the modules it imports) names the page
+// environment in its first line: `// @vitest-environment happy-dom`.
 export default mergeConfig(
   viteConfig,
   defineConfig({
     test: {
-      environment: 'happy-dom',
-      include: ['**/*.test.ts?(x)'],
       exclude: ['**/node_modules/**', '**/dist/**'],
+      // One worker per core: vitest's default leaves a core to its main process, which mostly waits.
+      maxWorkers: availableParallelism(),
+      projects: [
+        { extends: true, test: { name: 'logic', include: ['**/*.test.ts'], environment: 'node' } },
+        {
+          extends: true,
+          test: {
+            name: 'components',
+            include: ['**/*.test.tsx'],
+            environment: 'happy-dom',
+            // The icon set and the component library are thousands of small modules that every
+            // test file would load again; bundled once, each file loads one.
+            deps: {
+              optimizer: { client: { enabled: true, include: ['@tabler/icons-react', '@mantine/core', '@mantine/hooks'] } },
+            },
+          },
+        },
+      ],
     },
   }),
 );

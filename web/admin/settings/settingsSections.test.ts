@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 import { describe, expect, it } from 'vitest';
 import { currentSettingsSection, visibleSettingsSections } from './settingsSections';
 import { SETTINGS_PERMISSIONS } from '../../foundation/root/serverContextOptions';

@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 import { describe, expect, it } from 'vitest';
 import type { ServerMember } from '../../foundation/store/types';
 import { testMember } from '../../foundation/testing/testMember';

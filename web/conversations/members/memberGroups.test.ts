@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 import { describe, expect, it } from 'vitest';
 import type { Role } from '../../foundation/store/types';
 import { member } from '../testing/conversationsTestKit';

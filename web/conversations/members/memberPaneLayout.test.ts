@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 import { describe, expect, it } from 'vitest';
 import { member } from '../testing/conversationsTestKit';
 import { groupMembers, memberPaneRows, type MemberGroup } from './memberGroups';

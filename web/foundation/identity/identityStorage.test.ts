@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 import {
   ENCRYPTION,
   ENCRYPTION_B64,

@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 import { CHANNEL, host, SERVER } from '../testing/localDbTestHost';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ChatMessage } from '../store/types';

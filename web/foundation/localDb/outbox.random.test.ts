@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 // Seeded random runs of the whole send road against a small model of a chat server: sends, every
 // kind of answer to a post (accepted, refused, server errors, rate limits, connections cut before
 // or after the server stored the message), echoes before and after the answers, flushes, and page

@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 import { CHANNEL, host, ME, NOW, SERVER, settle, testIdentity, useSendingTestState } from '../testing/localDbTestHost';
 import { describe, expect, it, vi } from 'vitest';
 import { bodyOf, installClient, jsonResponse, stubFetch, type RecordedRequest, type Route } from '../testing/sessionTestKit';

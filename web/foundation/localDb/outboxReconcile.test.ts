@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 import { CHANNEL, ME, NOW, SERVER, testIdentity, useSendingTestState } from '../testing/localDbTestHost';
 import { describe, expect, it } from 'vitest';
 import { bodyOf, jsonResponse, stubFetch, type RecordedRequest } from '../testing/sessionTestKit';

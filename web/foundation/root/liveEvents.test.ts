@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 import { describe, expect, it } from 'vitest';
 import type { Channel, ChannelGroup, ServerEntry } from '../store/types';
 import { STORE_LIMITS } from '../store/limits';

@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { installClient, jsonResponse, stubFetch } from '../testing/sessionTestKit';
 import { chatHistoryPath, fetchChatHistory, receivedRows, type HistoryAnswer, type HistoryCursor } from './chatHistory';

@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 import { afterEach, beforeEach, describe, expect, it, vi, type MockInstance } from 'vitest';
 import { mulberry32 } from '../testing/seededRandom';
 import { FakeSocket } from '../testing/fakeSocket';

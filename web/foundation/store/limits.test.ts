@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 import { beforeEach, describe, expect, it } from 'vitest';
 import { createAppStore } from './appStore';
 import { boundedReadState, firstEntries, readStateEntryOf, setBounded, STORE_LIMITS } from './limits';

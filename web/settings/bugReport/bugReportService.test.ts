@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { bugReportBody, EMPTY_BUG_REPORT_DRAFT } from './bugReportRules';
 import { BUG_REPORT_SERVICE_KEY, bugReportServiceUrl, DEFAULT_BUG_REPORT_SERVICE, serviceAddress, submitBugReport } from './bugReportService';

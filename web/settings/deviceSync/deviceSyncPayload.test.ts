@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 import { createDecipheriv, generateKeyPairSync, pbkdf2Sync } from 'node:crypto';
 import { describe, expect, it, vi } from 'vitest';
 import type { Identity } from '../../foundation/store/types';

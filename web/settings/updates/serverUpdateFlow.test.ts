@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ServerUpdateStatus } from '../../foundation/store/appStore';
 import { parseUpdateStatus, runServerUpdate, SERVER_UPDATE_DEADLINE_MS, SERVER_UPDATE_POLL_MS } from './serverUpdateFlow';

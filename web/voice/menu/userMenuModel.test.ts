@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 import { describe, expect, it } from 'vitest';
 import type { ModerationHandle } from '../../admin/interaction/UserInteractionScope';
 import { moderationEntries, userMenuPosition, volumePercent } from './userMenuModel';

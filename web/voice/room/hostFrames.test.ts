@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 // A screen share's frames from the host drawn into a canvas track, over a scripted page.
 import { describe, expect, it } from 'vitest';
 import { fakeTrack, settle } from '../testing/fakeVoiceHost';

@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 // The desktop room adapter over a scripted host: what it asks the host, how the host's events
 // reach the session, the poll loop's life, the microphone tap and the statistics.
 import { describe, expect, it, vi } from 'vitest';

@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 // The microphone tap's audio graph over a scripted page: a 48 kHz context running the tap
 // worklet on the track, or the suppressor's own hand-over, messages of four int16 frames handed
 // over, everything released on stop.

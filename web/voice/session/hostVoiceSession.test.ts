@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 // The voice session in the desktop program: the same session over the host room, the host's
 // remote audio output and the host's screen capture, with a scripted host behind them.
 import { describe, expect, it } from 'vitest';

@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 import { describe, expect, it, vi } from 'vitest';
 import { clampVolume, createParticipantVolumes, PARTICIPANT_VOLUMES_KEY, parseStoredVolumes, type VolumeStorage } from './participantVolumes';
 

@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { fakeRemoteTrack } from '../testing/fakeRoom';
 import { createVoiceHarness } from '../testing/voiceSessionHarness';

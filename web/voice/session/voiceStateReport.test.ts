@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 // The minute report: while connected, the chat server hears every 60 s who is in the room, even
 // when no arrival or departure told it, and hears nothing more once the user has left.
 import { afterEach, describe, expect, it, vi } from 'vitest';
