@@ -10,6 +10,7 @@
 // code (e.g. "no such element") and the driver's message.
 
 import { spawn } from 'node:child_process';
+import { readFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { setTimeout as sleep } from 'node:timers/promises';
 
@@ -38,17 +39,46 @@ export class WebDriverError extends Error {
   }
 }
 
-/** A TCP port on the loopback interface that was free a moment ago. */
-export function freePort() {
-  return new Promise((resolve, reject) => {
+/** Whether a TCP listener can take `port` on the loopback interface right now (0: any port). */
+function listenOn(port) {
+  return new Promise((resolve) => {
     const server = createServer();
     server.unref();
-    server.on('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = /** @type {import('node:net').AddressInfo} */ (server.address());
-      server.close(() => resolve(port));
+    server.on('error', () => resolve(null));
+    server.listen(port, '127.0.0.1', () => {
+      const taken = /** @type {import('node:net').AddressInfo} */ (server.address()).port;
+      server.close(() => resolve(taken));
     });
   });
+}
+
+/** The first port of the range the kernel picks ports from by itself (Linux's default without the file). */
+function firstEphemeralPort() {
+  try {
+    const [low] = readFileSync('/proc/sys/net/ipv4/ip_local_port_range', 'utf8').trim().split(/\s+/).map(Number);
+    return Number.isInteger(low) ? low : 32768;
+  } catch {
+    return 32768;
+  }
+}
+
+/**
+ * A TCP port on the loopback interface that was free a moment ago. It is taken below the range
+ * of ports that the kernel hands out by itself (to outgoing connections and listeners on port
+ * 0): a port from that range can go to another process between this check and the program
+ * binding it, and many programs start side by side in a test run. Ports below it are only ever
+ * taken by number, and picking at random keeps two callers from choosing the same one.
+ */
+export async function freePort() {
+  const low = 10_000;
+  const high = firstEphemeralPort();
+  for (let attempt = 0; high - low >= 1_000 && attempt < 100; attempt += 1) {
+    const port = await listenOn(low + Math.floor(Math.random() * (high - low)));
+    if (port !== null) return port;
+  }
+  const port = await listenOn(0);
+  if (port === null) throw new Error('no free TCP port on 127.0.0.1');
+  return port;
 }
 
 /**
