@@ -310,7 +310,14 @@ describe('stored identities from earlier versions', () => {
         { timeoutMs: 20_000, what: 'the new encryption key in the credential entry' },
       );
       assert.deepEqual(Object.keys(secret), SECRET_FIELDS);
-      const identity = await identityInHost(app.session);
+      // The page takes the new key into its identity once the credential entry is written.
+      const identity = await waitFor(
+        async () => {
+          const current = await identityInHost(app.session);
+          return current.encryptionPublicKey ? current : null;
+        },
+        { timeoutMs: 20_000, what: 'the new encryption key in the identity' },
+      );
       assert.equal(identity.encryptionPublicKey, secret.encryptionPublicKey);
       // The host holds the new secret: it opens what is sealed to the new public key.
       const [, envelope] = await invoke(app.session, 'encrypt_dm', {

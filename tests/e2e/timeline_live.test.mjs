@@ -157,6 +157,10 @@ describe('the live channel timeline', () => {
       activeServerUrl: server.url,
     });
     await waitForRow(app.session, 520, () => true, 'the newest message row');
+    // Her messages reach the program over its socket: it must be there before she writes.
+    await waitFor(async () => (await server.sockets()).some((s) => s.publicKey === keys.publicKey), {
+      what: "the program's socket",
+    });
   });
 
   after(async () => {
