@@ -69,12 +69,13 @@ step "test chat server checks" bash -c 'cd tests && npm run --silent typecheck:s
 step "updater test build" bash scripts/build-update-test.sh
 export VOSTRAL_UPDATE_TEST_BINARY="$root/build-update-test/host/shell/vostral"
 export VOSTRAL_UPDATE_TEST_CA="$root/build-update-test/test-ca.pem"
-step "end-to-end tests (headless)" bash scripts/headless.sh env -C "$root/tests" npm test
+# Several headless sessions side by side, each running one test file at a time (tests/lanes.mjs).
+step "end-to-end tests (headless)" env -C "$root/tests" node lanes.mjs e2e/
 # The voice session against a real LiveKit media server, in Chromium and in the desktop program
 # (its room engine in the host, a Node SDK peer on the other side, the headless session's
 # PulseAudio): the server is built from the Go module proxy once and kept in build/media-server/.
 step "media server build" bash scripts/build-media-server.sh
-step "voice tests (Chromium and the desktop program, media server)" bash scripts/headless.sh env -C "$root/tests" npm run test:voice
+step "voice tests (Chromium and the desktop program, media server)" env -C "$root/tests" node lanes.mjs voice/
 # Builds the Debian package and installs it on this machine for a moment (root or sudo needed).
 step "Debian package" bash tests/package/test-package.sh
 

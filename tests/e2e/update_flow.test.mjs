@@ -126,6 +126,8 @@ describe('chat server update', () => {
 const UPDATE_BINARY = process.env.VOSTRAL_UPDATE_TEST_BINARY;
 const CA_FILE = process.env.VOSTRAL_UPDATE_TEST_CA;
 const PORT = 47321;
+// The port and the certificate authority file are fixed in the updater test build.
+// lanes: exclusive release-feed
 const FEED = '/feed/1.12.2/deb/latest.json';
 const fixtures = resolve(dirname(fileURLToPath(import.meta.url)), '../fixtures/updater');
 

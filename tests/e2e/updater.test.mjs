@@ -19,6 +19,8 @@ import { invoke, launch, mainShown } from './lib/vostral.mjs';
 const BINARY = process.env.VOSTRAL_UPDATE_TEST_BINARY;
 const CA_FILE = process.env.VOSTRAL_UPDATE_TEST_CA;
 const PORT = 47321;
+// The port and the certificate authority file are fixed in the updater test build.
+// lanes: exclusive release-feed
 const fixtures = resolve(dirname(fileURLToPath(import.meta.url)), '../fixtures/updater');
 
 // The throwaway keys have no password, so minisign reads nothing from its standard input and may

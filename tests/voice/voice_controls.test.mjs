@@ -1,5 +1,7 @@
 // Mute, deafen, volumes, server mute, device switch and leaving, in Chromium against a real
 // media server, with a second participant who speaks and listens.
+// Vite serves the test page from web/ and allows one development server per project.
+// lanes: exclusive vite-dev-server
 import assert from 'node:assert/strict';
 import { after, afterEach, before, test } from 'node:test';
 import { RoomServiceClient } from 'livekit-server-sdk';

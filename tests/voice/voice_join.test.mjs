@@ -1,5 +1,7 @@
 // Joining a voice room in Chromium against a real media server: the token request, the join's
 // logs and sounds, the reports, and two participants who hear each other.
+// Vite serves the test page from web/ and allows one development server per project.
+// lanes: exclusive vite-dev-server
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { RoomServiceClient } from 'livekit-server-sdk';

@@ -8,6 +8,8 @@
 // a chat server does there on such a request (mute the participant's microphone, take them out of
 // the room) the test does itself through the media server's API, right after the chat server
 // accepted the request, as that server's side of the work.
+// Vite serves the test page from web/ and allows one development server per project.
+// lanes: exclusive vite-dev-server
 import assert from 'node:assert/strict';
 import { after, afterEach, before, test } from 'node:test';
 import { RoomServiceClient, TrackSource } from 'livekit-server-sdk';

@@ -1,5 +1,7 @@
 // Screen sharing in Chromium against a real media server: the other side sees the share start
 // and stop.
+// Vite serves the test page from web/ and allows one development server per project.
+// lanes: exclusive vite-dev-server
 import assert from 'node:assert/strict';
 import { after, afterEach, before, test } from 'node:test';
 import { waitFor } from '../e2e/lib/webdriver.mjs';
