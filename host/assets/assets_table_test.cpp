@@ -15,7 +15,7 @@
 namespace vostral::assets {
 namespace {
 
-std::vector<std::uint8_t> bytes_of(std::string_view text)
+std::vector<std::uint8_t> table_bytes(std::string_view text)
 {
     return {text.begin(), text.end()};
 }
@@ -137,8 +137,8 @@ TEST(FixtureTable, RejectsKeysItDoesNotHold)
 TEST(FixtureTable, LookupReturnsTheFileAsExported)
 {
     const AssetTable table(fixture_table_data());
-    EXPECT_EQ(table.lookup("/notes.txt"), bytes_of("plain fixture notes\n"));
-    EXPECT_EQ(table.lookup("/wasm/audio-native.wasm"), bytes_of(std::string_view("\0asm\1\0\0\0", 8)));
+    EXPECT_EQ(table.lookup("/notes.txt"), table_bytes("plain fixture notes\n"));
+    EXPECT_EQ(table.lookup("/wasm/audio-native.wasm"), table_bytes(std::string_view("\0asm\1\0\0\0", 8)));
 }
 
 TEST(FixtureTable, EqualFilesShareOneBody)
@@ -193,7 +193,7 @@ TEST(BuiltTable, ThousandsOfKeysAllResolve)
     for (std::size_t i = 0; i < keys.size(); ++i) {
         auto body = table.lookup(keys[i]);
         ASSERT_TRUE(body.has_value()) << keys[i];
-        EXPECT_EQ(*body, bytes_of(contents[i])) << keys[i];
+        EXPECT_EQ(*body, table_bytes(contents[i])) << keys[i];
     }
     EXPECT_EQ(table.find("/assets/chunk-1.js"), nullptr);
     EXPECT_EQ(table.find("/assets/chunk-0.jsx"), nullptr);

@@ -9,31 +9,31 @@
 namespace vostral::bridge {
 namespace {
 
-struct Answer {
+struct DispatchAnswer {
     bool resolved = false;
     Json value;
     std::string error;
 };
 
-class RecordingResponder final : public Responder {
+class DispatchResponder final : public Responder {
 public:
     void resolve(Json value) override
     {
         std::lock_guard lock(m_mutex);
-        answers.push_back(Answer{true, std::move(value), {}});
+        answers.push_back(DispatchAnswer{true, std::move(value), {}});
     }
     void reject(std::string text) override
     {
         std::lock_guard lock(m_mutex);
-        answers.push_back(Answer{false, nullptr, std::move(text)});
+        answers.push_back(DispatchAnswer{false, nullptr, std::move(text)});
     }
-    std::vector<Answer> answers;
+    std::vector<DispatchAnswer> answers;
 
 private:
     std::mutex m_mutex;
 };
 
-class InlineRunner final : public TaskRunner {
+class DispatchRunner final : public TaskRunner {
 public:
     void spawn(std::function<void()> task) override { task(); }
 };
@@ -112,17 +112,17 @@ struct Host {
         return built.release_value();
     }
 
-    Answer dispatch(const std::string& command, Json payload, const std::string& window, bool local)
+    DispatchAnswer dispatch(const std::string& command, Json payload, const std::string& window, bool local)
     {
-        auto responder = std::make_shared<RecordingResponder>();
+        auto responder = std::make_shared<DispatchResponder>();
         dispatcher.dispatch(Invoke{command, Payload(std::move(payload)), window, local, responder});
         EXPECT_EQ(responder->answers.size(), 1u) << command << " from " << window;
-        return responder->answers.empty() ? Answer{} : responder->answers.front();
+        return responder->answers.empty() ? DispatchAnswer{} : responder->answers.front();
     }
 
     int host_runs = 0;
     config::AppContext context;
-    InlineRunner runner;
+    DispatchRunner runner;
     Router router;
     NullWindows windows;
     NullAutostart autostart;
@@ -202,7 +202,7 @@ std::vector<MatrixRow> matrix()
     };
 }
 
-void expect_outcome(const Answer& answer, const Outcome& expected)
+void expect_outcome(const DispatchAnswer& answer, const Outcome& expected)
 {
     EXPECT_EQ(answer.resolved, expected.resolved);
     if (expected.resolved)
@@ -249,7 +249,7 @@ TEST(Dispatcher, FrameworkCommandsActOnTheCallingWindow)
 TEST(Dispatcher, RefusedOpenNeverReachesTheOpener)
 {
     Host host;
-    Answer answer = host.dispatch("plugin:shell|open", Json{{"path", "file:///etc/passwd"}}, "main", true);
+    DispatchAnswer answer = host.dispatch("plugin:shell|open", Json{{"path", "file:///etc/passwd"}}, "main", true);
     EXPECT_FALSE(answer.resolved);
     EXPECT_EQ(answer.error, "Scoped command argument at position 0 was found, but failed regex validation "
                             "^((mailto:\\w+)|(tel:\\w+)|(https?://\\w+)).+");

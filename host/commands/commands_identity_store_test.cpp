@@ -24,7 +24,7 @@ using test::mode_of;
 using test::printable;
 using test::ScopedEnv;
 
-constexpr const char* identifier = "k-tarn.vostral-test";
+constexpr const char* kStoreIdentifier = "k-tarn.vostral-test";
 
 void write_bytes(const fs::path& path, const std::string& bytes)
 {
@@ -52,7 +52,7 @@ class IdentityStore : public test::DataHomeTest {
 protected:
     IdentityStore() : DataHomeTest("vostral-store-test") {}
 
-    fs::path app_dir() const { return m_root / "data" / identifier; }
+    fs::path app_dir() const { return m_root / "data" / kStoreIdentifier; }
     fs::path meta_file() const { return app_dir() / "identity-meta.json"; }
 };
 
@@ -110,7 +110,7 @@ TEST_F(IdentityStore, CreatesTheFolderAndItsParentsPrivate)
 {
     // Even a permissive umask leaves the folder private.
     mode_t old_mask = ::umask(0);
-    auto dir = app_data_dir(identifier);
+    auto dir = app_data_dir(kStoreIdentifier);
     ::umask(old_mask);
     ASSERT_FALSE(dir.is_error()) << dir.error().text;
     EXPECT_EQ(dir.value(), app_dir());
@@ -118,7 +118,7 @@ TEST_F(IdentityStore, CreatesTheFolderAndItsParentsPrivate)
     EXPECT_EQ(mode_of(app_dir()), 0700u);
 
     // A second call finds it in place.
-    auto again = app_data_dir(identifier);
+    auto again = app_data_dir(kStoreIdentifier);
     ASSERT_FALSE(again.is_error()) << again.error().text;
     EXPECT_EQ(again.value(), app_dir());
 }
@@ -129,7 +129,7 @@ TEST_F(IdentityStore, AnExistingFolderKeepsItsMode)
     fs::create_directories(app_dir(), error);
     ASSERT_FALSE(error);
     ASSERT_EQ(::chmod(app_dir().c_str(), 0750), 0);
-    auto dir = app_data_dir(identifier);
+    auto dir = app_data_dir(kStoreIdentifier);
     ASSERT_FALSE(dir.is_error()) << dir.error().text;
     EXPECT_EQ(mode_of(app_dir()), 0750u);
 }
@@ -138,19 +138,19 @@ TEST_F(IdentityStore, APathErrorCarriesTheSystemText)
 {
     write_bytes(m_root / "plain-file", "x");
     ScopedEnv data_home("XDG_DATA_HOME", (m_root / "plain-file" / "data").c_str());
-    auto dir = app_data_dir(identifier);
+    auto dir = app_data_dir(kStoreIdentifier);
     ASSERT_TRUE(dir.is_error());
     EXPECT_EQ(dir.error().text, "Not a directory (os error 20)");
 
-    EXPECT_EQ(identity_meta_get(identifier), std::nullopt);
-    auto set = identity_meta_set(identifier, "{}");
+    EXPECT_EQ(identity_meta_get(kStoreIdentifier), std::nullopt);
+    auto set = identity_meta_set(kStoreIdentifier, "{}");
     ASSERT_TRUE(set.is_error());
     EXPECT_EQ(set.error().text, "Not a directory (os error 20)");
 }
 
 TEST_F(IdentityStore, AMissingFileReadsAsNullAndCreatesTheFolder)
 {
-    EXPECT_EQ(identity_meta_get(identifier), std::nullopt);
+    EXPECT_EQ(identity_meta_get(kStoreIdentifier), std::nullopt);
     EXPECT_TRUE(fs::is_directory(app_dir()));
     EXPECT_FALSE(fs::exists(meta_file()));
 }
@@ -166,10 +166,10 @@ class IdentityStoreRoundTrip : public IdentityStore, public ::testing::WithParam
 TEST_P(IdentityStoreRoundTrip, ReadsBackTheExactText)
 {
     const std::string& text = GetParam().text;
-    auto set = identity_meta_set(identifier, text);
+    auto set = identity_meta_set(kStoreIdentifier, text);
     ASSERT_FALSE(set.is_error()) << set.error().text;
     EXPECT_EQ(read_bytes(meta_file()), text);
-    EXPECT_EQ(identity_meta_get(identifier), std::optional<std::string>(text));
+    EXPECT_EQ(identity_meta_get(kStoreIdentifier), std::optional<std::string>(text));
     EXPECT_EQ(mode_of(meta_file()), 0600u);
     // Nothing but the file itself is left in the folder.
     EXPECT_EQ(folder_entries(app_dir()), std::vector<std::string>{"identity-meta.json"});
@@ -191,9 +191,9 @@ class IdentityStoreUtf8 : public IdentityStore, public ::testing::WithParamInter
 
 TEST_P(IdentityStoreUtf8, AcceptsOnlyWellFormedText)
 {
-    ASSERT_FALSE(app_data_dir(identifier).is_error());
+    ASSERT_FALSE(app_data_dir(kStoreIdentifier).is_error());
     write_bytes(meta_file(), GetParam().bytes);
-    auto text = identity_meta_get(identifier);
+    auto text = identity_meta_get(kStoreIdentifier);
     if (GetParam().readable)
         EXPECT_EQ(text, std::optional<std::string>(GetParam().bytes));
     else
@@ -217,14 +217,14 @@ TEST_F(IdentityStore, AnUnreadableFileReadsAsNull)
     std::error_code error;
     fs::create_directories(meta_file(), error);
     ASSERT_FALSE(error);
-    EXPECT_EQ(identity_meta_get(identifier), std::nullopt);
+    EXPECT_EQ(identity_meta_get(kStoreIdentifier), std::nullopt);
 }
 
 TEST_F(IdentityStore, WritingReplacesTheWholeFile)
 {
-    ASSERT_FALSE(identity_meta_set(identifier, "a much longer first text").is_error());
-    ASSERT_FALSE(identity_meta_set(identifier, "short").is_error());
-    EXPECT_EQ(identity_meta_get(identifier), std::optional<std::string>("short"));
+    ASSERT_FALSE(identity_meta_set(kStoreIdentifier, "a much longer first text").is_error());
+    ASSERT_FALSE(identity_meta_set(kStoreIdentifier, "short").is_error());
+    EXPECT_EQ(identity_meta_get(kStoreIdentifier), std::optional<std::string>("short"));
     EXPECT_EQ(folder_entries(app_dir()), std::vector<std::string>{"identity-meta.json"});
 }
 
@@ -233,7 +233,7 @@ TEST_F(IdentityStore, AFailedRenameLeavesNoTemporaryFile)
     std::error_code error;
     fs::create_directories(meta_file() / "occupied", error);
     ASSERT_FALSE(error);
-    auto set = identity_meta_set(identifier, "{}");
+    auto set = identity_meta_set(kStoreIdentifier, "{}");
     ASSERT_TRUE(set.is_error());
     EXPECT_EQ(set.error().text, "Is a directory (os error 21)");
     EXPECT_EQ(folder_entries(app_dir()), std::vector<std::string>{"identity-meta.json"});
@@ -270,16 +270,16 @@ private:
 TEST_F(IdentityStore, AFailedWriteKeepsTheOldFileIntact)
 {
     const std::string old_text = "{\"old\":true}";
-    ASSERT_FALSE(identity_meta_set(identifier, old_text).is_error());
+    ASSERT_FALSE(identity_meta_set(kStoreIdentifier, old_text).is_error());
     ErrorOr<void> set;
     {
         ScopedFileSizeLimit limit(64);
         ASSERT_TRUE(limit.active());
-        set = identity_meta_set(identifier, std::string(4096, 'n'));
+        set = identity_meta_set(kStoreIdentifier, std::string(4096, 'n'));
     }
     ASSERT_TRUE(set.is_error());
     EXPECT_EQ(set.error().text, "File too large (os error 27)");
-    EXPECT_EQ(identity_meta_get(identifier), std::optional<std::string>(old_text));
+    EXPECT_EQ(identity_meta_get(kStoreIdentifier), std::optional<std::string>(old_text));
     EXPECT_EQ(folder_entries(app_dir()), std::vector<std::string>{"identity-meta.json"});
 }
 

@@ -22,44 +22,44 @@ using test::mode_of;
 using test::printable;
 using test::ScopedEnv;
 
-constexpr const char* identifier = "k-tarn.vostral-test";
+constexpr const char* kDbIdentifier = "k-tarn.vostral-test";
 constexpr const char* key = "identity-key";
 
 class LocalDb : public test::DataHomeTest {
 protected:
     LocalDb() : DataHomeTest("vostral-db-test") {}
 
-    fs::path app_dir() const { return m_root / "data" / identifier; }
+    fs::path app_dir() const { return m_root / "data" / kDbIdentifier; }
 
     void exec_ok(std::string_view sql, const char* db_key = key)
     {
-        auto result = local_db_exec(m_state, identifier, db_key, sql);
+        auto result = local_db_exec(m_state, kDbIdentifier, db_key, sql);
         ASSERT_FALSE(result.is_error()) << sql << ": " << result.error().text;
     }
     void run_ok(std::string_view sql, std::string_view params = "[]", const char* db_key = key)
     {
-        auto result = local_db_run(m_state, identifier, db_key, sql, params);
+        auto result = local_db_run(m_state, kDbIdentifier, db_key, sql, params);
         ASSERT_FALSE(result.is_error()) << sql << ": " << result.error().text;
     }
     Json query_ok(std::string_view sql, std::string_view params = "[]", const char* db_key = key)
     {
-        auto result = local_db_query(m_state, identifier, db_key, sql, params);
+        auto result = local_db_query(m_state, kDbIdentifier, db_key, sql, params);
         EXPECT_FALSE(result.is_error()) << sql << ": " << (result.is_error() ? result.error().text : "");
         return result.is_error() ? Json() : result.release_value();
     }
     std::string query_error(std::string_view sql, std::string_view params = "[]")
     {
-        auto result = local_db_query(m_state, identifier, key, sql, params);
+        auto result = local_db_query(m_state, kDbIdentifier, key, sql, params);
         return result.is_error() ? result.error().text : "(no error)";
     }
     std::string run_error(std::string_view sql, std::string_view params = "[]")
     {
-        auto result = local_db_run(m_state, identifier, key, sql, params);
+        auto result = local_db_run(m_state, kDbIdentifier, key, sql, params);
         return result.is_error() ? result.error().text : "(no error)";
     }
     std::string exec_error(std::string_view sql)
     {
-        auto result = local_db_exec(m_state, identifier, key, sql);
+        auto result = local_db_exec(m_state, kDbIdentifier, key, sql);
         return result.is_error() ? result.error().text : "(no error)";
     }
 
@@ -345,7 +345,7 @@ TEST_F(LocalDb, ConcurrentCallsAreSerialised)
     for (int worker = 0; worker < threads; ++worker) {
         workers.emplace_back([this, worker, &failures] {
             for (int i = 0; i < inserts; ++i) {
-                if (local_db_run(m_state, identifier, key, "INSERT INTO t VALUES (?)", std::to_string(i).insert(0, 1, '[') + ']')
+                if (local_db_run(m_state, kDbIdentifier, key, "INSERT INTO t VALUES (?)", std::to_string(i).insert(0, 1, '[') + ']')
                         .is_error())
                     ++failures[static_cast<std::size_t>(worker)];
             }

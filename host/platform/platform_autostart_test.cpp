@@ -15,9 +15,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // Each test's own folder.
-class TempDir : public test::TempDir {
+class AutostartDir : public test::TempDir {
 public:
-    TempDir() : test::TempDir("vostral-autostart") {}
+    AutostartDir() : test::TempDir("vostral-autostart") {}
 };
 
 std::string read_text(const fs::path& path)
@@ -30,7 +30,7 @@ std::string read_text(const fs::path& path)
 
 TEST(XdgAutostart, EnableWritesTheEntryAndDisableRemovesIt)
 {
-    TempDir temp;
+    AutostartDir temp;
     fs::path dir = temp.path() / "config" / "autostart";
     XdgAutostart autostart(dir, "Vostral", "/usr/bin/vostral");
     EXPECT_EQ(autostart.entry_path(), dir / "Vostral.desktop");
@@ -64,7 +64,7 @@ TEST(XdgAutostart, EnableWritesTheEntryAndDisableRemovesIt)
 
 TEST(XdgAutostart, ExistingFolderKeepsItsMode)
 {
-    TempDir temp;
+    AutostartDir temp;
     fs::path dir = temp.path() / "autostart";
     ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
     ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
@@ -99,7 +99,7 @@ TEST(DesktopExecValue, QuotesAndEscapes)
 
 TEST(XdgAutostart, PathWithSpacesAndQuotesIsQuoted)
 {
-    TempDir temp;
+    AutostartDir temp;
     XdgAutostart autostart(temp.path(), "Vostral", R"(/home/u/my "apps"/Vostral $1/vostral)");
     ASSERT_TRUE(autostart.enable().has_value());
     std::string text = read_text(temp.path() / "Vostral.desktop");
@@ -119,7 +119,7 @@ TEST(XdgAutostart, SwitchedOffEntriesCountAsDisabled)
     };
     for (const auto& [content, enabled] : cases) {
         SCOPED_TRACE(content);
-        TempDir temp;
+        AutostartDir temp;
         std::ofstream(temp.path() / "Vostral.desktop", std::ios::binary) << content;
         XdgAutostart autostart(temp.path(), "Vostral", "/usr/bin/vostral");
         auto state = autostart.is_enabled();
@@ -130,7 +130,7 @@ TEST(XdgAutostart, SwitchedOffEntriesCountAsDisabled)
 
 TEST(XdgAutostart, ErrorsCarryTheSystemText)
 {
-    TempDir temp;
+    AutostartDir temp;
     // A file where the folder should be.
     std::ofstream(temp.path() / "blocked") << "x";
     XdgAutostart autostart(temp.path() / "blocked" / "autostart", "Vostral", "/usr/bin/vostral");

@@ -17,9 +17,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // Each test's own folder.
-class TempDir : public test::TempDir {
+class OpenerDir : public test::TempDir {
 public:
-    TempDir() : test::TempDir("vostral-open") {}
+    OpenerDir() : test::TempDir("vostral-open") {}
 };
 
 // A stand-in for the opener that records its arguments, one per line, and renames the record
@@ -58,7 +58,7 @@ TEST(XdgOpen, PassesTheAddressAsOneArgument)
     };
     for (const std::string& address : addresses) {
         SCOPED_TRACE(address);
-        TempDir temp;
+        OpenerDir temp;
         fs::path record = temp.path() / "args";
         XdgOpen opener(write_stub(temp.path(), record).string());
         auto result = opener.open(address);
@@ -72,7 +72,7 @@ TEST(XdgOpen, PassesTheAddressAsOneArgument)
 
 TEST(XdgOpen, MissingProgramIsAnError)
 {
-    TempDir temp;
+    OpenerDir temp;
     XdgOpen opener((temp.path() / "no-such-program").string());
     auto result = opener.open("https://example.org");
     ASSERT_TRUE(result.is_error());
@@ -81,7 +81,7 @@ TEST(XdgOpen, MissingProgramIsAnError)
 
 TEST(XdgOpen, LooksTheProgramUpOnPath)
 {
-    TempDir temp;
+    OpenerDir temp;
     fs::path record = temp.path() / "args";
     write_stub(temp.path(), record);
     const char* old_path = std::getenv("PATH");

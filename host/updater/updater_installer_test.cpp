@@ -21,9 +21,9 @@ const std::string kDeb = std::string("!<arch>\ndebian-binary   1767322800  0    
 const std::string kElf = std::string("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0", 16) + "stand-in executable";
 
 // Each test's own folder.
-class TempDir : public test::TempDir {
+class InstallerDir : public test::TempDir {
 public:
-    TempDir() : test::TempDir("vostral-updater-test") {}
+    InstallerDir() : test::TempDir("vostral-updater-test") {}
 };
 
 std::string read_file(const fs::path& path)
@@ -179,7 +179,7 @@ TEST(UpdaterInstaller, ClassifiesByFirstBytes)
 
 TEST(UpdaterInstaller, WritesADebianPackage)
 {
-    TempDir temp;
+    InstallerDir temp;
     auto prepared = prepare_installer(kDeb, temp.path());
     ASSERT_TRUE(prepared.has_value()) << prepared.error().text;
     EXPECT_EQ(prepared.value().kind, InstallerKind::Deb);
@@ -193,7 +193,7 @@ TEST(UpdaterInstaller, WritesADebianPackage)
 
 TEST(UpdaterInstaller, WritesAnExecutable)
 {
-    TempDir temp;
+    InstallerDir temp;
     auto prepared = prepare_installer(kElf, temp.path());
     ASSERT_TRUE(prepared.has_value()) << prepared.error().text;
     EXPECT_EQ(prepared.value().kind, InstallerKind::Executable);
@@ -204,7 +204,7 @@ TEST(UpdaterInstaller, WritesAnExecutable)
 
 TEST(UpdaterInstaller, EachPreparationGetsItsOwnFile)
 {
-    TempDir temp;
+    InstallerDir temp;
     auto first = prepare_installer(kDeb, temp.path());
     auto second = prepare_installer(kDeb, temp.path());
     ASSERT_TRUE(first.has_value() && second.has_value());
@@ -213,7 +213,7 @@ TEST(UpdaterInstaller, EachPreparationGetsItsOwnFile)
 
 TEST(UpdaterInstaller, RefusesOtherFormats)
 {
-    TempDir temp;
+    InstallerDir temp;
     for (const std::string& body :
          {std::string("MZ\x90\x00", 4), std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8), std::string("#!/bin/sh\n"),
           std::string(), build_zip({{"notes.txt", "hello"}}), build_zip({}), build_zip({{"setup.exe", "MZ\x90"}})}) {
@@ -270,7 +270,7 @@ TEST(UpdaterInstaller, UnpacksTheInstallerFromAnArchive)
     };
     for (const ZipCase& test : cases) {
         SCOPED_TRACE(test.name);
-        TempDir temp;
+        InstallerDir temp;
         const std::string archive = build_zip(test.entries, test.prefix);
         ASSERT_EQ(classify_package(archive), PackageFormat::Zip);
         auto prepared = prepare_installer(archive, temp.path());
@@ -325,7 +325,7 @@ TEST(UpdaterInstaller, RefusesDamagedArchives)
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        TempDir temp;
+        InstallerDir temp;
         auto prepared = prepare_installer(test.archive, temp.path());
         ASSERT_TRUE(prepared.is_error());
         EXPECT_EQ(prepared.error().text, test.text);
@@ -338,7 +338,7 @@ TEST(UpdaterInstaller, RefusesUnsafeEntryNames)
     for (const char* name : {"../vostral.deb", "/tmp/vostral.deb", "a/../../vostral.deb", "..\\vostral.deb",
                              "C:\\vostral.deb", "\\vostral.deb", "a/.."}) {
         SCOPED_TRACE(name);
-        TempDir temp;
+        InstallerDir temp;
         auto prepared = prepare_installer(build_zip({{"ok.deb", kDeb}, {name, kDeb}}), temp.path());
         ASSERT_TRUE(prepared.is_error());
         EXPECT_EQ(prepared.error().text, std::string("the update archive holds an unsafe entry name: ") + name);
