@@ -76,7 +76,8 @@ step "end-to-end tests (headless)" env -C "$root/tests" node lanes.mjs e2e/
 # PulseAudio): the server is built from the Go module proxy once and kept in build/media-server/.
 step "media server build" bash scripts/build-media-server.sh
 step "voice tests (Chromium and the desktop program, media server)" env -C "$root/tests" node lanes.mjs voice/
-# Builds the Debian package and installs it on this machine for a moment (root or sudo needed).
-step "Debian package" bash tests/package/test-package.sh
+# Builds the Debian package and installs it on this machine for a moment (root or sudo needed). It
+# packs the web client built above, like the sanitizer build.
+step "Debian package" bash tests/package/test-package.sh -DVOSTRAL_WEB_DIST="$root/web/dist"
 
 summary "ALL STEPS SUCCEEDED"

@@ -3,8 +3,10 @@
 # with apt-get (which pulls its runtime dependencies), starts the installed program in a private
 # headless session and checks its window and its recorded package kind, then removes the package.
 #
-#   bash tests/package/test-package.sh
+#   bash tests/package/test-package.sh [CMAKE_OPTION...]
 #
+# Options are passed to scripts/package.sh (e.g. -DVOSTRAL_WEB_DIST=$PWD/web/dist to pack a web client
+# that is built already).
 # Needs root (or sudo) for apt-get, and a machine prepared by scripts/setup.sh. Exits non-zero on
 # the first failure; the package is removed again on every way out once it was installed.
 set -euo pipefail
@@ -59,7 +61,7 @@ trap cleanup EXIT
 
 # --- Build --------------------------------------------------------------------------------------
 say "building the package (scripts/package.sh)"
-deb="$(bash scripts/package.sh | tail -n 1)"
+deb="$(bash scripts/package.sh "$@" | tail -n 1)"
 [[ -f "$deb" ]] || fail "scripts/package.sh named no package file ($deb)"
 say "package: ${deb#"$root"/}"
 check "file name is vostral_1.12.2_amd64.deb" test "$(basename "$deb")" == vostral_1.12.2_amd64.deb
