@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Builds the LiveKit media server the voice tests run against, from the Go module proxy, and
-# keeps the binary in build/media-server/. Nothing happens when the binary of the pinned version
-# is already there.
+# keeps the binary in build/media-server/ and, by version, in $VOSTRAL_CACHE_DIR/media-server/
+# (default ~/.cache/vostral), where another checkout on the machine finds it. Nothing is built
+# when the binary of the pinned version is in either place.
 #
 #   bash scripts/build-media-server.sh        prints the binary's path on its last line
 #
 # Uses the installed Go when it is 1.24 or newer (the server's go.mod asks for 1.24); otherwise
-# it fetches Go 1.24.6 once from the Go module proxy's toolchain module into build/go-toolchain/,
-# checked against the SHA-256 pinned below. VOSTRAL_MEDIA_SERVER_VERSION overrides the pinned
-# release.
+# it fetches Go 1.24.6 once from the Go module proxy's toolchain module into
+# $VOSTRAL_CACHE_DIR/go-toolchain/, checked against the SHA-256 pinned below.
+# VOSTRAL_MEDIA_SERVER_VERSION overrides the pinned release.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -19,8 +20,19 @@ version="${VOSTRAL_MEDIA_SERVER_VERSION:-v1.9.11}"
 work="$root/build/media-server"
 binary="$work/livekit-server-$version"
 
+cache="${VOSTRAL_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/vostral}"
+cached="$cache/media-server/livekit-server-$version"
+
 if [[ -x "$binary" ]]; then
   say "livekit-server $version is built: ${binary#"$root"/}"
+  printf '%s\n' "$binary"
+  exit 0
+fi
+if [[ -x "$cached" ]]; then
+  mkdir -p "$work"
+  cp -- "$cached" "$binary.partial.$$"
+  mv -f -- "$binary.partial.$$" "$binary"
+  say "livekit-server $version from $cached: ${binary#"$root"/}"
   printf '%s\n' "$binary"
   exit 0
 fi
@@ -39,7 +51,7 @@ installed_go_is_recent() {
 }
 
 if ! installed_go_is_recent; then
-  toolchains="$root/build/go-toolchain"
+  toolchains="$cache/go-toolchain"
   goroot="$toolchains/golang.org/toolchain@v0.0.1-$toolchain_version.linux-amd64"
   if [[ ! -x "$goroot/bin/go" ]]; then
     command -v curl >/dev/null 2>&1 || die "curl is missing; run scripts/setup.sh first"
@@ -77,5 +89,8 @@ chmod -R u+w "$source"
 (cd "$source" && CGO_ENABLED=0 go build -trimpath -o "$binary.partial" ./cmd/server)
 mv "$binary.partial" "$binary"
 rm -rf "$source"
+mkdir -p "$(dirname "$cached")"
+cp -- "$binary" "$cached.partial.$$"
+mv -f -- "$cached.partial.$$" "$cached"
 say "built in $((SECONDS - started)) s: ${binary#"$root"/}"
 printf '%s\n' "$binary"

@@ -54,6 +54,26 @@ export VOSTRAL_BUILD_DIR="$root/build"
 export VOSTRAL_BINARY="$root/build/host/shell/vostral"
 
 step "setup" bash scripts/setup.sh
+
+# The media server for the voice tests needs only Go and the network: it is built beside the steps
+# below, at the lowest priority so that it takes only the processor time they leave, and its step
+# further down waits for it.
+media_log="$(mktemp "${TMPDIR:-/tmp}/vostral-media-server.XXXXXX")"
+setsid nice -n 19 bash scripts/build-media-server.sh >"$media_log" 2>&1 &
+media_pid=$!
+# shellcheck disable=SC2317  # called through the EXIT trap
+stop_media_build() {
+  kill -- -"$media_pid" 2>/dev/null || true
+  rm -f -- "$media_log"
+}
+trap stop_media_build EXIT
+media_server_built() {
+  local status=0
+  wait "$media_pid" || status=$?
+  cat -- "$media_log"
+  return "$status"
+}
+
 step "build" bash scripts/build.sh
 # The credential-store tests talk to a real Secret Service, so the unit tests run in the headless
 # session too, where they must find one.
@@ -74,7 +94,7 @@ step "end-to-end tests (headless)" env -C "$root/tests" node lanes.mjs e2e/
 # The voice session against a real LiveKit media server, in Chromium and in the desktop program
 # (its room engine in the host, a Node SDK peer on the other side, the headless session's
 # PulseAudio): the server is built from the Go module proxy once and kept in build/media-server/.
-step "media server build" bash scripts/build-media-server.sh
+step "media server build (waiting for it)" media_server_built
 step "voice tests (Chromium and the desktop program, media server)" env -C "$root/tests" node lanes.mjs voice/
 # Builds the Debian package and installs it on this machine for a moment (root or sudo needed). It
 # packs the web client built above, like the sanitizer build.
