@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 // Every road by which a role colour enters the client keeps only a plain "#rrggbb": the store's
 // role lists (answer and socket), members' roles (answer and socket, and the persisted copy), and
 // the lists the admin sections read for themselves.
