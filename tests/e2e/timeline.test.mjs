@@ -152,6 +152,9 @@ describe('the channel timeline', () => {
     const { session } = app;
     await waitFor(
       async () => {
+        // A scroll up to the top, as the user makes it: setting the top that the list has already
+        // reached moves nothing and tells the page nothing.
+        await scrollListTo(session, 100);
         await scrollListTo(session, 0);
         const state = await listState(session);
         return state.topLine === 'This is the beginning of the conversation' ? state : null;
