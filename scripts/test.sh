@@ -61,6 +61,10 @@ step "setup" bash scripts/setup.sh
 media_log="$(mktemp "${TMPDIR:-/tmp}/vostral-media-server.XXXXXX")"
 setsid nice -n 19 bash scripts/build-media-server.sh >"$media_log" 2>&1 &
 media_pid=$!
+# A session of its own is a scheduling group of its own on Linux (autogroup), and nice ranks
+# processes only within a group: the group itself must get the lowest weight too, or it takes
+# half of the processor from the builds.
+echo 19 >"/proc/$media_pid/autogroup" 2>/dev/null || true
 # shellcheck disable=SC2317  # called through the EXIT trap
 stop_media_build() {
   kill -- -"$media_pid" 2>/dev/null || true
