@@ -26,20 +26,39 @@ summary() {
   printf '[test] %s after %d s\n' "$outcome" "$((SECONDS - started))"
 }
 
-# step NAME COMMAND...: runs one step; on failure prints the summary and exits with its code.
+# The processor time (user and system, whole seconds) of the finished processes this shell has
+# waited for. The builtin runs in this shell, not a subshell, so its output goes through a file.
+times_file="$(mktemp "${TMPDIR:-/tmp}/vostral-test-times.XXXXXX")"
+children_cpu() {
+  times >"$times_file"
+  local line total=0 part minutes seconds
+  line="$(sed -n 2p "$times_file")"
+  # Each part reads like 12m3.456s.
+  for part in $line; do
+    minutes="${part%%m*}"
+    seconds="${part#*m}"
+    seconds="${seconds%s}"
+    total=$((total + minutes * 60000 + 10#${seconds%%.*} * 1000 + 10#${seconds#*.}))
+  done
+  printf '%d' $((total / 1000))
+}
+
+# step NAME COMMAND...: runs one step; on failure prints the summary and exits with its code. The
+# summary gives each step's time and the processor time its processes used (on all cores).
 step() {
   local name="$1"
   shift
-  local step_started=$SECONDS status=0
+  local step_started=$SECONDS status=0 cpu_before
+  cpu_before="$(children_cpu)"
   printf '\n[test] ===== %s =====\n' "$name"
   "$@" || status=$?
-  local took=$((SECONDS - step_started))
+  local took=$((SECONDS - step_started)) cpu=$(($(children_cpu) - cpu_before))
   if [[ $status -ne 0 ]]; then
-    results+=("FAILED  $name (exit $status, ${took} s)")
+    results+=("FAILED  $name (exit $status, ${took} s, processor ${cpu} s)")
     summary "FAILED at: $name"
     exit "$status"
   fi
-  results+=("ok      $name (${took} s)")
+  results+=("ok      $name (${took} s, processor ${cpu} s)")
 }
 
 # Sanitizer findings stop the test with a stack trace.
@@ -68,7 +87,7 @@ echo 19 >"/proc/$media_pid/autogroup" 2>/dev/null || true
 # shellcheck disable=SC2317  # called through the EXIT trap
 stop_media_build() {
   kill -- -"$media_pid" 2>/dev/null || true
-  rm -f -- "$media_log"
+  rm -f -- "$media_log" "$times_file"
 }
 trap stop_media_build EXIT
 media_server_built() {
