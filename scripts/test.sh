@@ -27,7 +27,8 @@ summary() {
 }
 
 # The processor time (user and system, whole seconds) of the finished processes this shell has
-# waited for. The builtin runs in this shell, not a subshell, so its output goes through a file.
+# waited for, in $cpu_seconds. The builtin must run in this shell: in a command substitution it
+# would count only the subshell's own children, none. So its output goes through a file.
 times_file="$(mktemp "${TMPDIR:-/tmp}/vostral-test-times.XXXXXX")"
 children_cpu() {
   times >"$times_file"
@@ -40,7 +41,7 @@ children_cpu() {
     seconds="${seconds%s}"
     total=$((total + minutes * 60000 + 10#${seconds%%.*} * 1000 + 10#${seconds#*.}))
   done
-  printf '%d' $((total / 1000))
+  cpu_seconds=$((total / 1000))
 }
 
 # step NAME COMMAND...: runs one step; on failure prints the summary and exits with its code. The
@@ -49,10 +50,12 @@ step() {
   local name="$1"
   shift
   local step_started=$SECONDS status=0 cpu_before
-  cpu_before="$(children_cpu)"
+  children_cpu
+  cpu_before=$cpu_seconds
   printf '\n[test] ===== %s =====\n' "$name"
   "$@" || status=$?
-  local took=$((SECONDS - step_started)) cpu=$(($(children_cpu) - cpu_before))
+  children_cpu
+  local took=$((SECONDS - step_started)) cpu=$((cpu_seconds - cpu_before))
   if [[ $status -ne 0 ]]; then
     results+=("FAILED  $name (exit $status, ${took} s, processor ${cpu} s)")
     summary "FAILED at: $name"

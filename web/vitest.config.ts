@@ -13,6 +13,11 @@ export default mergeConfig(
       exclude: ['**/node_modules/**', '**/dist/**'],
       // One worker per core: vitest's default leaves a core to its main process, which mostly waits.
       maxWorkers: availableParallelism(),
+      // A deadline for a test that hangs, not a measure of speed: on a machine busy with other
+      // work the heaviest tests (the outbox under random faults, the 5,000-profile cache) take
+      // several times their usual second or two, and vitest's 5 s default failed them there.
+      testTimeout: 60_000,
+      hookTimeout: 60_000,
       projects: [
         { extends: true, test: { name: 'logic', include: ['**/*.test.ts'], environment: 'node' } },
         {
