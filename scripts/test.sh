@@ -110,6 +110,7 @@ step "sanitizer build" env VOSTRAL_SANITIZE=1 bash scripts/build.sh -DVOSTRAL_WE
 step "C++ unit tests under sanitizers" bash scripts/headless.sh ctest --test-dir build-asan --output-on-failure --no-tests=error -j"$jobs"
 step "fuzzers (short run)" env VOSTRAL_FUZZ_SECONDS="${VOSTRAL_FUZZ_SECONDS:-20}" bash scripts/fuzz.sh
 step "web client tests" env -C "$root/web" npm test
+step "web client tests of the built modules" env -C "$root/web" npm run test:built
 step "denoiser module tests" node --test denoiser/tests/
 step "test chat server checks" bash -c 'cd tests && npm run --silent typecheck:server && npm run --silent test:server'
 step "updater test build" bash scripts/build-update-test.sh

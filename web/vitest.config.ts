@@ -19,7 +19,15 @@ export default mergeConfig(
       testTimeout: 60_000,
       hookTimeout: 60_000,
       projects: [
-        { extends: true, test: { name: 'logic', include: ['**/*.test.ts'], environment: 'node' } },
+        {
+          extends: true,
+          test: {
+            name: 'logic',
+            include: ['**/*.test.ts'],
+            exclude: ['**/node_modules/**', '**/dist/**', '**/*.built.test.ts'],
+            environment: 'node',
+          },
+        },
         {
           extends: true,
           test: {
@@ -33,6 +41,9 @@ export default mergeConfig(
             },
           },
         },
+        // Tests of the modules the C build makes (the noise suppressor's): `npm run test:built`,
+        // after scripts/build.sh, so that `npm test` needs nothing but the web project.
+        { extends: true, test: { name: 'built', include: ['**/*.built.test.ts'], environment: 'node' } },
       ],
     },
   }),
