@@ -2,7 +2,7 @@
 
 import { useEffect, useRef, useState } from 'react';
 import { invokeHost, isDesktopHost } from '../../foundation/host/hostBridge';
-import { COLOR } from '../../messages/theme';
+import { COLOR } from '../../ui';
 import { adminRequest } from '../common/adminRequests';
 import { BUTTON_STYLE, LoadFailed, localDateTime, Spinner } from '../common/AdminBits';
 import { useHasPermission } from '../permissions/permissions';

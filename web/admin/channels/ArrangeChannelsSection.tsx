@@ -8,7 +8,7 @@ import { IconGripVertical, IconVolume } from '@tabler/icons-react';
 import { useEffect, useRef, useState, type PointerEvent as ReactPointerEvent } from 'react';
 import { Isolate } from '../../foundation/shell/Isolate';
 import { useAppStore } from '../../foundation/store/appStore';
-import { COLOR } from '../../messages/theme';
+import { COLOR } from '../../ui';
 import { adminRequest, getArray, type AdminAnswer } from '../common/adminRequests';
 import { BUTTON_STYLE, LoadFailed, Spinner } from '../common/AdminBits';
 import { useLoad } from '../common/useLoad';

@@ -6,7 +6,7 @@ import { useState, type ReactNode } from 'react';
 import { Dialog } from '../../foundation/overlay/Dialog';
 import { Isolate } from '../../foundation/shell/Isolate';
 import { path } from '../../foundation/urlPath';
-import { COLOR } from '../../messages/theme';
+import { COLOR } from '../../ui';
 import { adminRequest, LoadError, sendJson, type AdminAnswer } from '../common/adminRequests';
 import { BOX_STYLE, BUTTON_STYLE, LoadFailed, localDateTime, Spinner } from '../common/AdminBits';
 import { useLoad } from '../common/useLoad';

@@ -2,7 +2,7 @@
 // spinner and the status texts' colours.
 
 import type { CSSProperties } from 'react';
-import { COLOR } from '../../messages/theme';
+import { COLOR } from '../../ui';
 
 export const RETRY_LABEL = 'Retry';
 

@@ -2,7 +2,7 @@
 // moves and resizes over it, a live 64 x 64 preview, and the crop encoded as WebP on confirm.
 
 import { useEffect, useLayoutEffect, useRef, useState, type MouseEvent as ReactMouseEvent } from 'react';
-import { COLOR } from '../../messages/theme';
+import { COLOR } from '../../ui';
 import { BUTTON_STYLE } from '../common/AdminBits';
 import { displayedSize, initialCrop, movedCrop, resizedCrop, sourceRect, type CropBox, type Size } from './cropGeometry';
 import { canvasToWebp, cropCanvas } from './emojiPicture';

@@ -8,7 +8,7 @@ import { useAppStore } from '../../foundation/store/appStore';
 import type { CustomEmoji } from '../../foundation/store/types';
 import { Isolate } from '../../foundation/shell/Isolate';
 import { serverAssetUrl } from '../../messages/media/mediaAddress';
-import { COLOR, MONOSPACE } from '../../messages/theme';
+import { COLOR, MONOSPACE } from '../../ui';
 import type { EmojiManagerDialogProps } from '../../conversations/channels/serverAdministration';
 import { BUTTON_STYLE } from '../common/AdminBits';
 import { EmojiCropper } from './EmojiCropper';

@@ -2,7 +2,7 @@
 // optional reason, and the request once the inputs make a valid time.
 
 import { useState } from 'react';
-import { COLOR } from '../../messages/theme';
+import { COLOR } from '../../ui';
 import { durationBody, pickerBounds, type DurationMode, type DurationUnit } from './banUntil';
 import { INPUT_STYLE, LABEL_STYLE, ModerationModal, ReasonInput, type NamedTitle } from './ModerationModal';
 import { postModeration, reasonField } from './moderationRequests';

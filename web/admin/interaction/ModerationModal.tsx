@@ -4,7 +4,7 @@
 import type { CSSProperties, ReactNode } from 'react';
 import { createPortal } from 'react-dom';
 import { useLayer } from '../../foundation/overlay/layerStack';
-import { COLOR } from '../../messages/theme';
+import { COLOR } from '../../ui';
 import { REASON_MAX_LENGTH } from './moderationModel';
 import { Isolate } from '../../foundation/shell/Isolate';
 

@@ -2,8 +2,8 @@
 
 import { IconCheck, IconX } from '@tabler/icons-react';
 import { useState } from 'react';
-import { ModalSheet } from '../../messages/media/ModalSheet';
-import { COLOR } from '../../messages/theme';
+import { ModalSheet } from '../../foundation/overlay/ModalSheet';
+import { COLOR } from '../../ui';
 import { getArray, sendJson } from '../common/adminRequests';
 import { BUTTON_STYLE, LoadFailed, Spinner } from '../common/AdminBits';
 import { useLoad } from '../common/useLoad';

@@ -7,7 +7,7 @@ import { useEffect, useMemo, useState } from 'react';
 import { useLayer } from '../../foundation/overlay/layerStack';
 import { useServerRoles } from '../../foundation/root/useServerRoles';
 import { authedFetch } from '../../foundation/session/apiClient';
-import { COLOR } from '../../messages/theme';
+import { COLOR } from '../../ui';
 import { useHasPermission } from '../permissions/permissions';
 import { isAssignableRole } from './assignableRole';
 import { Isolate } from '../../foundation/shell/Isolate';

@@ -1,6 +1,6 @@
 // The right side of the Roles section: the selected role's display options and permissions.
 
-import { COLOR } from '../../messages/theme';
+import { COLOR } from '../../ui';
 import { permissionLabel } from '../permissions/permissionLabels';
 import { fixedRoleName, type RoleViewer } from './roleOrder';
 import { canTogglePermission, type EditableRole, type RolePowers } from './rolesModel';

@@ -4,7 +4,7 @@
 
 import { IconGripVertical, IconTrash } from '@tabler/icons-react';
 import { useEffect, useState, type PointerEvent as ReactPointerEvent } from 'react';
-import { COLOR } from '../../messages/theme';
+import { COLOR } from '../../ui';
 import { fixedRoleName } from './roleOrder';
 import type { EditableRole, RolePowers } from './rolesModel';
 import { safeRoleColor } from '../../foundation/schemas/roleColor';

@@ -6,7 +6,7 @@
 import { IconPlus } from '@tabler/icons-react';
 import { useCallback, useEffect, useRef, useState, type PointerEvent as ReactPointerEvent } from 'react';
 import { Dialog } from '../../foundation/overlay/Dialog';
-import { COLOR } from '../../messages/theme';
+import { COLOR } from '../../ui';
 import { BUTTON_STYLE, Spinner } from '../common/AdminBits';
 import { useNotice } from '../common/useNotice';
 import { RoleDetails } from './RoleDetails';

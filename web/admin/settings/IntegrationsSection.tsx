@@ -1,7 +1,7 @@
 // The "Integrations" section: the GIF service's key, which the server keeps and never shows.
 
 import { useState } from 'react';
-import { COLOR } from '../../messages/theme';
+import { COLOR } from '../../ui';
 import { adminRequest, LoadError, sendJson, type AdminAnswer } from '../common/adminRequests';
 import { BOX_STYLE, BUTTON_STYLE, LoadFailed } from '../common/AdminBits';
 import { useLoad } from '../common/useLoad';

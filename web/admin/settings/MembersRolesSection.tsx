@@ -2,7 +2,7 @@
 
 import { useEffect, useRef, useState } from 'react';
 import { useLayer } from '../../foundation/overlay/layerStack';
-import { COLOR } from '../../messages/theme';
+import { COLOR } from '../../ui';
 import { getArray, sendJson } from '../common/adminRequests';
 import { LoadFailed, Spinner } from '../common/AdminBits';
 import { useLoad } from '../common/useLoad';

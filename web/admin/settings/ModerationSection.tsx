@@ -2,7 +2,7 @@
 // through the server, the server messages channel, the banned members and the change history.
 
 import { useCallback, useEffect, useState, type ReactNode } from 'react';
-import { COLOR } from '../../messages/theme';
+import { COLOR } from '../../ui';
 import { adminRequest, getArray, LoadError, sendJson, type AdminAnswer } from '../common/adminRequests';
 import { BOX_STYLE, BUTTON_STYLE, LoadFailed, localDateTime } from '../common/AdminBits';
 import { useLoad } from '../common/useLoad';

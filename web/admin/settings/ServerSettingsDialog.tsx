@@ -6,7 +6,7 @@ import { useEffect, useState } from 'react';
 import { createPortal } from 'react-dom';
 import { useLayer } from '../../foundation/overlay/layerStack';
 import { useMyPermissionSet } from '../../foundation/store/useMyPermissionSet';
-import { COLOR } from '../../messages/theme';
+import { COLOR } from '../../ui';
 import { adminRequest } from '../common/adminRequests';
 import { SECTION_VIEWS, UnavailableSection } from './sectionViews';
 import { readServerSettings } from './serverSettingsModel';

@@ -2,7 +2,7 @@
 // one line instead of pretending to offer anything.
 
 import type { ComponentType } from 'react';
-import { COLOR } from '../../messages/theme';
+import { COLOR } from '../../ui';
 import { AuditLogSection } from '../audit/AuditLogSection';
 import { ArrangeChannelsSection } from '../channels/ArrangeChannelsSection';
 import { ChannelsSection } from '../channels/ChannelsSection';

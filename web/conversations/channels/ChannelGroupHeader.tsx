@@ -2,7 +2,7 @@ import { IconChevronDown, IconChevronRight, IconHash, IconPlus, IconVolume } fro
 import { useState, type MouseEvent } from 'react';
 import { ContextMenu } from '../../foundation/overlay/ContextMenu';
 import type { MenuOption } from '../../foundation/overlay/MenuOption';
-import { COLOR } from '../../messages/theme';
+import { COLOR } from '../../ui';
 import { addChannelLabel, TEXT_CHANNEL, VOICE_CHANNEL } from './channelTexts';
 import { Isolate } from '../../foundation/shell/Isolate';
 

@@ -2,7 +2,7 @@ import { IconHash, IconVolume } from '@tabler/icons-react';
 import { useRef, useState } from 'react';
 import { ContextMenuArea } from '../../foundation/overlay/ContextMenu';
 import type { Channel, ChannelGroup } from '../../foundation/store/types';
-import { COLOR } from '../../messages/theme';
+import { COLOR } from '../../ui';
 import { channelMenuOptions } from './channelMenu';
 import { channelRowMarks } from './channelMarks';
 import { voicePress } from './voicePress';

@@ -17,7 +17,7 @@ import { DropdownMenu } from '../../foundation/overlay/DropdownMenu';
 import { useHideMutedChannels } from '../../foundation/overlay/mutedChannels';
 import { copyServerUrl } from '../../foundation/root/useServerContextOptions';
 import { useMyPermissionSet } from '../../foundation/store/useMyPermissionSet';
-import { COLOR } from '../../messages/theme';
+import { COLOR } from '../../ui';
 import type { ServerUpdateControl } from './serverAdministration';
 import { serverHeaderOptions, type ServerHeaderEntry } from './serverHeaderOptions';
 import { Isolate } from '../../foundation/shell/Isolate';

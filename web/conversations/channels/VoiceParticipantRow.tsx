@@ -2,7 +2,7 @@ import { IconMicrophoneOff, IconScreenShare, IconVolumeOff } from '@tabler/icons
 import { useMemo, useState, type MouseEvent } from 'react';
 import { useAppStore } from '../../foundation/store/appStore';
 import type { Channel, ServerMember } from '../../foundation/store/types';
-import { COLOR } from '../../messages/theme';
+import { COLOR } from '../../ui';
 import { LIVE, WATCH } from './channelTexts';
 import { matchParticipantMember, participantSilence, volumeLabel, type Silencer } from './voiceParticipants';
 import { useParticipantVolume, useVoiceRoomView } from './voiceRoomView';

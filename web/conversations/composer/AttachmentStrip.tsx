@@ -1,7 +1,7 @@
 // The files waiting to be sent, one 80 x 80 px tile each, in a row that scrolls sideways.
 
 import { IconX } from '@tabler/icons-react';
-import { COLOR } from '../../messages/theme';
+import { COLOR } from '../../ui';
 import type { PendingAttachment } from './attachmentUpload';
 import { REMOVE_ATTACHMENT_LABEL } from './composerTexts';
 

@@ -17,7 +17,7 @@ import { useIdentity } from '../../foundation/identity/IdentityGate';
 import type { ServerSocketRef } from '../../foundation/session/socketRegistry';
 import { useAppStore } from '../../foundation/store/appStore';
 import type { ChatMessage, CustomEmoji, Role, ServerMember } from '../../foundation/store/types';
-import { COLOR } from '../../messages/theme';
+import { COLOR } from '../../ui';
 import { GifPicker } from '../pickers/GifPicker';
 import type { GifItem } from '../pickers/gifItem';
 import type { AnchorRect } from '../pickers/pickerPlacement';

@@ -2,7 +2,7 @@
 
 import { IconAt } from '@tabler/icons-react';
 import { useLayoutEffect, useRef, useState } from 'react';
-import { COLOR } from '../../messages/theme';
+import { COLOR } from '../../ui';
 import { completionListStyle } from './composerStyle';
 import './composer.css';
 import { MENTION_LIST_MAX_HEIGHT, MENTION_ROW_HEIGHT, scrollTopShowing, visibleRowRange } from './mentionListWindow';

@@ -1,7 +1,7 @@
 // The look the composer's parts share.
 
 import type { CSSProperties } from 'react';
-import { COLOR } from '../../messages/theme';
+import { COLOR } from '../../ui';
 
 export const iconButton: CSSProperties = {
   display: 'flex',

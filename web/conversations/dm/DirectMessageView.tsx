@@ -8,7 +8,7 @@ import { useAppStore } from '../../foundation/store/appStore';
 import type { ChatMessage, Friend, Identity } from '../../foundation/store/types';
 import { MessageList } from '../../messages/timeline/list/MessageList';
 import { MemberInteractionContext } from '../../messages/timeline/member/memberInteraction';
-import { COLOR, FONT_SIZE } from '../../messages/theme';
+import { COLOR, FONT_SIZE } from '../../ui';
 import { useDmReading } from './dmReading';
 import { dmChatMessages } from './dmRows';
 import { DmSendBox } from './DmSendBox';

@@ -7,7 +7,7 @@ import { useFriendActions } from '../../foundation/friends/useFriendActions';
 import { badgeLabel } from '../../foundation/servers/railBadge';
 import { useAppStore } from '../../foundation/store/appStore';
 import type { Friend, IncomingFriendRequest } from '../../foundation/store/types';
-import { COLOR, FONT_SIZE } from '../../messages/theme';
+import { COLOR, FONT_SIZE } from '../../ui';
 import { DmAvatar, TipIcon } from './DmAvatar';
 import { DM_TEXTS } from './dmTexts';
 import { Isolate } from '../../foundation/shell/Isolate';

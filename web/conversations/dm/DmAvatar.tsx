@@ -1,6 +1,6 @@
 import { Tooltip } from '@mantine/core';
 import type { ReactNode } from 'react';
-import { PLACEHOLDER_AVATAR } from '../../messages/timeline/row/placeholderAvatar';
+import { PLACEHOLDER_AVATAR } from '../../ui';
 
 /** A person's picture, or the placeholder when they have none. */
 export function DmAvatar({ pfp, size }: { pfp: string | null | undefined; size: number }) {

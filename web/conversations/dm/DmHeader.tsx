@@ -12,7 +12,7 @@ import type { MenuOption } from '../../foundation/overlay/MenuOption';
 import { ChatHeaderBar } from '../../foundation/servers/ChatHeaderBar';
 import { useAppStore } from '../../foundation/store/appStore';
 import type { Friend } from '../../foundation/store/types';
-import { COLOR, FONT_SIZE } from '../../messages/theme';
+import { COLOR, FONT_SIZE } from '../../ui';
 import { DmAvatar, TipIcon } from './DmAvatar';
 import { DM_TEXTS } from './dmTexts';
 import { SafetyNumberDialog } from './SafetyNumberDialog';

@@ -2,7 +2,7 @@
 
 import { useRef, type CSSProperties } from 'react';
 import type { Friend, Identity } from '../../foundation/store/types';
-import { COLOR, FONT_SIZE } from '../../messages/theme';
+import { COLOR, FONT_SIZE } from '../../ui';
 import { useFocusCapture } from '../composer/useFocusCapture';
 import { useDmSendState } from './dmSendState';
 import { DIRECT_MESSAGE_MAX_CHARS, sendBoxState, sendButtonEnabled } from './dmSendRules';

@@ -6,7 +6,7 @@ import { computeSafetyNumber } from '../../foundation/identity/identityCrypto';
 import { Dialog } from '../../foundation/overlay/Dialog';
 import { useAppStore } from '../../foundation/store/appStore';
 import type { Friend } from '../../foundation/store/types';
-import { COLOR } from '../../messages/theme';
+import { COLOR } from '../../ui';
 import { DM_TEXTS } from './dmTexts';
 import { Isolate } from '../../foundation/shell/Isolate';
 

@@ -7,7 +7,7 @@ import { useServerRoles } from '../../foundation/root/useServerRoles';
 import { Isolate } from '../../foundation/shell/Isolate';
 import { useAppStore } from '../../foundation/store/appStore';
 import type { Identity, ServerMember } from '../../foundation/store/types';
-import { COLOR } from '../../messages/theme';
+import { COLOR } from '../../ui';
 import { memberGrouper } from './memberGroups';
 import { MemberItem } from './MemberItem';
 import './members.css';

@@ -8,7 +8,7 @@ import { useAppStore } from '../../foundation/store/appStore';
 import type { CustomEmoji } from '../../foundation/store/types';
 import { EMOJI_CATEGORIES } from '../../messages/emoji/emojiCategories';
 import { serverAssetUrl } from '../../messages/media/mediaAddress';
-import { COLOR } from '../../messages/theme';
+import { COLOR } from '../../ui';
 import { searchStandardEmojis } from './emojiSearch';
 import { EMOJI_PICKER_HEIGHT, EMOJI_PICKER_WIDTH, emojiPickerPosition, type PopupPosition } from './pickerPlacement';
 import {

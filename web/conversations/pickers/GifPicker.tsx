@@ -7,7 +7,7 @@ import { isSavedGif, savedGifIds } from '../../foundation/identity/favGifs';
 import { useIdentity } from '../../foundation/identity/IdentityGate';
 import { useLayer } from '../../foundation/overlay/layerStack';
 import { authedFetch } from '../../foundation/session/apiClient';
-import { COLOR } from '../../messages/theme';
+import { COLOR } from '../../ui';
 import {
   gifAreaText,
   gifBrowserReducer,

@@ -1,7 +1,7 @@
 // The look the composer's pop-ups share.
 
 import type { CSSProperties } from 'react';
-import { COLOR } from '../../messages/theme';
+import { COLOR } from '../../ui';
 
 /** The accent of active tabs in the pickers. */
 export const ACCENT = '#5865f2';

@@ -5,7 +5,7 @@
 import { IconBug, IconChevronLeft, IconChevronRight, IconKeyboard } from '@tabler/icons-react';
 import type { CSSProperties, ReactNode } from 'react';
 import type { Identity } from '../../foundation/store/types';
-import { COLOR } from '../../messages/theme';
+import { COLOR } from '../../ui';
 import { Isolate } from '../../foundation/shell/Isolate';
 
 export const TITLE_BAR_HEIGHT = 32;

@@ -1,6 +1,7 @@
 import { IconX } from '@tabler/icons-react';
 import { useEffect, useState, type CSSProperties, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
+import { COLOR, HoverButton } from '../../ui';
 import { useLayer } from './layerStack';
 
 // The dialog's steps of the UI kit's scale, in pixels.
@@ -9,13 +10,18 @@ const SPACE = { 4: 16, 6: 24 } as const;
 const FONT_SIZE = { 3: 14, 4: 15, 6: 20 } as const;
 const BUTTON_HEIGHT = { 4: 36 } as const;
 
-const THEME = {
-  background: 'var(--mantine-color-body, #242424)',
-  border: 'var(--mantine-color-default-border, #424242)',
-  text: 'var(--mantine-color-text, #c9c9c9)',
-  secondaryText: 'var(--mantine-color-dimmed, #828282)',
-  hover: 'var(--mantine-color-default-hover, #3b3b3b)',
-} as const;
+/** The dialog's buttons: text on the dialog's own background, raised while the pointer is on them. */
+const BUTTON_STYLE: CSSProperties = {
+  display: 'inline-flex',
+  alignItems: 'center',
+  flexShrink: 0,
+  border: 'none',
+  cursor: 'pointer',
+  color: 'inherit',
+  font: 'inherit',
+  background: 'transparent',
+};
+const BUTTON_HOVER_STYLE: CSSProperties = { background: COLOR.raisedHover };
 
 interface DialogProps {
   open: boolean;
@@ -64,62 +70,30 @@ export function Dialog({ open, onClose, title, description, width = 420, childre
           boxSizing: 'border-box',
           padding: SPACE[6],
           borderRadius: RADIUS[4],
-          border: `1px solid ${THEME.border}`,
-          background: THEME.background,
-          color: THEME.text,
+          border: `1px solid ${COLOR.border}`,
+          background: COLOR.background,
+          color: COLOR.text,
           boxShadow: '0 8px 32px rgba(0,0,0,0.4)',
         }}
       >
         <div style={{ display: 'flex', alignItems: 'center', gap: SPACE[4] }}>
           <div style={{ flex: 1, minWidth: 0, fontWeight: 700, fontSize: FONT_SIZE[6] }}>{title}</div>
           <HoverButton
-            ariaLabel="Close"
-            onPress={onClose}
-            style={{ width: 28, height: 28, borderRadius: '50%', padding: 0, justifyContent: 'center' }}
+            aria-label="Close"
+            onClick={onClose}
+            style={{ ...BUTTON_STYLE, width: 28, height: 28, borderRadius: '50%', padding: 0, justifyContent: 'center' }}
+            hoverStyle={BUTTON_HOVER_STYLE}
           >
             <IconX size={16} />
           </HoverButton>
         </div>
         {description != null && (
-          <div style={{ color: THEME.secondaryText, fontSize: FONT_SIZE[3] }}>{description}</div>
+          <div style={{ color: COLOR.muted, fontSize: FONT_SIZE[3] }}>{description}</div>
         )}
         {children}
       </div>
     </div>,
     document.body,
-  );
-}
-
-interface HoverButtonProps {
-  onPress: () => void;
-  ariaLabel?: string;
-  style: CSSProperties;
-  children: ReactNode;
-}
-
-function HoverButton({ onPress, ariaLabel, style, children }: HoverButtonProps) {
-  const [hovered, setHovered] = useState(false);
-  return (
-    <button
-      type="button"
-      aria-label={ariaLabel}
-      onClick={onPress}
-      onMouseEnter={() => setHovered(true)}
-      onMouseLeave={() => setHovered(false)}
-      style={{
-        display: 'inline-flex',
-        alignItems: 'center',
-        flexShrink: 0,
-        border: 'none',
-        cursor: 'pointer',
-        color: 'inherit',
-        font: 'inherit',
-        background: hovered ? THEME.hover : 'transparent',
-        ...style,
-      }}
-    >
-      {children}
-    </button>
   );
 }
 
@@ -131,8 +105,10 @@ interface DialogCancelProps {
 function DialogCancel({ onPress, label = 'Cancel' }: DialogCancelProps) {
   return (
     <HoverButton
-      onPress={onPress}
+      onClick={onPress}
+      hoverStyle={BUTTON_HOVER_STYLE}
       style={{
+        ...BUTTON_STYLE,
         height: BUTTON_HEIGHT[4],
         padding: `0 ${SPACE[4]}px`,
         borderRadius: RADIUS[4] / 2,

@@ -1,5 +1,5 @@
 import '@mantine/core/styles.css';
-import './theme.css';
+import '../../ui/theme.css';
 import './scrollbars.css';
 import './fontFiles';
 

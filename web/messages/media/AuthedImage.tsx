@@ -1,7 +1,7 @@
 // A picture from the chat server's upload store, fetched with the session token.
 
 import { useCallback, useMemo, type CSSProperties } from 'react';
-import { COLOR, FONT_SIZE } from '../theme';
+import { COLOR, FONT_SIZE } from '../../ui';
 import { uploadStorePath } from './mediaAddress';
 import { uploadImages } from './mediaCaches';
 import { fetchServerBlob } from './mediaFetch';

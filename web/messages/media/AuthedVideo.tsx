@@ -3,7 +3,7 @@
 
 import { useCallback, useMemo } from 'react';
 import { authedFetch } from '../../foundation/session/apiClient';
-import { COLOR, FONT_SIZE } from '../theme';
+import { COLOR, FONT_SIZE } from '../../ui';
 import { MEDIA_MAX_HEIGHT } from './AuthedImage';
 import { uploadStorePath } from './mediaAddress';
 import { MAX_BUFFERED_VIDEO_BYTES, uploadVideos } from './mediaCaches';

@@ -2,7 +2,7 @@
 
 import { IconCheck, IconCopy } from '@tabler/icons-react';
 import { useEffect, useRef, useState, type MouseEvent } from 'react';
-import { COLOR } from '../theme';
+import { COLOR } from '../../ui';
 
 export const COPIED_MS = 1500;
 

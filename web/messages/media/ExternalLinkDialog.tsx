@@ -2,9 +2,9 @@
 
 import { IconExternalLink } from '@tabler/icons-react';
 import { useState } from 'react';
-import { COLOR, FONT_SIZE } from '../theme';
+import { COLOR, FONT_SIZE } from '../../ui';
 import { openExternalUrl } from './externalLinks';
-import { ModalSheet } from './ModalSheet';
+import { ModalSheet } from '../../foundation/overlay/ModalSheet';
 
 export interface ExternalLinkDialogProps {
   url: string | null;

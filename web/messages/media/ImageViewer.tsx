@@ -10,8 +10,8 @@ import {
   type MouseEvent as ReactMouseEvent,
   type ReactNode,
 } from 'react';
-import { COLOR, FONT_SIZE } from '../theme';
-import { ModalSheet } from './ModalSheet';
+import { COLOR, FONT_SIZE } from '../../ui';
+import { ModalSheet } from '../../foundation/overlay/ModalSheet';
 import { ProxiedImage } from './ProxiedImage';
 import { panKept, viewerSource, wheelZoom, zoomIn, zoomLabel, zoomOut } from './viewerZoom';
 

@@ -2,7 +2,7 @@
 // the title and one more line on the right, and a copy button in the corner.
 
 import { useState, type ReactNode } from 'react';
-import { COLOR, FONT_SIZE } from '../theme';
+import { COLOR, FONT_SIZE } from '../../ui';
 import { CopyLinkButton } from './CopyLinkButton';
 import { Loader } from './Loader';
 import { ProxiedImage } from './ProxiedImage';

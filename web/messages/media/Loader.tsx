@@ -1,6 +1,6 @@
 // A small spinning ring.
 
-import { COLOR } from '../theme';
+import { COLOR } from '../../ui';
 
 const KEYFRAMES = '@keyframes vostral-media-spin { to { transform: rotate(360deg); } }';
 

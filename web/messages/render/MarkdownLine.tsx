@@ -7,7 +7,7 @@ import Markdown, { type Components } from 'react-markdown';
 import remarkBreaks from 'remark-breaks';
 import remarkGfm from 'remark-gfm';
 import { ProxiedImage } from '../media/ProxiedImage';
-import { COLOR, FONT_SIZE, MONOSPACE } from '../theme';
+import { COLOR, FONT_SIZE, MONOSPACE } from '../../ui';
 import { filterMarkdownAddress, isOpenableLink, markdownImageSource } from './markdownAddress';
 import { rehypeInlineParagraphs } from './rehypeInlineParagraphs';
 import { remarkRawHtmlAsText } from './remarkRawHtmlAsText';

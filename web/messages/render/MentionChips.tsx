@@ -3,7 +3,7 @@
 import { IconAt } from '@tabler/icons-react';
 import type { CSSProperties } from 'react';
 import type { Identity } from '../../foundation/store/types';
-import { COLOR, FONT_SIZE } from '../theme';
+import { COLOR, FONT_SIZE } from '../../ui';
 import { useMemberInteraction } from '../timeline/member/memberInteraction';
 import { useMemberDisplay } from '../timeline/member/useMemberDisplay';
 import { mentionName } from './mentionLabel';

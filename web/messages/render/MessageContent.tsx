@@ -19,7 +19,7 @@ import { serverAssetUrl } from '../media/mediaAddress';
 import { ProxiedImage } from '../media/ProxiedImage';
 import { SpotifyEmbed } from '../media/SpotifyEmbed';
 import { YouTubeEmbed } from '../media/YouTubeEmbed';
-import { COLOR, FONT_SIZE } from '../theme';
+import { COLOR, FONT_SIZE } from '../../ui';
 import { hasMarkdownTrigger, layoutContent, messagePieces, type InlineToken, type MediaItem } from './contentLayout';
 import { FencedCodeBlock, MarkdownLine } from './MarkdownLine';
 import { tokensWithinMarkdownBudget } from './markdownBudget';

@@ -5,8 +5,8 @@
 import { useEffect, useRef, useState, type CSSProperties, type ReactNode } from 'react';
 import type { Identity } from '../../foundation/store/types';
 import { openExternalUrl } from '../../messages/media/externalLinks';
-import { ModalSheet } from '../../messages/media/ModalSheet';
-import { COLOR } from '../../messages/theme';
+import { ModalSheet } from '../../foundation/overlay/ModalSheet';
+import { COLOR } from '../../ui';
 import {
   bugReportBody,
   bugReportHint,

@@ -3,7 +3,7 @@
 import { useEffect, useReducer, useRef } from 'react';
 import { Dialog } from '../../foundation/overlay/Dialog';
 import type { Identity } from '../../foundation/store/types';
-import { COLOR } from '../../messages/theme';
+import { COLOR } from '../../ui';
 import { useScreenShareActive } from '../../voice/session/screenShareActive';
 import { buildDeviceSyncPayload, serializeDeviceSyncPayload } from './deviceSyncPayload';
 import { deviceSyncReducer, deviceSyncView, initialDeviceSyncState, syncFailureText, type DeviceSyncState } from './deviceSyncState';

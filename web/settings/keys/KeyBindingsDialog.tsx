@@ -11,8 +11,8 @@ import {
   type KeyBindingAction,
 } from '../../foundation/store/keyBindings';
 import type { KeyBinding } from '../../foundation/store/types';
-import { ModalSheet } from '../../messages/media/ModalSheet';
-import { COLOR } from '../../messages/theme';
+import { ModalSheet } from '../../foundation/overlay/ModalSheet';
+import { COLOR } from '../../ui';
 import { downloadTextFile } from '../download';
 import { CONTROLS_FILE_NAME, controlsFileText, parseControlsFile } from './controlsFile';
 import { actionLabel, bindingRefusal, conflictingAction, isModifierKey } from './keyBindingRules';

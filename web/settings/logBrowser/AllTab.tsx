@@ -6,7 +6,7 @@ import { formatAuditEntry, type AuditEntry } from '../../admin/audit/auditFormat
 import { AuditText } from '../../admin/audit/AuditText';
 import { LoadFailed, localDateTime, Spinner } from '../../admin/common/AdminBits';
 import { Isolate } from '../../foundation/shell/Isolate';
-import { COLOR } from '../../messages/theme';
+import { COLOR } from '../../ui';
 import { formatFileSize, HISTORY_LIST, historyQuery, MEDIA_LIST, mediaQuery, mergeAllRows, MESSAGES_LIST, messagesQuery, shortKey, type AllRow, type LogMediaEntry, type LogMessageEntry } from './logModel';
 import type { TabProps } from './LogTabs';
 import { LOG_TEXTS } from './logTexts';

@@ -3,7 +3,7 @@
 import { useEffect, useState, type CSSProperties } from 'react';
 import { Spinner } from '../../admin/common/AdminBits';
 import { useIdentity } from '../../foundation/identity/IdentityGate';
-import { COLOR } from '../../messages/theme';
+import { COLOR } from '../../ui';
 import { AllTab } from './AllTab';
 import { LogBrowserFilters } from './LogBrowserFilters';
 import { EMPTY_SCOPE, type LogScope } from './logModel';

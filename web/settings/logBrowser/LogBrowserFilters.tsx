@@ -3,7 +3,7 @@
 import { useEffect, useState } from 'react';
 import { adminRequest } from '../../admin/common/adminRequests';
 import { BUTTON_STYLE } from '../../admin/common/AdminBits';
-import { COLOR } from '../../messages/theme';
+import { COLOR } from '../../ui';
 import { channelOptions, readChannels, readUsers, scopeIsEmpty, userOptions, type LogChannelEntry, type LogScope, type LogUserEntry } from './logModel';
 import { LOG_TEXTS } from './logTexts';
 import { SelectMenu } from './SelectMenu';

@@ -6,7 +6,7 @@ import { AuditText } from '../../admin/audit/AuditText';
 import { BUTTON_STYLE, LoadFailed, localDateTime, Spinner } from '../../admin/common/AdminBits';
 import { Dialog } from '../../foundation/overlay/Dialog';
 import { AuthedImage } from '../../messages/media/AuthedImage';
-import { COLOR } from '../../messages/theme';
+import { COLOR } from '../../ui';
 import {
   fileName,
   formatFileSize,

@@ -1,7 +1,7 @@
 // A button showing the chosen option that opens a scrolling list of options.
 
 import { useEffect, useRef, useState } from 'react';
-import { COLOR } from '../../messages/theme';
+import { COLOR } from '../../ui';
 import type { MenuOption } from './logModel';
 
 export interface SelectMenuProps {

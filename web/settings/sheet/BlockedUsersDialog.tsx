@@ -5,8 +5,7 @@ import { fetchBlockedUsers, unblockUser } from '../../foundation/session/endpoin
 import { Dialog } from '../../foundation/overlay/Dialog';
 import { Isolate } from '../../foundation/shell/Isolate';
 import type { ServerEntry } from '../../foundation/store/types';
-import { PLACEHOLDER_AVATAR } from '../../messages/timeline/row/placeholderAvatar';
-import { COLOR } from '../../messages/theme';
+import { COLOR, PLACEHOLDER_AVATAR } from '../../ui';
 import { loadBlockedUsers, type BlockedEntry } from './settingsRules';
 
 /** A name of any length stays on one line and is cut at the entry's edge. */

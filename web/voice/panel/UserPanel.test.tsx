@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { useAppStore } from '../../foundation/store/appStore';
 import { useDialogStore } from '../../foundation/store/dialogStore';
 import { useTestRoot } from '../../foundation/testing/testRoot';
-import { PLACEHOLDER_AVATAR } from '../../messages/timeline/row/placeholderAvatar';
+import { PLACEHOLDER_AVATAR } from '../../ui';
 import { BottomPanel } from './BottomPanel';
 import { UserPanel } from './UserPanel';
 

@@ -6,7 +6,7 @@ import { PresenceDot } from '../../foundation/shell/PresenceDot';
 import { useAppStore } from '../../foundation/store/appStore';
 import { useDialogStore } from '../../foundation/store/dialogStore';
 import type { Identity } from '../../foundation/store/types';
-import { PLACEHOLDER_AVATAR } from '../../messages/timeline/row/placeholderAvatar';
+import { PLACEHOLDER_AVATAR } from '../../ui';
 import type { VoiceConnectionInputs } from '../session/useVoiceConnection';
 import { VoiceRoom } from './VoiceRoom';
 

@@ -6,7 +6,7 @@ import { IconInfoCircle } from '@tabler/icons-react';
 import { Fragment, useEffect, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
 import { useLayer } from '../../../foundation/overlay/layerStack';
-import { COLOR } from '../../theme';
+import { COLOR } from '../../../ui';
 import { formatMessageTime } from '../time/messageTime';
 import { fetchEditHistory, type EditVersion } from './editHistory';
 import { placeEditHistoryPopover, POPOVER_MAX_HEIGHT, POPOVER_WIDTH } from './popoverPlacement';

@@ -8,7 +8,7 @@ import { useIdentity } from '../../../foundation/identity/IdentityGate';
 import { useServerRoles } from '../../../foundation/root/useServerRoles';
 import type { ChatMessage } from '../../../foundation/store/types';
 import { Loader } from '../../media/Loader';
-import { COLOR } from '../../theme';
+import { COLOR } from '../../../ui';
 import { MESSAGE_ROW_ID_PREFIX, MessageRow } from '../row/MessageRow';
 import { showsHeader } from './headerRule';
 import {

@@ -1,7 +1,7 @@
 // A red-edged line of failure text over the channel's messages, with one button beside it (to try
 // again, or to dismiss it). `marker` is the empty data attribute that tells the banners apart.
 
-import { COLOR } from '../../theme';
+import { COLOR } from '../../../ui';
 
 export interface ErrorBannerProps {
   text: string;

@@ -2,7 +2,7 @@
 // shown, else who is typing.
 
 import type { CSSProperties } from 'react';
-import { COLOR } from '../../theme';
+import { COLOR } from '../../../ui';
 import { Isolate } from '../../../foundation/shell/Isolate';
 
 /** "1 New Message", "3 New Messages". */

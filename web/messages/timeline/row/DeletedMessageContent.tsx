@@ -4,7 +4,7 @@
 import { useState } from 'react';
 import type { Identity } from '../../../foundation/store/types';
 import { MessageContent } from '../../render/MessageContent';
-import { COLOR } from '../../theme';
+import { COLOR } from '../../../ui';
 
 export interface DeletedMessageContentProps {
   content: string;

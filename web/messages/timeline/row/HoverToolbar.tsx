@@ -3,7 +3,7 @@
 
 import { IconArrowBackUp, IconMoodSmile, IconPencil, IconTrash } from '@tabler/icons-react';
 import type { CSSProperties, MouseEvent } from 'react';
-import { COLOR } from '../../theme';
+import { COLOR } from '../../../ui';
 import { useShiftHeld } from '../shift/useShiftHeld';
 
 export interface HoverToolbarProps {

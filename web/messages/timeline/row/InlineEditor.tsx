@@ -2,7 +2,7 @@
 // saving nothing but white space deletes the message.
 
 import { useLayoutEffect, useRef, useState, type KeyboardEvent } from 'react';
-import { COLOR } from '../../theme';
+import { COLOR } from '../../../ui';
 
 export const EDIT_MAX_LENGTH = 1_024;
 

@@ -24,7 +24,7 @@ import { DeletedMessageContent } from './DeletedMessageContent';
 import { GifView } from './GifView';
 import { HoverToolbar } from './HoverToolbar';
 import { InlineEditor } from './InlineEditor';
-import { PLACEHOLDER_AVATAR } from './placeholderAvatar';
+import { PLACEHOLDER_AVATAR } from '../../../ui';
 import { ReplyPreview } from './ReplyPreview';
 import { replyIsClickable, replyTargetOf } from './replyTarget';
 import { useRowLayout, type RowLayoutEvent } from './rowLayout';

@@ -3,7 +3,7 @@
 import { IconArrowBackUp } from '@tabler/icons-react';
 import type { Identity } from '../../../foundation/store/types';
 import type { ReplyTarget } from '../../content/messageTokens';
-import { COLOR } from '../../theme';
+import { COLOR } from '../../../ui';
 import { useMemberDisplay } from '../member/useMemberDisplay';
 import { Isolate } from '../../../foundation/shell/Isolate';
 import { boundedTextLine } from '../../../foundation/textBounds';

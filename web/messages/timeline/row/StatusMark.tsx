@@ -4,7 +4,7 @@
 import { IconAlertCircle, IconClock } from '@tabler/icons-react';
 import { useEffect, useState, type CSSProperties } from 'react';
 import type { ChatMessage } from '../../../foundation/store/types';
-import { COLOR } from '../../theme';
+import { COLOR } from '../../../ui';
 
 /** A send that takes longer than this shows the pending clock. */
 export const PENDING_MARK_DELAY_MS = 300;

@@ -3,10 +3,10 @@
 
 import { useEffect, useRef, useState, type PointerEvent as ReactPointerEvent, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
-import { MOTION_EASE } from '../../foundation/motion/motionConstants';
-import { useMotion } from '../../foundation/motion/useMotion';
-import { useLayer } from '../../foundation/overlay/layerStack';
-import { COLOR } from '../theme';
+import { MOTION_EASE } from '../motion/motionConstants';
+import { useMotion } from '../motion/useMotion';
+import { useLayer } from './layerStack';
+import { COLOR } from '../../ui';
 import { sheetBackdropOpacity, sheetDragCloses, sheetDragOffset } from './sheetDrag';
 
 export interface ModalSheetProps {

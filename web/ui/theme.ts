@@ -1,5 +1,7 @@
-// Colours and sizes of message content. Colours come from the UI kit's CSS variables, with the
-// dark theme's values as fallbacks for views drawn outside its provider.
+// The palette, in two halves. Here: colours and sizes for inline styles; most colours are the UI
+// kit's CSS variables, with the dark theme's values as fallbacks for views drawn outside its
+// provider. In theme.css: the tokens of the two themes (--color, --background, ...), switched by
+// the theme class on the document element.
 
 /** Steps of the font scale, in pixels. */
 export const FONT_SIZE = { 2: 13, 3: 14, 4: 15, 10: 44 } as const;

@@ -1,8 +1,8 @@
 import { act, useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { ContextMenu } from '../../foundation/overlay/ContextMenu';
-import { Dialog } from '../../foundation/overlay/Dialog';
-import { useTestRoot } from '../../foundation/testing/testRoot';
+import { ContextMenu } from './ContextMenu';
+import { Dialog } from './Dialog';
+import { useTestRoot } from '../testing/testRoot';
 import { ModalSheet } from './ModalSheet';
 
 const SHEET_HEIGHT = 400;
