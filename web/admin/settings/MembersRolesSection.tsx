@@ -2,7 +2,7 @@
 
 import { useEffect, useRef, useState } from 'react';
 import { useLayer } from '../../foundation/overlay/layerStack';
-import { COLOR } from '../../ui';
+import { COLOR, useHover } from '../../ui';
 import { getArray, sendJson } from '../common/adminRequests';
 import { LoadFailed, Spinner } from '../common/AdminBits';
 import { useLoad } from '../common/useLoad';
@@ -105,7 +105,7 @@ interface MemberRoleRowProps {
 }
 
 export function MemberRoleRow({ member, roles, serverUrl, menuOpen, onToggleMenu, onCloseMenu, onAssign, onRemove }: MemberRoleRowProps) {
-  const [hovered, setHovered] = useState(false);
+  const [hovered, hover] = useHover();
   const buttonRef = useRef<HTMLButtonElement>(null);
   const menuRef = useRef<HTMLDivElement>(null);
   const user: InteractionUser = {
@@ -140,8 +140,7 @@ export function MemberRoleRow({ member, roles, serverUrl, menuOpen, onToggleMenu
   return (
     <div
       data-member-row={member.publicKey}
-      onMouseEnter={() => setHovered(true)}
-      onMouseLeave={() => setHovered(false)}
+      {...hover}
       onContextMenu={(event) => {
         event.preventDefault();
         onContextMenu(event);

@@ -2,7 +2,7 @@ import { IconChevronDown, IconChevronRight, IconHash, IconPlus, IconVolume } fro
 import { useState, type MouseEvent } from 'react';
 import { ContextMenu } from '../../foundation/overlay/ContextMenu';
 import type { MenuOption } from '../../foundation/overlay/MenuOption';
-import { COLOR } from '../../ui';
+import { COLOR, useHover } from '../../ui';
 import { addChannelLabel, TEXT_CHANNEL, VOICE_CHANNEL } from './channelTexts';
 import { Isolate } from '../../foundation/shell/Isolate';
 
@@ -17,7 +17,7 @@ export interface ChannelGroupHeaderProps {
 }
 
 export function ChannelGroupHeader({ label, expanded, onToggle, onAdd, topMargin }: ChannelGroupHeaderProps) {
-  const [hovered, setHovered] = useState(false);
+  const [hovered, hover] = useHover();
   const [menuAt, setMenuAt] = useState<{ x: number; y: number } | null>(null);
 
   const options: MenuOption[] = [
@@ -34,8 +34,7 @@ export function ChannelGroupHeader({ label, expanded, onToggle, onAdd, topMargin
   return (
     <div
       data-group-header={label}
-      onMouseEnter={() => setHovered(true)}
-      onMouseLeave={() => setHovered(false)}
+      {...hover}
       style={{ display: 'flex', alignItems: 'center', gap: 2, margin: `${topMargin}px 8px 2px 4px`, height: 24 }}
     >
       <div

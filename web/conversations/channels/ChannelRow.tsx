@@ -1,8 +1,8 @@
 import { IconHash, IconVolume } from '@tabler/icons-react';
-import { useRef, useState } from 'react';
+import { useRef } from 'react';
 import { ContextMenuArea } from '../../foundation/overlay/ContextMenu';
 import type { Channel, ChannelGroup } from '../../foundation/store/types';
-import { COLOR } from '../../ui';
+import { COLOR, useHover } from '../../ui';
 import { channelMenuOptions } from './channelMenu';
 import { channelRowMarks } from './channelMarks';
 import { voicePress } from './voicePress';
@@ -31,7 +31,7 @@ export interface ChannelRowProps {
 
 export function ChannelRow(props: ChannelRowProps) {
   const { channel, isActive, onSelect, onJoinVoice, unread, mentionCount } = props;
-  const [hovered, setHovered] = useState(false);
+  const [hovered, hover] = useHover();
   // When this row was last pressed; 0 for never, and again after a join.
   const lastPressAt = useRef(0);
 
@@ -70,8 +70,7 @@ export function ChannelRow(props: ChannelRowProps) {
         data-channel-id={channel.id}
         aria-current={isActive ? 'true' : undefined}
         onClick={press}
-        onMouseEnter={() => setHovered(true)}
-        onMouseLeave={() => setHovered(false)}
+        {...hover}
         style={{
           position: 'relative',
           display: 'flex',

@@ -12,12 +12,11 @@ import {
   IconUserPlus,
   type Icon,
 } from '@tabler/icons-react';
-import { useState } from 'react';
 import { DropdownMenu } from '../../foundation/overlay/DropdownMenu';
 import { useHideMutedChannels } from '../../foundation/overlay/mutedChannels';
 import { copyServerUrl } from '../../foundation/root/useServerContextOptions';
 import { useMyPermissionSet } from '../../foundation/store/useMyPermissionSet';
-import { COLOR } from '../../ui';
+import { COLOR, useHover } from '../../ui';
 import type { ServerUpdateControl } from './serverAdministration';
 import { serverHeaderOptions, type ServerHeaderEntry } from './serverHeaderOptions';
 import { Isolate } from '../../foundation/shell/Isolate';
@@ -52,7 +51,7 @@ export function ServerHeaderMenu(props: ServerHeaderMenuProps) {
   const { serverName, serverUrl } = props;
   const permissions = useMyPermissionSet(serverUrl);
   const { hideMuted, toggleHideMuted } = useHideMutedChannels(serverUrl);
-  const [hovered, setHovered] = useState(false);
+  const [hovered, hover] = useHover();
 
   const options = serverHeaderOptions({
     onViewJoinRequests: props.onViewJoinRequests,
@@ -81,8 +80,7 @@ export function ServerHeaderMenu(props: ServerHeaderMenuProps) {
           aria-expanded={isOpen}
           data-server-header={serverUrl}
           onClick={toggle}
-          onMouseEnter={() => setHovered(true)}
-          onMouseLeave={() => setHovered(false)}
+          {...hover}
           style={{
             display: 'flex',
             alignItems: 'center',

@@ -2,7 +2,7 @@ import { IconMicrophoneOff, IconScreenShare, IconVolumeOff } from '@tabler/icons
 import { useMemo, useState, type MouseEvent } from 'react';
 import { useAppStore } from '../../foundation/store/appStore';
 import type { Channel, ServerMember } from '../../foundation/store/types';
-import { COLOR } from '../../ui';
+import { COLOR, useHover } from '../../ui';
 import { LIVE, WATCH } from './channelTexts';
 import { matchParticipantMember, participantSilence, volumeLabel, type Silencer } from './voiceParticipants';
 import { useParticipantVolume, useVoiceRoomView } from './voiceRoomView';
@@ -30,7 +30,7 @@ export function VoiceParticipantRow({ identity, isSpeaking, isLive, serverUrl, c
   const view = useVoiceRoomView();
   const members = useAppStore((s) => s.members[serverUrl]) ?? NO_MEMBERS;
   const muteState = useAppStore((s) => s.cache[serverUrl]?.voiceMuteState[channel.id]);
-  const [hovered, setHovered] = useState(false);
+  const [hovered, hover] = useHover();
   const [menuAt, setMenuAt] = useState<{ x: number; y: number } | null>(null);
 
   // Names are not unique: only a name that belongs to exactly one member leads to that member.
@@ -59,8 +59,7 @@ export function VoiceParticipantRow({ identity, isSpeaking, isLive, serverUrl, c
         data-speaking={isSpeaking ? 'true' : undefined}
         onClick={press}
         onContextMenu={openMenu}
-        onMouseEnter={() => setHovered(true)}
-        onMouseLeave={() => setHovered(false)}
+        {...hover}
         style={{
           display: 'flex',
           alignItems: 'center',

@@ -2,12 +2,12 @@
 // one row per friend with the marks that matter before writing to them and the unread count.
 
 import { IconAlertTriangle, IconClock, IconMessage } from '@tabler/icons-react';
-import { useState, type CSSProperties } from 'react';
+import { type CSSProperties } from 'react';
 import { useFriendActions } from '../../foundation/friends/useFriendActions';
 import { badgeLabel } from '../../foundation/servers/railBadge';
 import { useAppStore } from '../../foundation/store/appStore';
 import type { Friend, IncomingFriendRequest } from '../../foundation/store/types';
-import { COLOR, FONT_SIZE } from '../../ui';
+import { COLOR, FONT_SIZE, useHover } from '../../ui';
 import { DmAvatar, TipIcon } from './DmAvatar';
 import { DM_TEXTS } from './dmTexts';
 import { Isolate } from '../../foundation/shell/Isolate';
@@ -134,7 +134,7 @@ function RequestRow({ request }: { request: IncomingFriendRequest }) {
 
 function FriendRow({ friend, active, onPress }: { friend: Friend; active: boolean; onPress: () => void }) {
   const unread = useAppStore((s) => s.dmUnread[friend.publicKey] ?? 0);
-  const [hovered, setHovered] = useState(false);
+  const [hovered, hover] = useHover();
   const badge = badgeLabel(unread);
   return (
     <div
@@ -142,8 +142,7 @@ function FriendRow({ friend, active, onPress }: { friend: Friend; active: boolea
       data-friend-key={friend.publicKey}
       aria-current={active ? 'true' : undefined}
       onClick={onPress}
-      onMouseEnter={() => setHovered(true)}
-      onMouseLeave={() => setHovered(false)}
+      {...hover}
       style={{
         display: 'flex',
         alignItems: 'center',

@@ -1,10 +1,10 @@
-import { memo, useRef, useState } from 'react';
+import { memo, useRef } from 'react';
 import { Isolate } from '../../foundation/shell/Isolate';
 import { useAppStore } from '../../foundation/store/appStore';
 import type { Identity } from '../../foundation/store/types';
 import { PresenceDot } from '../../foundation/shell/PresenceDot';
 import { useMemberDisplay } from '../../messages/timeline/member/useMemberDisplay';
-import { COLOR, PLACEHOLDER_AVATAR } from '../../ui';
+import { COLOR, PLACEHOLDER_AVATAR, useHover } from '../../ui';
 import { memberDisplayName } from './memberGroups';
 import { useMemberInteractions, type MemberTarget } from '../../messages/timeline/member/memberInteraction';
 import './members.css';
@@ -26,7 +26,7 @@ export const MemberItem = memo(function MemberItem({ serverUrl, publicKey, ident
   const display = useMemberDisplay(serverUrl, publicKey, identity);
   const presence = useAppStore((s) => s.presences[publicKey]) ?? 'offline';
   const interactions = useMemberInteractions();
-  const [hovered, setHovered] = useState(false);
+  const [hovered, hover] = useHover();
   const rowRef = useRef<HTMLDivElement>(null);
 
   if (!identity) return null;
@@ -51,8 +51,7 @@ export const MemberItem = memo(function MemberItem({ serverUrl, publicKey, ident
         interactions?.openProfile(target, box);
       }}
       onContextMenu={(event) => interactions?.onContextMenu(target, event)}
-      onMouseEnter={() => setHovered(true)}
-      onMouseLeave={() => setHovered(false)}
+      {...hover}
       style={{
         cursor: pressable ? 'pointer' : 'default',
         opacity: dimmed && !hovered ? 0.5 : 1,

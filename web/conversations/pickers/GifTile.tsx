@@ -2,9 +2,9 @@
 // that saves or unsaves it without picking it.
 
 import { IconStar, IconStarFilled } from '@tabler/icons-react';
-import { useState } from 'react';
 import type { GifItem } from './gifItem';
 import { ADD_FAVOURITE, REMOVE_FAVOURITE } from './pickerTexts';
+import { useHover } from '../../ui';
 
 export interface GifTileProps {
   gif: GifItem;
@@ -16,14 +16,13 @@ export interface GifTileProps {
 const SAVED_STAR = '#f5c518';
 
 export function GifTile({ gif, isFavorited, onSelect, onToggleFav }: GifTileProps) {
-  const [hovered, setHovered] = useState(false);
+  const [hovered, hover] = useHover();
   const ratio = gif.gifWidth > 0 && gif.gifHeight > 0 ? `${gif.gifWidth} / ${gif.gifHeight}` : '1 / 1';
   return (
     <div
       data-gif-id={gif.id}
       title={gif.altText}
-      onMouseEnter={() => setHovered(true)}
-      onMouseLeave={() => setHovered(false)}
+      {...hover}
       onClick={() => onSelect(gif)}
       style={{
         position: 'relative',

@@ -1,7 +1,7 @@
 import { IconX } from '@tabler/icons-react';
 import { useEffect, useState, type CSSProperties, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
-import { COLOR, HoverButton } from '../../ui';
+import { COLOR, HoverButton, SHADE } from '../../ui';
 import { useLayer } from './layerStack';
 
 // The dialog's steps of the UI kit's scale, in pixels.
@@ -55,7 +55,7 @@ export function Dialog({ open, onClose, title, description, width = 420, childre
       <div
         data-dialog-backdrop=""
         onClick={onClose}
-        style={{ position: 'absolute', inset: 0, background: 'rgba(0,0,0,0.55)' }}
+        style={{ position: 'absolute', inset: 0, background: SHADE.backdrop }}
       />
       <div
         role="dialog"
@@ -73,7 +73,7 @@ export function Dialog({ open, onClose, title, description, width = 420, childre
           border: `1px solid ${COLOR.border}`,
           background: COLOR.background,
           color: COLOR.text,
-          boxShadow: '0 8px 32px rgba(0,0,0,0.4)',
+          boxShadow: `0 8px 32px ${SHADE.shadow}`,
         }}
       >
         <div style={{ display: 'flex', alignItems: 'center', gap: SPACE[4] }}>

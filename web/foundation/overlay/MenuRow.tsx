@@ -1,14 +1,15 @@
-import { useState, type CSSProperties } from 'react';
+import { type CSSProperties } from 'react';
 import type { MenuOption } from './MenuOption';
 import { MENU_ROW_HEIGHT } from './menuPosition';
+import { SHADE, TOKEN, useHover } from '../../ui';
 
 /** Colours and frame shared by the context and drop-down menu panels. */
 export const MENU_PANEL_STYLE: CSSProperties = {
   position: 'fixed',
-  background: 'var(--color2, #1e1e1e)',
-  border: '1px solid var(--borderColor, #333)',
+  background: TOKEN.menu,
+  border: `1px solid ${TOKEN.borderShort}`,
   borderRadius: 8,
-  boxShadow: '0 4px 20px rgba(0,0,0,0.4)',
+  boxShadow: `0 4px 20px ${SHADE.shadow}`,
   maxHeight: 'calc(100vh - 16px)',
   overflowY: 'auto',
   boxSizing: 'border-box',
@@ -25,16 +26,15 @@ interface MenuRowProps {
 
 /** One clickable row of a menu. */
 export function MenuRow({ option, onSelect, fontFamily, height = MENU_ROW_HEIGHT }: MenuRowProps) {
-  const [hovered, setHovered] = useState(false);
+  const [hovered, hover] = useHover();
   const destructive = option.destructive === true;
-  const hoverBackground = destructive ? 'var(--red4, #3a1010)' : 'var(--color4, #2a2a2a)';
+  const hoverBackground = destructive ? TOKEN.dangerHover : TOKEN.raised;
 
   return (
     <div
       role="menuitem"
       onClick={onSelect}
-      onMouseEnter={() => setHovered(true)}
-      onMouseLeave={() => setHovered(false)}
+      {...hover}
       style={{
         height,
         display: 'flex',
@@ -46,7 +46,7 @@ export function MenuRow({ option, onSelect, fontFamily, height = MENU_ROW_HEIGHT
         cursor: 'pointer',
         userSelect: 'none',
         boxSizing: 'border-box',
-        color: destructive ? 'var(--red10, #f44)' : 'var(--color, #eee)',
+        color: destructive ? TOKEN.danger : TOKEN.textShort,
         background: hovered ? hoverBackground : 'transparent',
       }}
     >

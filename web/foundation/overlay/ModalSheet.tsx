@@ -6,7 +6,7 @@ import { createPortal } from 'react-dom';
 import { MOTION_EASE } from '../motion/motionConstants';
 import { useMotion } from '../motion/useMotion';
 import { useLayer } from './layerStack';
-import { COLOR } from '../../ui';
+import { COLOR, SHADE } from '../../ui';
 import { sheetBackdropOpacity, sheetDragCloses, sheetDragOffset } from './sheetDrag';
 
 export interface ModalSheetProps {
@@ -84,7 +84,7 @@ export function ModalSheet({ open, onDismiss, height, label, children }: ModalSh
       <div
         data-sheet-backdrop=""
         onClick={onDismiss}
-        style={{ position: 'absolute', inset: 0, background: 'rgba(0,0,0,0.55)', opacity: backdropOpacity }}
+        style={{ position: 'absolute', inset: 0, background: SHADE.backdrop, opacity: backdropOpacity }}
       />
       <div
         ref={sheet}
@@ -102,7 +102,7 @@ export function ModalSheet({ open, onDismiss, height, label, children }: ModalSh
           color: COLOR.text,
           borderTop: `1px solid ${COLOR.border}`,
           borderRadius: '16px 16px 0 0',
-          boxShadow: '0 -8px 32px rgba(0,0,0,0.4)',
+          boxShadow: `0 -8px 32px ${SHADE.shadow}`,
           padding: 16,
           gap: 12,
           // No transform at rest: it would make the sheet the frame of its fixed-position contents.

@@ -26,6 +26,7 @@ import { useReadState } from './useReadState';
 import { useRootSlots } from './rootSlots';
 import { useServerContextOptions } from './useServerContextOptions';
 import { useServerMembers } from './useServerMembers';
+import { COLOR } from '../../ui';
 
 export const SERVER_SIDEBAR_WIDTH = 250;
 
@@ -307,8 +308,8 @@ export function AppRoot() {
                     justifyContent: 'center',
                     padding: 24,
                     textAlign: 'center',
-                    background: 'var(--mantine-color-body, #242424)',
-                    color: 'var(--mantine-color-dimmed, #828282)',
+                    background: COLOR.background,
+                    color: COLOR.muted,
                     fontSize: 15,
                   }}
                 >

@@ -3,6 +3,7 @@ import { Isolate } from '../shell/Isolate';
 import { ChatHeaderBar } from './ChatHeaderBar';
 import { ConnectionQuality } from './ConnectionQualityView';
 import { LoginProblemBanner } from './LoginProblemBanner';
+import { TOKEN } from '../../ui';
 
 export interface ChannelHeaderProps {
   /** Null while no channel is selected. */
@@ -21,7 +22,7 @@ export function ChannelHeader({ channel, serverUrl, showMemberPane, onToggleMemb
       </span>
       <span
         style={{
-          color: 'var(--colorSecondary, #a0a0a0)',
+          color: TOKEN.secondaryText,
           fontSize: 13,
           whiteSpace: 'nowrap',
           overflow: 'hidden',

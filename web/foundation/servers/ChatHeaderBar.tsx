@@ -1,5 +1,6 @@
 import { IconMenu2, IconUsers } from '@tabler/icons-react';
 import type { CSSProperties, ReactNode } from 'react';
+import { TOKEN } from '../../ui';
 
 export interface ChatHeaderBarProps {
   title: ReactNode;
@@ -34,11 +35,11 @@ export function ChatHeaderBar({ title, showMemberPane, onToggleMemberPane, onOpe
         flexShrink: 0,
         boxSizing: 'border-box',
         padding: '0 16px',
-        borderBottom: '1px solid var(--borderColor, #333333)',
+        borderBottom: `1px solid ${TOKEN.border}`,
       }}
     >
       {onOpenSidebar && (
-        <button type="button" aria-label="Open sidebar" onClick={onOpenSidebar} style={{ ...iconButton, color: 'var(--color, #eeeeee)' }}>
+        <button type="button" aria-label="Open sidebar" onClick={onOpenSidebar} style={{ ...iconButton, color: TOKEN.text }}>
           <IconMenu2 size={20} />
         </button>
       )}
@@ -51,8 +52,8 @@ export function ChatHeaderBar({ title, showMemberPane, onToggleMemberPane, onOpe
         onClick={onToggleMemberPane}
         style={{
           ...iconButton,
-          color: showMemberPane ? 'var(--color, #eeeeee)' : 'var(--colorSecondary, #a0a0a0)',
-          background: showMemberPane ? 'var(--color4, #2a2a2a)' : 'transparent',
+          color: showMemberPane ? TOKEN.text : TOKEN.secondaryText,
+          background: showMemberPane ? TOKEN.raised : 'transparent',
         }}
       >
         <IconUsers size={20} />

@@ -1,11 +1,12 @@
 import { useEffect, useState } from 'react';
 import { QUALITY_LOOK, qualityOf, trackRoundTrip, type Quality } from './connectionQuality';
+import { RAIL_COLOR, TOKEN } from '../../ui';
 
 const BAR_HEIGHTS = [4, 7, 10, 13] as const;
 const BAR_WIDTH = 3;
 const BOX_WIDTH = 16;
 const BOX_HEIGHT = 14;
-const UNLIT = '#72767d';
+const UNLIT = RAIL_COLOR.grey;
 
 /** Four rising bars; as many lit, from the shortest, as the quality earns. */
 export function SignalBars({ quality }: { quality: Quality }) {
@@ -65,9 +66,9 @@ export function ConnectionQuality({ serverUrl }: { serverUrl: string }) {
             padding: '2px 6px',
             borderRadius: 4,
             fontSize: 11,
-            background: 'var(--color2, #1e1e1e)',
-            border: '1px solid var(--borderColor, #333333)',
-            color: 'var(--color, #eeeeee)',
+            background: TOKEN.menu,
+            border: `1px solid ${TOKEN.border}`,
+            color: TOKEN.text,
           }}
         >
           {qualityLabel(roundTrip)}

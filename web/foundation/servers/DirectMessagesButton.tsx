@@ -2,6 +2,7 @@ import { Tooltip } from '@mantine/core';
 import { useAppStore } from '../store/appStore';
 import { ACCENT, KICKED_RED, railButtonStyle } from './railStyle';
 import { badgeLabel, directMessagesBadgeCount } from './railBadge';
+import { PLAIN } from '../../ui';
 
 export interface DirectMessagesButtonProps {
   active: boolean;
@@ -21,7 +22,7 @@ export function DirectMessagesButton({ active, onPress }: DirectMessagesButtonPr
           ...railButtonStyle,
           fontSize: 14,
           fontWeight: 700,
-          color: active ? '#ffffff' : railButtonStyle.color,
+          color: active ? PLAIN.whiteLong : railButtonStyle.color,
           background: active ? ACCENT : railButtonStyle.background,
         }}
       >
@@ -39,7 +40,7 @@ export function DirectMessagesButton({ active, onPress }: DirectMessagesButtonPr
               boxSizing: 'border-box',
               borderRadius: 9,
               background: KICKED_RED,
-              color: '#ffffff',
+              color: PLAIN.whiteLong,
               fontSize: 11,
               fontWeight: 700,
               lineHeight: '18px',

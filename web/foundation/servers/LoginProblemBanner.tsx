@@ -1,4 +1,5 @@
 import { useLoginProblem } from '../session/loginProblems';
+import { TOKEN } from '../../ui';
 
 /** The active server's login failure, when it is one the user should read; nothing otherwise. */
 export function LoginProblemBanner({ serverUrl }: { serverUrl: string }) {
@@ -10,8 +11,8 @@ export function LoginProblemBanner({ serverUrl }: { serverUrl: string }) {
       data-login-problem={serverUrl}
       style={{
         padding: '8px 16px',
-        background: 'var(--colorDangerBackground, rgba(237, 66, 69, 0.15))',
-        color: 'var(--colorDanger, #ed4245)',
+        background: TOKEN.problemBackground,
+        color: TOKEN.problem,
         fontSize: 14,
       }}
     >

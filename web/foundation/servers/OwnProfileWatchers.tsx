@@ -8,6 +8,7 @@ import { observeUserProfileAnswers } from '../session/userProfile';
 import type { Identity, ServerEntry } from '../store/types';
 import { ownProfileNoticeText, useOwnProfileNotices, type OwnProfileNotice } from './ownProfileNotices';
 import { checkOwnProfile, handleOwnProfileEvent, reportOwnProfile, watchOwnProfileFor } from './ownProfileWatch';
+import { TOKEN } from '../../ui';
 
 export interface OwnProfileWatchersProps {
   identity: Identity;
@@ -33,8 +34,8 @@ function OwnProfileNoticeView({ notice, onDismiss }: { notice: OwnProfileNotice;
         alignItems: 'flex-start',
         gap: 12,
         padding: '8px 16px',
-        background: 'var(--colorDangerBackground, rgba(237, 66, 69, 0.15))',
-        color: 'var(--colorDanger, #ed4245)',
+        background: TOKEN.problemBackground,
+        color: TOKEN.problem,
         fontSize: 14,
       }}
     >

@@ -1,6 +1,8 @@
 // The round-trip time to a chat server, smoothed so one slow answer does not flip the
 // indicator, and the quality shown for it.
 
+import { RAIL_COLOR } from '../../ui';
+
 export type Quality = 'excellent' | 'good' | 'fair' | 'poor' | 'offline';
 
 export interface QualityLook {
@@ -11,11 +13,11 @@ export interface QualityLook {
 }
 
 export const QUALITY_LOOK: Record<Quality, QualityLook> = {
-  excellent: { label: 'Excellent', colour: '#3ba55d', bars: 4 },
-  good: { label: 'Good', colour: '#7ec729', bars: 3 },
-  fair: { label: 'Fair', colour: '#faa61a', bars: 2 },
-  poor: { label: 'Poor', colour: '#ed4245', bars: 1 },
-  offline: { label: 'Offline', colour: '#72767d', bars: 0 },
+  excellent: { label: 'Excellent', colour: RAIL_COLOR.green, bars: 4 },
+  good: { label: 'Good', colour: RAIL_COLOR.lime, bars: 3 },
+  fair: { label: 'Fair', colour: RAIL_COLOR.amber, bars: 2 },
+  poor: { label: 'Poor', colour: RAIL_COLOR.red, bars: 1 },
+  offline: { label: 'Offline', colour: RAIL_COLOR.grey, bars: 0 },
 };
 
 /** Milliseconds. */

@@ -1,13 +1,14 @@
 import type { CSSProperties } from 'react';
+import { RAIL_COLOR, SIGNAL, TOKEN } from '../../ui';
 
 /** Diameter of the round rail buttons. */
 export const RAIL_BUTTON_SIZE = 48;
 export const RAIL_WIDTH = 60;
 
-export const ACCENT = 'var(--mantine-primary-color-filled, #4c6ef5)';
-export const KICKED_RED = '#ed4245';
-export const PENDING_GREY = '#72767d';
-export const DROP_TARGET_BLUE = '#3b82f6';
+export const ACCENT = TOKEN.accent;
+export const KICKED_RED = RAIL_COLOR.red;
+export const PENDING_GREY = RAIL_COLOR.grey;
+export const DROP_TARGET_BLUE = SIGNAL.blue;
 
 export const railButtonStyle: CSSProperties = {
   position: 'relative',
@@ -24,8 +25,8 @@ export const railButtonStyle: CSSProperties = {
   font: 'inherit',
   fontWeight: 600,
   fontSize: 16,
-  color: 'var(--color, #eeeeee)',
-  background: 'var(--color4, #2a2a2a)',
+  color: TOKEN.text,
+  background: TOKEN.raised,
   borderWidth: 2,
   borderStyle: 'solid',
   borderColor: 'transparent',

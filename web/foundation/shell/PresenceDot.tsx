@@ -2,15 +2,16 @@
 
 import type { CSSProperties } from 'react';
 import './presenceDot.css';
+import { COLOR } from '../../ui';
 
 const PRESENCE_COLORS: Readonly<Record<string, string>> = {
-  online: 'var(--mantine-color-green-6, #40c057)',
-  away: 'var(--mantine-color-yellow-5, #fcc419)',
-  do_not_disturb: 'var(--mantine-color-red-6, #fa5252)',
+  online: COLOR.online,
+  away: COLOR.yellow,
+  do_not_disturb: COLOR.red,
   invisible: 'transparent',
 };
 
-const OFFLINE_GREY = 'var(--mantine-color-gray-6, #868e96)';
+const OFFLINE_GREY = COLOR.grey;
 
 /** The dot's fill for a presence value; grey for "offline" and anything unknown. */
 export function presenceDotColor(status: string): string {

@@ -3,6 +3,7 @@
 // and every other region keeps working.
 
 import { Component, type CSSProperties, type ErrorInfo, type ReactNode } from 'react';
+import { TOKEN } from '../../ui';
 
 export const REGION_FAILED_TEXT = 'This part of the window could not be shown.';
 export const REGION_RETRY_TEXT = 'Try again';
@@ -34,7 +35,7 @@ const noticeStyle: CSSProperties = {
   flex: 1,
   fontSize: 13,
   textAlign: 'center',
-  color: 'var(--mantine-color-dimmed, #888)',
+  color: TOKEN.dimmed,
 };
 
 export class RegionBoundary extends Component<RegionBoundaryProps, RegionBoundaryState> {

@@ -1,5 +1,6 @@
 import { useEffect, useState, type CSSProperties, type ReactNode } from 'react';
 import { hostBridgeGlobal } from '../host/hostGlobal';
+import { PLAIN, SHADE, useHover } from '../../ui';
 
 // The frameless windows' own minimise, maximise and close buttons, top right.
 
@@ -14,7 +15,7 @@ const CONTROLS: readonly WindowControl[] = [
   {
     label: 'Minimize',
     command: 'plugin:window|minimize',
-    hoverBackground: 'rgba(255,255,255,0.1)',
+    hoverBackground: SHADE.lightWash,
     icon: (
       <svg width="10" height="10" viewBox="0 0 10 10" aria-hidden="true">
         <rect x="0" y="4.25" width="10" height="1.5" fill="currentColor" />
@@ -24,7 +25,7 @@ const CONTROLS: readonly WindowControl[] = [
   {
     label: 'Maximize',
     command: 'plugin:window|toggle_maximize',
-    hoverBackground: 'rgba(255,255,255,0.1)',
+    hoverBackground: SHADE.lightWash,
     icon: (
       <svg width="10" height="10" viewBox="0 0 10 10" aria-hidden="true">
         <rect x="0.75" y="0.75" width="8.5" height="8.5" fill="none" stroke="currentColor" strokeWidth="1.5" />
@@ -34,7 +35,7 @@ const CONTROLS: readonly WindowControl[] = [
   {
     label: 'Close',
     command: 'plugin:window|close',
-    hoverBackground: '#c42b1c',
+    hoverBackground: PLAIN.closeHover,
     icon: (
       <svg width="10" height="10" viewBox="0 0 10 10" aria-hidden="true">
         <path d="M1 1L9 9M9 1L1 9" fill="none" stroke="currentColor" strokeWidth="1.5" strokeLinecap="round" />
@@ -59,7 +60,7 @@ export function shouldShowWindowControls(hasBridge: boolean, userAgent: string):
 }
 
 function ControlButton({ control }: { control: WindowControl }) {
-  const [hovered, setHovered] = useState(false);
+  const [hovered, hover] = useHover();
   const style: CSSProperties = {
     width: 42,
     border: 'none',
@@ -69,7 +70,7 @@ function ControlButton({ control }: { control: WindowControl }) {
     display: 'flex',
     alignItems: 'center',
     justifyContent: 'center',
-    color: hovered ? '#fff' : '#999',
+    color: hovered ? PLAIN.white : PLAIN.windowControl,
     background: hovered ? control.hoverBackground : 'transparent',
     transition: 'background 0.1s, color 0.1s',
   };
@@ -86,8 +87,7 @@ function ControlButton({ control }: { control: WindowControl }) {
       type="button"
       aria-label={control.label}
       style={style}
-      onMouseEnter={() => setHovered(true)}
-      onMouseLeave={() => setHovered(false)}
+      {...hover}
       onClick={onClick}
     >
       {control.icon}

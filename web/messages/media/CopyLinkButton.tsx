@@ -2,7 +2,7 @@
 
 import { IconCheck, IconCopy } from '@tabler/icons-react';
 import { useEffect, useRef, useState, type MouseEvent } from 'react';
-import { COLOR } from '../../ui';
+import { COLOR, useHover } from '../../ui';
 
 export const COPIED_MS = 1500;
 
@@ -13,7 +13,7 @@ export interface CopyLinkButtonProps {
 
 export function CopyLinkButton({ url, size = 12 }: CopyLinkButtonProps) {
   const [copied, setCopied] = useState(false);
-  const [hovered, setHovered] = useState(false);
+  const [hovered, hover] = useHover();
   const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   useEffect(() => () => clearTimeout(timer.current), []);
 
@@ -41,8 +41,7 @@ export function CopyLinkButton({ url, size = 12 }: CopyLinkButtonProps) {
       title={copied ? 'Copied' : 'Copy link'}
       onClick={copy}
       onMouseDown={(event) => event.stopPropagation()}
-      onMouseEnter={() => setHovered(true)}
-      onMouseLeave={() => setHovered(false)}
+      {...hover}
       style={{
         display: 'inline-flex',
         alignItems: 'center',

@@ -1,8 +1,7 @@
 // Asks before a link of a message leaves the program for the browser.
 
 import { IconExternalLink } from '@tabler/icons-react';
-import { useState } from 'react';
-import { COLOR, FONT_SIZE } from '../../ui';
+import { COLOR, FONT_SIZE, useHover } from '../../ui';
 import { openExternalUrl } from './externalLinks';
 import { ModalSheet } from '../../foundation/overlay/ModalSheet';
 
@@ -51,13 +50,12 @@ export function ExternalLinkDialog({ url, onClose }: ExternalLinkDialogProps) {
 }
 
 function SheetButton({ onPress, highlighted = false, children }: { onPress: () => void; highlighted?: boolean; children: string }) {
-  const [hovered, setHovered] = useState(false);
+  const [hovered, hover] = useHover();
   return (
     <button
       type="button"
       onClick={onPress}
-      onMouseEnter={() => setHovered(true)}
-      onMouseLeave={() => setHovered(false)}
+      {...hover}
       style={{
         flex: 1,
         height: 40,

@@ -10,7 +10,7 @@ import {
   type MouseEvent as ReactMouseEvent,
   type ReactNode,
 } from 'react';
-import { COLOR, FONT_SIZE } from '../../ui';
+import { COLOR, FONT_SIZE, useHover } from '../../ui';
 import { ModalSheet } from '../../foundation/overlay/ModalSheet';
 import { ProxiedImage } from './ProxiedImage';
 import { panKept, viewerSource, wheelZoom, zoomIn, zoomLabel, zoomOut } from './viewerZoom';
@@ -163,15 +163,14 @@ interface ToolbarButtonProps {
 }
 
 function ToolbarButton({ label, title, onPress, children }: ToolbarButtonProps) {
-  const [hovered, setHovered] = useState(false);
+  const [hovered, hover] = useHover();
   return (
     <button
       type="button"
       aria-label={label}
       title={title}
       onClick={onPress}
-      onMouseEnter={() => setHovered(true)}
-      onMouseLeave={() => setHovered(false)}
+      {...hover}
       style={{
         display: 'inline-flex',
         alignItems: 'center',

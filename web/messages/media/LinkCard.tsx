@@ -1,8 +1,8 @@
 // The common frame of the video and music link cards: thumbnail on the left, the service's label,
 // the title and one more line on the right, and a copy button in the corner.
 
-import { useState, type ReactNode } from 'react';
-import { COLOR, FONT_SIZE } from '../../ui';
+import { type ReactNode } from 'react';
+import { COLOR, FONT_SIZE, useHover } from '../../ui';
 import { CopyLinkButton } from './CopyLinkButton';
 import { Loader } from './Loader';
 import { ProxiedImage } from './ProxiedImage';
@@ -25,7 +25,7 @@ export interface LinkCardProps {
 
 export function LinkCard(props: LinkCardProps) {
   const { url, serverUrl, onPress, label, thumbnailUrl, thumbnailWidth, thumbnailHeight, title, subtitle } = props;
-  const [hovered, setHovered] = useState(false);
+  const [hovered, hover] = useHover();
   return (
     <div
       role="button"
@@ -38,8 +38,7 @@ export function LinkCard(props: LinkCardProps) {
           onPress(url);
         }
       }}
-      onMouseEnter={() => setHovered(true)}
-      onMouseLeave={() => setHovered(false)}
+      {...hover}
       style={{
         position: 'relative',
         display: 'flex',

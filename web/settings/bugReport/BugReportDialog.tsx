@@ -6,7 +6,7 @@ import { useEffect, useRef, useState, type CSSProperties, type ReactNode } from 
 import type { Identity } from '../../foundation/store/types';
 import { openExternalUrl } from '../../messages/media/externalLinks';
 import { ModalSheet } from '../../foundation/overlay/ModalSheet';
-import { COLOR } from '../../ui';
+import { COLOR, useHover } from '../../ui';
 import {
   bugReportBody,
   bugReportHint,
@@ -63,12 +63,11 @@ function Field({ label, name, children }: { label: string; name: string; childre
 
 /** Explains, on hover, why the submit button is disabled; opens upwards from its left edge. */
 function HintTooltip({ hint, children }: { hint: string | null; children: ReactNode }) {
-  const [hovered, setHovered] = useState(false);
+  const [hovered, hover] = useHover();
   return (
     <span
       style={{ position: 'relative', display: 'flex', flex: 1 }}
-      onMouseEnter={() => setHovered(true)}
-      onMouseLeave={() => setHovered(false)}
+      {...hover}
     >
       {children}
       {hint && hovered && (

@@ -1,6 +1,7 @@
 // A still picture of a screen share, refreshed every two minutes; pressing it shows the share large.
 import { IconMaximize } from '@tabler/icons-react';
 import { useEffect, useRef, useState } from 'react';
+import { PLAIN, SHADE } from '../../ui';
 
 export const THUMB_WIDTH = 200;
 export const THUMB_HEIGHT = 112;
@@ -54,8 +55,8 @@ export function ScreenShareThumbnail({ label, stream, isOwn, onExpand }: ScreenS
         width: THUMB_WIDTH,
         height: THUMB_HEIGHT,
         borderRadius: 8,
-        border: '2px solid rgba(255,255,255,0.2)',
-        background: '#000',
+        border: `2px solid ${SHADE.frame}`,
+        background: PLAIN.black,
         padding: 0,
         overflow: 'hidden',
         cursor: 'pointer',
@@ -65,7 +66,7 @@ export function ScreenShareThumbnail({ label, stream, isOwn, onExpand }: ScreenS
       {picture ? (
         <img src={picture} alt="" style={{ width: '100%', height: '100%', objectFit: 'cover' }} />
       ) : (
-        <span style={{ color: 'rgba(255,255,255,0.4)', fontSize: 12 }}>Loading…</span>
+        <span style={{ color: SHADE.faintText, fontSize: 12 }}>Loading…</span>
       )}
       <span
         style={{
@@ -76,7 +77,7 @@ export function ScreenShareThumbnail({ label, stream, isOwn, onExpand }: ScreenS
           display: 'flex',
           justifyContent: 'space-between',
           alignItems: 'center',
-          color: '#fff',
+          color: PLAIN.white,
         }}
       >
         <span
@@ -86,7 +87,7 @@ export function ScreenShareThumbnail({ label, stream, isOwn, onExpand }: ScreenS
             textOverflow: 'ellipsis',
             whiteSpace: 'nowrap',
             fontSize: 11,
-            background: 'rgba(0,0,0,0.6)',
+            background: SHADE.label,
             borderRadius: 4,
             padding: '1px 6px',
           }}

@@ -4,6 +4,7 @@ import { IconMaximize, IconMinimize } from '@tabler/icons-react';
 import { useEffect, useRef, useState } from 'react';
 import { setWindowFullscreen } from '../../foundation/host/frameworkCommands';
 import { isDesktopHost } from '../../foundation/host/hostBridge';
+import { PLAIN, SHADE } from '../../ui';
 
 export interface ScreenShareViewerProps {
   label: string;
@@ -21,8 +22,8 @@ const roundButton = {
   height: 36,
   borderRadius: '50%',
   border: 'none',
-  background: 'rgba(0,0,0,0.6)',
-  color: '#fff',
+  background: SHADE.label,
+  color: PLAIN.white,
   cursor: 'pointer',
   display: 'inline-flex',
   alignItems: 'center',
@@ -65,7 +66,7 @@ export function ScreenShareViewer({ label, stream, isOwn, onClose }: ScreenShare
   };
 
   return (
-    <div ref={layer} data-share-viewer={label} style={{ position: 'absolute', inset: 0, zIndex: 5, background: '#000' }}>
+    <div ref={layer} data-share-viewer={label} style={{ position: 'absolute', inset: 0, zIndex: 5, background: PLAIN.black }}>
       <video ref={video} muted playsInline style={{ width: '100%', height: '100%', objectFit: 'contain' }} />
       <div style={{ position: 'absolute', top: 16, right: 16, display: 'flex', gap: 8 }}>
         {!isOwn && (
@@ -90,8 +91,8 @@ export function ScreenShareViewer({ label, stream, isOwn, onClose }: ScreenShare
           right: 0,
           bottom: 0,
           padding: '8px 16px',
-          background: 'rgba(0,0,0,0.6)',
-          color: '#fff',
+          background: SHADE.label,
+          color: PLAIN.white,
           fontSize: 13,
         }}
       >

@@ -2,7 +2,7 @@
 // shares as thumbnails, and the focused share large. It plays no sound: voices and share sound
 // are the session's.
 import { IconMicrophoneOff, IconVolume, IconVolumeOff } from '@tabler/icons-react';
-import { useEffect, useState } from 'react';
+import { useEffect } from 'react';
 import { useMotion } from '../../foundation/motion/useMotion';
 import { useAppStore } from '../../foundation/store/appStore';
 import type { ServerMember } from '../../foundation/store/types';
@@ -10,6 +10,7 @@ import { LOCAL_SHARE, setFocusedShare, useVoiceRoomState } from '../session/voic
 import { focusedStream, participantBadge, shareTiles } from './channelViewModel';
 import { ScreenShareThumbnail } from './ScreenShareThumbnail';
 import { ScreenShareViewer } from './ScreenShareViewer';
+import { PLAIN, SIGNAL, TOKEN, useHover } from '../../ui';
 
 export interface VoiceChannelViewProps {
   channelId: string;
@@ -36,12 +37,12 @@ export function VoiceChannelView({ channelId, participants, serverUrl }: VoiceCh
   return (
     <div data-voice-channel={channelId} style={{ position: 'relative', flex: 1, overflow: 'auto', padding: 32 }}>
       <div style={{ display: 'flex', flexDirection: 'column', alignItems: 'center', gap: 24 }}>
-        <div style={{ display: 'flex', alignItems: 'center', gap: 8, color: 'var(--mutedColor, #9ca3af)' }}>
+        <div style={{ display: 'flex', alignItems: 'center', gap: 8, color: TOKEN.mutedText }}>
           <IconVolume size={20} />
           <span style={{ fontSize: 22, fontWeight: 700 }}>{channelId}</span>
         </div>
         {participants.length === 0 ? (
-          <div style={{ color: 'var(--mutedColor, #9ca3af)' }}>No one is here yet — join from the sidebar</div>
+          <div style={{ color: TOKEN.mutedText }}>No one is here yet — join from the sidebar</div>
         ) : (
           <>
             {tiles.length > 0 && (
@@ -79,24 +80,23 @@ export function VoiceChannelView({ channelId, participants, serverUrl }: VoiceCh
 
 function ParticipantTile({ identity, badge }: { identity: string; badge: ReturnType<typeof participantBadge> }) {
   const { hoverScaleStyle } = useMotion();
-  const [hovered, setHovered] = useState(false);
+  const [hovered, hover] = useHover();
   return (
     <div data-participant={identity} style={{ width: 80, display: 'flex', flexDirection: 'column', alignItems: 'center', gap: 6 }}>
       <div
-        onMouseEnter={() => setHovered(true)}
-        onMouseLeave={() => setHovered(false)}
+        {...hover}
         style={{
           position: 'relative',
           width: 64,
           height: 64,
           borderRadius: '50%',
-          border: '2px solid var(--borderColor, #444)',
+          border: `2px solid ${TOKEN.tileBorder}`,
           display: 'flex',
           alignItems: 'center',
           justifyContent: 'center',
           fontWeight: 700,
           fontSize: 24,
-          background: 'var(--color3, #222)',
+          background: TOKEN.tile,
           transform: hovered ? 'scale(1.1)' : 'none',
           ...hoverScaleStyle(),
         }}
@@ -112,8 +112,8 @@ function ParticipantTile({ identity, badge }: { identity: string; badge: ReturnT
               width: 22,
               height: 22,
               borderRadius: '50%',
-              background: badge.imposed ? '#ef4444' : '#6b7280',
-              color: '#fff',
+              background: badge.imposed ? SIGNAL.red : SIGNAL.grey,
+              color: PLAIN.white,
               display: 'flex',
               alignItems: 'center',
               justifyContent: 'center',

@@ -1,6 +1,6 @@
 // The right-click menu of a voice participant: the profile, this device's volume for that
 // person (or a note on oneself), and the moderation entries the viewer may use.
-import { useState, useSyncExternalStore } from 'react';
+import { useSyncExternalStore } from 'react';
 import { createPortal } from 'react-dom';
 import type { ModerationHandle } from '../../admin/interaction/UserInteractionScope';
 import { useLayer } from '../../foundation/overlay/layerStack';
@@ -9,6 +9,7 @@ import { MENU_PANEL_STYLE, MenuRow } from '../../foundation/overlay/MenuRow';
 import { useDismissListeners } from '../../foundation/overlay/useDismissListeners';
 import { getParticipantVolume, MAX_VOLUME, setParticipantVolume, subscribeParticipantVolumes } from '../session/participantVolumes';
 import { MENU_WIDTH, moderationEntries, USER_MENU_ROW_HEIGHT, userMenuPosition, volumePercent } from './userMenuModel';
+import { TOKEN, useHover } from '../../ui';
 
 export interface UserContextMenuProps {
   /** The participant's room identity. */
@@ -83,7 +84,7 @@ export function UserContextMenu({
       )}
       {entries.length > 0 && moderation && (
         <>
-          <div role="separator" style={{ height: 1, margin: '4px 0', background: 'var(--borderColor, #333)' }} />
+          <div role="separator" style={{ height: 1, margin: '4px 0', background: TOKEN.borderShort }} />
           {entries.map((entry) => (
             <MenuRow
               key={entry.action}
@@ -103,13 +104,13 @@ export function UserContextMenu({
 }
 
 function VolumeSection({ identity, volumeKey, volume }: { identity: string; volumeKey: string; volume: number }) {
-  const [resetHovered, setResetHovered] = useState(false);
+  const [resetHovered, resetHover] = useHover();
   const atDefault = volume === 1;
   return (
     <div style={{ padding: '8px 14px' }}>
       <div style={{ display: 'flex', justifyContent: 'space-between', alignItems: 'baseline' }}>
         <span style={{ fontSize: 11, fontWeight: 700, textTransform: 'uppercase' }}>Volume</span>
-        <span style={{ fontSize: 12, color: volume > 1 ? 'var(--green10, #22c55e)' : 'inherit' }}>
+        <span style={{ fontSize: 12, color: volume > 1 ? TOKEN.louder : 'inherit' }}>
           {volumePercent(volume)}
         </span>
       </div>
@@ -129,8 +130,7 @@ function VolumeSection({ identity, volumeKey, volume }: { identity: string; volu
           type="button"
           disabled={atDefault}
           onClick={() => setParticipantVolume(volumeKey, 1)}
-          onMouseEnter={() => setResetHovered(true)}
-          onMouseLeave={() => setResetHovered(false)}
+          {...resetHover}
           style={{
             fontSize: 11,
             background: 'none',

@@ -4,6 +4,7 @@ import { DropdownMenu } from '../../foundation/overlay/DropdownMenu';
 import type { MenuOption } from '../../foundation/overlay/MenuOption';
 import { useAppStore } from '../../foundation/store/appStore';
 import { DEFAULT_DEVICE_LABEL, chosenMicDevice, micChoiceLabel, micDeviceLabel, type MicDevice } from './micRules';
+import { PLAIN, SHADE } from '../../ui';
 
 /**
  * The audio inputs the browser lists, in its order. Before any microphone was captured a browser
@@ -56,7 +57,7 @@ export function MicDevicePicker() {
 
   return (
     <div style={{ display: 'flex', alignItems: 'center', gap: 6, minWidth: 0 }}>
-      <span style={{ fontSize: 11, color: '#888' }}>Mic</span>
+      <span style={{ fontSize: 11, color: PLAIN.label }}>Mic</span>
       <div style={{ minWidth: 0, flex: 1 }}>
         <DropdownMenu
           options={options}
@@ -70,8 +71,8 @@ export function MicDevicePicker() {
                 maxWidth: '100%',
                 padding: '2px 6px',
                 color: 'inherit',
-                background: 'rgba(255, 255, 255, 0.06)',
-                border: '1px solid rgba(255, 255, 255, 0.12)',
+                background: SHADE.field,
+                border: `1px solid ${SHADE.fieldBorder}`,
                 borderRadius: 4,
                 overflow: 'hidden',
                 textOverflow: 'ellipsis',

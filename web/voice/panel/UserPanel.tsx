@@ -6,7 +6,7 @@ import { PresenceDot } from '../../foundation/shell/PresenceDot';
 import { useAppStore } from '../../foundation/store/appStore';
 import { useDialogStore } from '../../foundation/store/dialogStore';
 import type { Identity } from '../../foundation/store/types';
-import { PLACEHOLDER_AVATAR } from '../../ui';
+import { PLACEHOLDER_AVATAR, SHADE, SIGNAL, TOKEN, useHover } from '../../ui';
 import type { VoiceConnectionInputs } from '../session/useVoiceConnection';
 import { VoiceRoom } from './VoiceRoom';
 
@@ -25,7 +25,7 @@ export function UserPanel({
   onVoiceDisconnect,
 }: UserPanelProps) {
   const presence = useAppStore((s) => s.presences[identity.publicKey]) ?? 'online';
-  const [hovered, setHovered] = useState(false);
+  const [hovered, hover] = useHover();
   const [pressed, setPressed] = useState(false);
   const name = nickname || identity.username;
 
@@ -35,10 +35,10 @@ export function UserPanel({
       style={{
         width: USER_PANEL_WIDTH,
         boxSizing: 'border-box',
-        background: 'var(--color1, #111)',
+        background: TOKEN.panel,
         borderRadius: 10,
-        border: '1px solid var(--borderColor, #333)',
-        boxShadow: '0 4px 16px rgba(0,0,0,0.35)',
+        border: `1px solid ${TOKEN.borderShort}`,
+        boxShadow: `0 4px 16px ${SHADE.panelShadow}`,
         padding: 8,
         display: 'flex',
         flexDirection: 'column',
@@ -47,7 +47,7 @@ export function UserPanel({
     >
       {connectedVoiceChannelId !== null && serverUrl !== null && (
         <section>
-          <div style={{ fontSize: 10, fontWeight: 800, color: '#9ca3af', letterSpacing: 0.5, marginBottom: 4 }}>
+          <div style={{ fontSize: 10, fontWeight: 800, color: SIGNAL.lightGrey, letterSpacing: 0.5, marginBottom: 4 }}>
             VOICE CONNECTED
           </div>
           <VoiceRoom
@@ -64,9 +64,9 @@ export function UserPanel({
           type="button"
           aria-label="Edit profile"
           onClick={() => useDialogStore.getState().openEditProfile(identity.username)}
-          onMouseEnter={() => setHovered(true)}
+          onMouseEnter={hover.onMouseEnter}
           onMouseLeave={() => {
-            setHovered(false);
+            hover.onMouseLeave();
             setPressed(false);
           }}
           onMouseDown={() => setPressed(true)}
@@ -83,7 +83,7 @@ export function UserPanel({
             color: 'inherit',
             cursor: 'pointer',
             textAlign: 'left',
-            background: hovered ? 'var(--color4, #2a2a2a)' : 'transparent',
+            background: hovered ? TOKEN.raised : 'transparent',
             transform: pressed ? 'scale(0.98)' : 'none',
           }}
         >

@@ -21,6 +21,7 @@ import { useVoiceSession } from '../session/useVoiceSession';
 import { NO_ROOM_ENGINE_TEXT, type VoiceSessionDeps } from '../session/voiceSession';
 import { GpuNoiseHelpDialog } from './GpuNoiseHelpDialog';
 import { VoiceStatsPanel } from './VoiceStatsPanel';
+import { PLAIN, SIGNAL, TOKEN } from '../../ui';
 
 export interface VoiceRoomProps {
   channelId: string;
@@ -33,11 +34,11 @@ export interface VoiceRoomProps {
   makeDeps?: () => VoiceSessionDeps;
 }
 
-const BLUE = '#3b82f6';
-const RED = '#ef4444';
-const GREEN = '#22c55e';
-const GREY = '#6b7280';
-const AMBER = '#f59e0b';
+const BLUE = SIGNAL.blue;
+const RED = SIGNAL.red;
+const GREEN = SIGNAL.green;
+const GREY = SIGNAL.grey;
+const AMBER = SIGNAL.amber;
 
 /** Shown while the connection is lost and the media client retries. */
 export const RECONNECTING_TEXT = 'Reconnecting…';
@@ -76,7 +77,7 @@ function RoundButton({
         justifyContent: 'center',
         border: outlined ? `1px solid ${color}` : 'none',
         background: outlined ? 'transparent' : color,
-        color: outlined ? color : '#fff',
+        color: outlined ? color : PLAIN.white,
         opacity: disabled ? 0.5 : 1,
         cursor: disabled ? 'not-allowed' : 'pointer',
       }}
@@ -96,7 +97,7 @@ const pill = (color: string, filled: boolean, extra: CSSProperties = {}): CSSPro
   fontSize: 12,
   border: `1px solid ${color}`,
   background: filled ? color : 'transparent',
-  color: filled ? '#fff' : color,
+  color: filled ? PLAIN.white : color,
   cursor: 'pointer',
   ...extra,
 });
@@ -110,7 +111,7 @@ export function VoiceRoom({ makeDeps = browserVoiceDeps, ...inputs }: VoiceRoomP
 
   return (
     <div data-voice-room={channelId} style={{ display: 'flex', flexDirection: 'column', gap: 8 }}>
-      <div style={{ fontSize: 12, fontWeight: 700, color: view.connected ? GREEN : 'var(--mutedColor, #9ca3af)' }}>
+      <div style={{ fontSize: 12, fontWeight: 700, color: view.connected ? GREEN : TOKEN.mutedText }}>
         {view.connected ? `● Connected · #${channelId}` : `# ${channelId}`}
       </div>
       {view.connected && view.reconnecting && (
@@ -177,8 +178,8 @@ export function VoiceRoom({ makeDeps = browserVoiceDeps, ...inputs }: VoiceRoomP
                     padding: '2px 6px',
                     fontSize: 11,
                     whiteSpace: 'nowrap',
-                    background: '#111',
-                    color: '#fff',
+                    background: PLAIN.nearBlack,
+                    color: PLAIN.white,
                     borderRadius: 4,
                   }}
                 >
@@ -234,7 +235,7 @@ export function VoiceRoom({ makeDeps = browserVoiceDeps, ...inputs }: VoiceRoomP
         )}
       </div>
       {view.connected && view.statsOpen && (
-        <div style={{ border: '1px solid var(--borderColor, #333)', borderRadius: 6, padding: 8 }}>
+        <div style={{ border: `1px solid ${TOKEN.borderShort}`, borderRadius: 6, padding: 8 }}>
           <VoiceStatsPanel stats={view.stats} />
         </div>
       )}

@@ -1,6 +1,7 @@
 // The statistics panel's texts, as plain functions of the statistics record.
 import type { DenoiseStats } from '../mic/micRules';
 import type { ConnectionQualityLevel } from '../room/roomAdapter';
+import { SIGNAL } from '../../ui';
 
 export interface StatsLine {
   label: string;
@@ -13,16 +14,16 @@ export interface StatsLine {
 /** The microphone bar: filled percent and colour. */
 export function micLevelBar(level: number): { percent: number; color: string } {
   const percent = Math.min(100, Math.round(400 * level));
-  const color = percent > 80 ? '#ef4444' : percent > 40 ? '#22c55e' : '#3b82f6';
+  const color = percent > 80 ? SIGNAL.red : percent > 40 ? SIGNAL.green : SIGNAL.blue;
   return { percent, color };
 }
 
 const QUALITY: Record<ConnectionQualityLevel, { name: string; color: string }> = {
-  excellent: { name: 'Excellent', color: '#22c55e' },
-  good: { name: 'Good', color: '#84cc16' },
-  poor: { name: 'Poor', color: '#f59e0b' },
-  lost: { name: 'Lost', color: '#ef4444' },
-  unknown: { name: 'Unknown', color: '#9ca3af' },
+  excellent: { name: 'Excellent', color: SIGNAL.green },
+  good: { name: 'Good', color: SIGNAL.lime },
+  poor: { name: 'Poor', color: SIGNAL.amber },
+  lost: { name: 'Lost', color: SIGNAL.red },
+  unknown: { name: 'Unknown', color: SIGNAL.lightGrey },
 };
 
 export function connectionLine(quality: ConnectionQualityLevel | null): StatsLine {

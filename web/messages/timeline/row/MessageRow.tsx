@@ -24,7 +24,7 @@ import { DeletedMessageContent } from './DeletedMessageContent';
 import { GifView } from './GifView';
 import { HoverToolbar } from './HoverToolbar';
 import { InlineEditor } from './InlineEditor';
-import { PLACEHOLDER_AVATAR } from '../../../ui';
+import { PLACEHOLDER_AVATAR, useHover } from '../../../ui';
 import { ReplyPreview } from './ReplyPreview';
 import { replyIsClickable, replyTargetOf } from './replyTarget';
 import { useRowLayout, type RowLayoutEvent } from './rowLayout';
@@ -164,7 +164,7 @@ function MemberRow({
   const inner = useRef<HTMLDivElement>(null);
   useRowLayout(outer, useBoundLayout(message.id, onLayout));
 
-  const [hovered, setHovered] = useState(false);
+  const [hovered, hover, setHovered] = useHover();
   const [pickerAnchor, setPickerAnchor] = useState<AnchorRect | null>(null);
   const [viewerUrl, setViewerUrl] = useState<string | null>(null);
 
@@ -264,8 +264,7 @@ function MemberRow({
         data-look={rowLook({ highlighted, replyTarget: isReplyTarget, mentionHighlight, hovered })}
         data-mentions-me={mentionHighlight ? '' : undefined}
         data-highlighted={highlighted ? '' : undefined}
-        onMouseEnter={() => setHovered(true)}
-        onMouseLeave={() => setHovered(false)}
+        {...hover}
         className="vostral-row__box"
       >
         {showHeader ? (
