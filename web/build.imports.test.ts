@@ -1,8 +1,10 @@
 // The shape of the client's imports, checked on every test run:
 //  - no module imports itself back through any chain of imports, so every folder reads from the
 //    bottom up and a module can be understood (and tested) from the modules below it;
-//  - web/foundation never imports a feature folder: the features are built on the foundation,
-//    not the other way round;
+//  - the folders are layers, top to bottom: app (the entry and its slots), settings, voice, admin,
+//    conversations, messages, foundation, ui (the shared look). A module imports its own folder
+//    and the folders below it, never one above: the features are built on the foundation, and
+//    the foundation on the shared look;
 //  - no production module imports a test helper, so the packaged build cannot pull a fake host or
 //    a test kit in. Test helpers (fakes, test kits, shared set-up) live in a folder named
 //    testing/ (web/foundation/testing/ for the foundation's); any other file that is not a
@@ -17,6 +19,8 @@ import { isTestOnlyModule } from './vite.config.ts';
 const WEB = dirname(fileURLToPath(import.meta.url));
 const SKIPPED_FOLDERS = new Set(['node_modules', 'dist']);
 const FEATURE_FOLDERS = ['messages', 'conversations', 'voice', 'admin', 'settings'];
+/** The top-level folders of the client, top to bottom: each may import itself and those below it. */
+const LAYERS = ['app', 'settings', 'voice', 'admin', 'conversations', 'messages', 'foundation', 'ui'];
 
 /** One module's imports: relative ones by the web/-relative path they resolve to, bare ones as written. */
 interface ModuleImports {
@@ -192,6 +196,27 @@ function foundationImportsOfFeatures(graph: ReadonlyMap<string, ModuleImports>):
   return offences.sort();
 }
 
+/** The layer a module belongs to (its top-level folder); null for the files at the top of web/. */
+function layerOf(module: string): string | null {
+  const slash = module.indexOf('/');
+  return slash === -1 ? null : module.slice(0, slash);
+}
+
+/** "a -> b (x above y)" for each import of a folder above the importer's own in LAYERS. */
+function layerOffences(graph: ReadonlyMap<string, ModuleImports>): string[] {
+  const offences: string[] = [];
+  for (const [module, imports] of graph) {
+    const from = layerOf(module);
+    if (from === null) continue;
+    for (const target of imports.local) {
+      const to = layerOf(target);
+      if (to === null || LAYERS.indexOf(to) >= LAYERS.indexOf(from)) continue;
+      offences.push(`${module} -> ${target} (${to} above ${from})`);
+    }
+  }
+  return offences.sort();
+}
+
 /** "a -> b" for each import of a test helper or of vitest by a production module. */
 function productionImportsOfTestCode(graph: ReadonlyMap<string, ModuleImports>): string[] {
   const offences: string[] = [];
@@ -213,8 +238,8 @@ describe('the imports of the web client', () => {
   const graph = webGraph();
 
   it('reads the whole tree', () => {
-    expect(graph.has('src/main.tsx')).toBe(true);
-    expect(graph.get('src/main.tsx')!.local).toContain('foundation/root/RouteSwitch.tsx');
+    expect(graph.has('app/main.tsx')).toBe(true);
+    expect(graph.get('app/main.tsx')!.local).toContain('foundation/root/RouteSwitch.tsx');
   });
 
   it('hold no cycle', () => {
@@ -223,6 +248,15 @@ describe('the imports of the web client', () => {
 
   it('never lead from the foundation into a feature folder', () => {
     expect(foundationImportsOfFeatures(graph), 'the foundation must not depend on a feature folder').toEqual([]);
+  });
+
+  it('follow the layer order', () => {
+    expect(layerOffences(graph), `a module may import only its own folder and those below it: ${LAYERS.join(' > ')}`).toEqual([]);
+  });
+
+  it('come from folders that have their place in the layer order', () => {
+    const folders = new Set([...graph.keys()].map(layerOf).filter((folder) => folder !== null));
+    expect([...folders].filter((folder) => !LAYERS.includes(folder)), 'add the folder to LAYERS').toEqual([]);
   });
 
   it('never lead from production code to a test helper or to vitest', () => {
@@ -294,6 +328,20 @@ describe('the import checks themselves', () => {
       'foundation/store/appStore.ts': [],
     });
     expect(foundationImportsOfFeatures(graph)).toEqual(['foundation/root/AppRoot.tsx -> messages/MessageList.tsx']);
+  });
+
+  it('flag imports of a folder above the importer in the layer order', () => {
+    const graph = graphOf({
+      'messages/row.tsx': ['conversations/list.tsx', 'foundation/store.ts', 'ui/theme.ts', 'messages/text.ts'],
+      'ui/theme.ts': ['foundation/store.ts'],
+      'app/main.tsx': ['settings/sheet.tsx', 'ui/theme.ts'],
+      'conversations/list.tsx': ['messages/row.tsx'],
+      'vite.config.ts': ['app/main.tsx'],
+    });
+    expect(layerOffences(graph)).toEqual([
+      'messages/row.tsx -> conversations/list.tsx (conversations above messages)',
+      'ui/theme.ts -> foundation/store.ts (foundation above ui)',
+    ]);
   });
 
   it('let tests and test helpers use helpers, and nothing else', () => {

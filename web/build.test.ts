@@ -10,7 +10,7 @@ describe('inlineScripts', () => {
   });
 
   it('accepts a page whose scripts all come from files', () => {
-    expect(inlineScripts('<head><script type="module" src="/src/main.tsx"></script></head>')).toEqual([]);
+    expect(inlineScripts('<head><script type="module" src="/app/main.tsx"></script></head>')).toEqual([]);
   });
 });
 

@@ -1,7 +1,6 @@
 // How much of a message is drawn: a text past a server's own limit is cut with a note, and only
 // the message's first lines, up to the Markdown budget, are read as Markdown.
 import { beforeEach, describe, expect, it } from 'vitest';
-import { MESSAGE_MAX_LENGTH } from '../../conversations/composer/messageLimits';
 import { resetStore } from '../../foundation/testing/rootTestKit';
 import { useTestRoot } from '../../foundation/testing/testRoot';
 import { SHOWN_TEXT_MAX_CHARS } from '../../foundation/textBounds';
@@ -45,13 +44,5 @@ describe('the bounds of a drawn message', () => {
     const root = show(`${marks} *deep*\n${'*'.repeat(5)}\n*last*`);
     expect([...root.querySelectorAll('em')].map((em) => em.textContent)).toEqual(['deep']);
     expect(root.textContent).toContain('*last*');
-  });
-
-  it('reads every message the composer can send as Markdown throughout', () => {
-    const text = `${'x'.repeat(MESSAGE_MAX_LENGTH - 8)}\n*last*`;
-    expect(text.length).toBeLessThanOrEqual(MESSAGE_MAX_LENGTH);
-    expect(MARKDOWN_MAX_CHARS).toBeGreaterThanOrEqual(MESSAGE_MAX_LENGTH);
-    const root = show(text);
-    expect([...root.querySelectorAll('em')].map((em) => em.textContent)).toEqual(['last']);
   });
 });

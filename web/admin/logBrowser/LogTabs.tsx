@@ -1,9 +1,9 @@
 // The three paged tabs: the audit timeline, every channel message and the uploaded files.
 
 import { useMemo, useState, type ReactNode } from 'react';
-import type { AuditEntry } from '../../admin/audit/auditFormat';
-import { AuditText } from '../../admin/audit/AuditText';
-import { BUTTON_STYLE, LoadFailed, localDateTime, Spinner } from '../../admin/common/AdminBits';
+import type { AuditEntry } from '../audit/auditFormat';
+import { AuditText } from '../audit/AuditText';
+import { BUTTON_STYLE, LoadFailed, localDateTime, Spinner } from '../common/AdminBits';
 import { Dialog } from '../../foundation/overlay/Dialog';
 import { AuthedImage } from '../../messages/media/AuthedImage';
 import { COLOR } from '../../ui';

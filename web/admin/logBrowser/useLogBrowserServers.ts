@@ -2,7 +2,7 @@
 // `access_log_browser`. Each server is asked at once; a refusal or a failure leaves it out.
 
 import { useEffect, useRef, useState } from 'react';
-import { adminRequest } from '../../admin/common/adminRequests';
+import { adminRequest } from '../common/adminRequests';
 import type { ServerEntry } from '../../foundation/store/types';
 import { admitsLogBrowser } from './logModel';
 

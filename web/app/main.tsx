@@ -16,7 +16,7 @@ import { VoiceChannelView } from '../voice/channel/VoiceChannelView';
 import { UserInteractionProvider } from '../admin/interaction/UserInteractionProvider';
 import { ServerSettingsDialog } from '../admin/settings/ServerSettingsDialog';
 import { AppDialogs } from '../settings/AppDialogs';
-import { LogBrowser } from '../settings/logBrowser/LogBrowser';
+import { LogBrowser } from '../admin/logBrowser/LogBrowser';
 import { TopBanners } from '../settings/updates/TopBanners';
 import { ServerSidebarSlot, TitleBarSlot } from './conversationSlots';
 

@@ -1,7 +1,7 @@
 // The Log Browser window's page: pick an admitted server, a tab and a scope, and read its records.
 
 import { useEffect, useState, type CSSProperties } from 'react';
-import { Spinner } from '../../admin/common/AdminBits';
+import { Spinner } from '../common/AdminBits';
 import { useIdentity } from '../../foundation/identity/IdentityGate';
 import { COLOR } from '../../ui';
 import { AllTab } from './AllTab';

@@ -2,9 +2,9 @@
 // dropped; a list that could not be had is said to be so, with a way to try again.
 
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { formatAuditEntry, type AuditEntry } from '../../admin/audit/auditFormat';
-import { AuditText } from '../../admin/audit/AuditText';
-import { LoadFailed, localDateTime, Spinner } from '../../admin/common/AdminBits';
+import { formatAuditEntry, type AuditEntry } from '../audit/auditFormat';
+import { AuditText } from '../audit/AuditText';
+import { LoadFailed, localDateTime, Spinner } from '../common/AdminBits';
 import { Isolate } from '../../foundation/shell/Isolate';
 import { COLOR } from '../../ui';
 import { formatFileSize, HISTORY_LIST, historyQuery, MEDIA_LIST, mediaQuery, mergeAllRows, MESSAGES_LIST, messagesQuery, shortKey, type AllRow, type LogMediaEntry, type LogMessageEntry } from './logModel';

@@ -1,8 +1,8 @@
 // The Log Browser's records and the plain rules around them: which lists a scope asks for, how a
 // page is asked for, how answers are read, the filter menus' options and the merged "All" list.
 
-import type { AuditEntry } from '../../admin/audit/auditFormat';
-import { AUDIT_PAGE_SIZE, readAuditPage } from '../../admin/audit/auditPaging';
+import type { AuditEntry } from '../audit/auditFormat';
+import { AUDIT_PAGE_SIZE, readAuditPage } from '../audit/auditPaging';
 
 /** A page with at least this many rows may have a successor; a shorter page is the last. */
 export const LOG_PAGE_SIZE = AUDIT_PAGE_SIZE;

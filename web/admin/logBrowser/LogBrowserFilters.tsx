@@ -1,8 +1,8 @@
 // The channel and user menus and the filter expression that narrow every list of a server.
 
 import { useEffect, useState } from 'react';
-import { adminRequest } from '../../admin/common/adminRequests';
-import { BUTTON_STYLE } from '../../admin/common/AdminBits';
+import { adminRequest } from '../common/adminRequests';
+import { BUTTON_STYLE } from '../common/AdminBits';
 import { COLOR } from '../../ui';
 import { channelOptions, readChannels, readUsers, scopeIsEmpty, userOptions, type LogChannelEntry, type LogScope, type LogUserEntry } from './logModel';
 import { LOG_TEXTS } from './logTexts';

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { AuditEntry } from '../../admin/audit/auditFormat';
+import type { AuditEntry } from '../audit/auditFormat';
 import {
   admitsLogBrowser,
   channelOptions,

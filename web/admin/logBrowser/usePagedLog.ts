@@ -3,8 +3,8 @@
 // current one, so an answer that arrives late for an older filter, tab or server is dropped.
 
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { mergeAuditPage } from '../../admin/audit/auditPaging';
-import { adminRequest } from '../../admin/common/adminRequests';
+import { mergeAuditPage } from '../audit/auditPaging';
+import { adminRequest } from '../common/adminRequests';
 import { logPagePath, type LogList, type LogQuery } from './logModel';
 
 export interface PagedLog<T> {

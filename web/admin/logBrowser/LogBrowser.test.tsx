@@ -4,7 +4,7 @@ import { acting, buttonLabelled, inputWithPlaceholder, typeInto } from '../../fo
 import { json } from '../../foundation/testing/rootTestKit';
 import { useTestRoot } from '../../foundation/testing/testRoot';
 import type { ServerEntry } from '../../foundation/store/types';
-import { RETRY_LABEL } from '../../admin/common/AdminBits';
+import { RETRY_LABEL } from '../common/AdminBits';
 import { LogBrowser } from './LogBrowser';
 import { LOG_PAGE_SIZE } from './logModel';
 import { LOG_TEXTS } from './logTexts';
