@@ -6,7 +6,7 @@ import { createElement } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { exposedForAutomation } from '../foundation/automationRegistry';
 import { LAYER_BASE_Z_INDEX } from '../foundation/overlay/layerStack';
-import type { Identity } from '../foundation/store/types';
+import type { Identity } from '../foundation/model';
 import { oembedBases, resetOembedBases, setOembedBases } from './media/oembedLookup';
 import { MessageContent, type MessageContentProps } from './render/MessageContent';
 

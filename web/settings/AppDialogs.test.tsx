@@ -1,7 +1,7 @@
 import { act } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { useDialogStore } from '../foundation/store/dialogStore';
-import type { Identity } from '../foundation/store/types';
+import type { Identity } from '../foundation/model';
 import { useTestRoot } from '../foundation/testing/testRoot';
 
 vi.mock('../foundation/identity/IdentityGate', () => ({ useIdentity: () => ({ servers: [], changeCaretColor: () => {} }) }));

@@ -5,7 +5,7 @@ import { IconTrash, IconX } from '@tabler/icons-react';
 import { useEffect, useRef, useState, type DragEvent } from 'react';
 import { useLayer } from '../../foundation/overlay/layerStack';
 import { useAppStore } from '../../foundation/store/appStore';
-import type { CustomEmoji } from '../../foundation/store/types';
+import type { CustomEmoji } from '../../foundation/model';
 import { Isolate } from '../../foundation/shell/Isolate';
 import { serverAssetUrl } from '../../messages/media/mediaAddress';
 import { COLOR, MONOSPACE } from '../../ui';

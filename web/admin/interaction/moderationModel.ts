@@ -1,7 +1,7 @@
 // What the profile card and the member menu offer for one member, worked out from plain inputs:
 // the moderation fields, the viewer's permissions, the friend lists and the voice rooms.
 
-import type { IncomingFriendRequest, OutgoingFriendRequest } from '../../foundation/store/types';
+import type { IncomingFriendRequest, OutgoingFriendRequest } from '../../foundation/model';
 
 /** The member record as the card, the menu and the dialogs read it. */
 export interface InteractionUser {

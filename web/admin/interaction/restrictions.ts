@@ -1,7 +1,7 @@
 // The three restrictions that last a while (voice ban, chat ban, timeout) and the one-press
 // actions that lift or set a standing at once, with what the member record becomes after each.
 
-import type { MemberModerationState } from '../../foundation/store/types';
+import type { MemberModerationState } from '../../foundation/model';
 import { MAX_TIMEOUT_MS } from './moderationModel';
 
 export type RestrictionKey = 'voiceBan' | 'chatBan' | 'timeout';

@@ -5,7 +5,7 @@
 import { useMemo } from 'react';
 import { useFriendActions } from '../../foundation/friends/useFriendActions';
 import { useAppStore } from '../../foundation/store/appStore';
-import type { ServerMember } from '../../foundation/store/types';
+import type { ServerMember } from '../../foundation/model';
 import { useMyPermissionSet } from '../../foundation/store/useMyPermissionSet';
 import {
   friendStateOf,

@@ -3,7 +3,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { acting, buttonLabelled, inputWithPlaceholder, typeInto } from '../../foundation/testing/railTestKit';
 import { json } from '../../foundation/testing/rootTestKit';
 import { useTestRoot } from '../../foundation/testing/testRoot';
-import type { ServerEntry } from '../../foundation/store/types';
+import type { ServerEntry } from '../../foundation/model';
 import { RETRY_LABEL } from '../common/AdminBits';
 import { LogBrowser } from './LogBrowser';
 import { LOG_PAGE_SIZE } from './logModel';

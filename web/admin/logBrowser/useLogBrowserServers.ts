@@ -3,7 +3,7 @@
 
 import { useEffect, useRef, useState } from 'react';
 import { adminRequest } from '../common/adminRequests';
-import type { ServerEntry } from '../../foundation/store/types';
+import type { ServerEntry } from '../../foundation/model';
 import { admitsLogBrowser } from './logModel';
 
 export interface LogBrowserServers {

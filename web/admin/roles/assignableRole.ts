@@ -1,7 +1,7 @@
 // Which roles a role picker offers: every role but the two fixed built-in ones, which the server
 // gives and takes by itself.
 
-import type { Role } from '../../foundation/store/types';
+import type { Role } from '../../foundation/model';
 
 export const BUILT_IN_ROLE_NAMES: readonly string[] = ['Owner', 'Member'];
 

@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { describe, expect, it } from 'vitest';
-import type { Role } from '../../foundation/store/types';
+import type { Role } from '../../foundation/model';
 import type { RoleViewer } from './roleOrder';
 import {
   classifyStoreRolesChange,

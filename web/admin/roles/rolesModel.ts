@@ -4,8 +4,8 @@
 
 import type { BaseRoleName } from '../../foundation/overlay/MenuOption';
 import { roleColorOr } from '../../foundation/schemas/roleColor';
-import { normalizeRoleDisplay } from '../../foundation/store/appStore';
-import type { Role, RoleDisplay } from '../../foundation/store/types';
+import { normalizeRoleDisplay } from '../../foundation/model';
+import type { Role, RoleDisplay } from '../../foundation/model';
 import { builtInRoleOrder, fixedRoleName, outranks, roleNameProblem, type RoleViewer } from './roleOrder';
 
 export const DEFAULT_ROLE_COLOR = '#5865f2';

@@ -5,7 +5,7 @@
 
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { useAppStore } from '../../foundation/store/appStore';
-import type { Role } from '../../foundation/store/types';
+import type { Role } from '../../foundation/model';
 import { classifyStoreRolesChange, type EditableRole } from './rolesModel';
 
 const NO_ROLES: readonly Role[] = [];

@@ -1,7 +1,7 @@
 import { IconHash, IconVolume } from '@tabler/icons-react';
 import { useRef } from 'react';
 import { ContextMenuArea } from '../../foundation/overlay/ContextMenu';
-import type { Channel, ChannelGroup } from '../../foundation/store/types';
+import type { Channel, ChannelGroup } from '../../foundation/model';
 import { COLOR, useHover } from '../../ui';
 import { channelMenuOptions } from './channelMenu';
 import { channelRowMarks } from './channelMarks';

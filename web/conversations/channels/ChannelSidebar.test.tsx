@@ -1,7 +1,7 @@
 import { act, type ReactNode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useAppStore } from '../../foundation/store/appStore';
-import type { Channel } from '../../foundation/store/types';
+import type { Channel } from '../../foundation/model';
 import { acting, buttonLabelled, dialogPanel, inKit, inputWithPlaceholder, typeInto } from '../../foundation/testing/railTestKit';
 import { fakeServer, json, resetStore, type Answer } from '../../foundation/testing/rootTestKit';
 import { useTestRoot } from '../../foundation/testing/testRoot';

@@ -5,7 +5,7 @@ import { useCallback, useMemo, useState } from 'react';
 import { useIdentity } from '../../foundation/identity/IdentityGate';
 import { useHideMutedChannels, useMutedChannels } from '../../foundation/overlay/mutedChannels';
 import { useAppStore } from '../../foundation/store/appStore';
-import type { Channel, ChannelGroup, ServerMember } from '../../foundation/store/types';
+import type { Channel, ChannelGroup, ServerMember } from '../../foundation/model';
 import { useMyPermissionSet } from '../../foundation/store/useMyPermissionSet';
 import { ChannelGroupHeader } from './ChannelGroupHeader';
 import { channelUnread } from './channelMarks';

@@ -2,7 +2,7 @@ import { Button, Text, TextInput } from '@mantine/core';
 import { useCallback, useRef, useState } from 'react';
 import { useAppStore } from '../../foundation/store/appStore';
 import { useDialogStore, type CreateChannelType } from '../../foundation/store/dialogStore';
-import type { Channel } from '../../foundation/store/types';
+import type { Channel } from '../../foundation/model';
 import { ModalSheet } from '../../foundation/overlay/ModalSheet';
 import { COLOR } from '../../ui';
 import { nameClashes } from './channelNames';

@@ -1,7 +1,7 @@
 import { Button, Group, Text } from '@mantine/core';
 import { useState } from 'react';
 import { Dialog } from '../../foundation/overlay/Dialog';
-import type { Channel } from '../../foundation/store/types';
+import type { Channel } from '../../foundation/model';
 import { DELETE_CHANNEL, DELETE_CHANNEL_TEXT } from './channelTexts';
 import { Isolate } from '../../foundation/shell/Isolate';
 

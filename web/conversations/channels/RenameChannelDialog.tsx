@@ -1,7 +1,7 @@
 import { Button, Group, Text, TextInput } from '@mantine/core';
 import { useState } from 'react';
 import { Dialog } from '../../foundation/overlay/Dialog';
-import type { Channel } from '../../foundation/store/types';
+import type { Channel } from '../../foundation/model';
 import { COLOR } from '../../ui';
 import { nameClashes } from './channelNames';
 import { CHANNEL_NAME_PLACEHOLDER, RENAME_CHANNEL, renameClashNote } from './channelTexts';

@@ -1,7 +1,7 @@
 import { act, type ReactNode } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { useAppStore } from '../../foundation/store/appStore';
-import type { ServerEntry } from '../../foundation/store/types';
+import type { ServerEntry } from '../../foundation/model';
 import { inKit } from '../../foundation/testing/railTestKit';
 import { fakeServer, flush, resetStore } from '../../foundation/testing/rootTestKit';
 import { useTestRoot } from '../../foundation/testing/testRoot';

@@ -5,7 +5,7 @@ import { useState } from 'react';
 import { useIdentity } from '../../foundation/identity/IdentityGate';
 import { useLeaveServer } from '../../foundation/servers/useLeaveServer';
 import { useAppStore } from '../../foundation/store/appStore';
-import type { Channel, ServerEntry } from '../../foundation/store/types';
+import type { Channel, ServerEntry } from '../../foundation/model';
 import { ChannelSidebar } from './ChannelSidebar';
 import type { ServerAdministration, ServerSettingsSection } from './serverAdministration';
 import { ServerHeaderMenu } from './ServerHeaderMenu';

@@ -1,7 +1,7 @@
 import { IconMicrophoneOff, IconScreenShare, IconVolumeOff } from '@tabler/icons-react';
 import { useMemo, useState, type MouseEvent } from 'react';
 import { useAppStore } from '../../foundation/store/appStore';
-import type { Channel, ServerMember } from '../../foundation/store/types';
+import type { Channel, ServerMember } from '../../foundation/model';
 import { COLOR, useHover } from '../../ui';
 import { LIVE, WATCH } from './channelTexts';
 import { matchParticipantMember, participantSilence, volumeLabel, type Silencer } from './voiceParticipants';

@@ -1,6 +1,6 @@
 // The unread and mention marks of a text channel's row.
 
-import type { ChannelReadState } from '../../foundation/store/types';
+import type { ChannelReadState } from '../../foundation/model';
 
 /** Unread as the row shows it: a muted channel never looks unread, but its mentions still count. */
 export function channelUnread(readState: ChannelReadState | undefined, muted: boolean): {

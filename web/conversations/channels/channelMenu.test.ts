@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import type { ChannelGroup } from '../../foundation/store/types';
+import type { ChannelGroup } from '../../foundation/model';
 import { channelMenuOptions, type ChannelMenuInput } from './channelMenu';
 
 const VOICE: ChannelGroup = { id: 'g2', name: 'Voice', position: 1 };

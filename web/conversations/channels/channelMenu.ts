@@ -1,7 +1,7 @@
 // The right-click menu of a channel row: what the user may do to that channel.
 
 import type { MenuOption } from '../../foundation/overlay/MenuOption';
-import type { ChannelGroup } from '../../foundation/store/types';
+import type { ChannelGroup } from '../../foundation/model';
 import { DELETE_CHANNEL, MUTE_CHANNEL, moveToGroupLabel, RENAME_CHANNEL, UNMUTE_CHANNEL } from './channelTexts';
 
 export interface ChannelMenuInput {

@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { Channel } from '../../foundation/store/types';
+import type { Channel } from '../../foundation/model';
 import { fakeServer, json, type Answer } from '../../foundation/testing/rootTestKit';
 import {
   channelFailureText,

@@ -2,7 +2,7 @@
 // events bring every result, so the list shows what the server holds and nothing else.
 
 import { authedFetch } from '../../foundation/session/apiClient';
-import type { Channel } from '../../foundation/store/types';
+import type { Channel } from '../../foundation/model';
 import { CHANNEL_REQUEST_TEXTS, CREATE_FAILED_LOG, MOVE_FAILED_LOG, NO_SERVER_SELECTED } from './channelTexts';
 
 export type ChannelAction = keyof typeof CHANNEL_REQUEST_TEXTS;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { Channel, ChannelGroup } from '../../foundation/store/types';
+import type { Channel, ChannelGroup } from '../../foundation/model';
 import { channelSections } from './channelSections';
 
 const group = (id: string, position: number): ChannelGroup => ({ id, name: id.toUpperCase(), position });

@@ -1,7 +1,7 @@
 // The channel list as the column draws it: every group in order with the channels it shows.
 
 import { orderedVisibleChannels } from '../../foundation/root/orderedVisibleChannels';
-import type { Channel, ChannelGroup } from '../../foundation/store/types';
+import type { Channel, ChannelGroup } from '../../foundation/model';
 
 export interface ChannelSection {
   group: ChannelGroup;

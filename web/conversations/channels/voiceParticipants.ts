@@ -3,8 +3,8 @@
 // name). Names are not unique, so a participant is tied to a member only when exactly one member
 // goes by that name; moderation must never reach the wrong person.
 
-import type { VoiceMuteState } from '../../foundation/store/appStore';
-import type { ServerMember } from '../../foundation/store/types';
+import type { VoiceMuteState } from '../../foundation/model';
+import type { ServerMember } from '../../foundation/model';
 
 /** The name a member joins voice rooms under. */
 export function roomIdentityOf(member: Pick<ServerMember, 'nickname' | 'username'>): string {

@@ -4,7 +4,7 @@
 // offers no menu.
 
 import { createContext, useContext, useSyncExternalStore, type ReactNode } from 'react';
-import type { ServerMember } from '../../foundation/store/types';
+import type { ServerMember } from '../../foundation/model';
 
 export interface ParticipantMenuRequest {
   serverUrl: string;

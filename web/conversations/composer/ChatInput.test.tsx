@@ -2,7 +2,7 @@ import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { resetApiClientForTests } from '../../foundation/session/apiClient';
 import { useAppStore } from '../../foundation/store/appStore';
-import type { ChatMessage } from '../../foundation/store/types';
+import type { ChatMessage } from '../../foundation/model';
 import { resetStore } from '../../foundation/testing/rootTestKit';
 import { installClient, jsonResponse, stubFetch, type RecordedRequest } from '../../foundation/testing/sessionTestKit';
 import { useTestRoot } from '../../foundation/testing/testRoot';

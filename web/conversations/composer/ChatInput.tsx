@@ -16,7 +16,7 @@ import {
 import { useIdentity } from '../../foundation/identity/IdentityGate';
 import type { ServerSocketRef } from '../../foundation/session/socketRegistry';
 import { useAppStore } from '../../foundation/store/appStore';
-import type { ChatMessage, CustomEmoji, Role, ServerMember } from '../../foundation/store/types';
+import type { ChatMessage, CustomEmoji, Role, ServerMember } from '../../foundation/model';
 import { COLOR } from '../../ui';
 import { GifPicker } from '../pickers/GifPicker';
 import type { GifItem } from '../pickers/gifItem';

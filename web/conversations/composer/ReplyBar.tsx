@@ -2,7 +2,7 @@
 
 import { IconArrowBackUp, IconX } from '@tabler/icons-react';
 import { useLayoutEffect, useRef } from 'react';
-import type { ServerMember } from '../../foundation/store/types';
+import type { ServerMember } from '../../foundation/model';
 import { COLOR } from '../../ui';
 import { CANCEL_REPLY_LABEL, REPLYING_TO } from './composerTexts';
 import { replyAuthorName, replyPreviewText, type ReplyingTo } from './replyPreview';

@@ -1,6 +1,6 @@
 // Up on an empty composer edits the user's newest message that still stands.
 
-import type { ChatMessage } from '../../foundation/store/types';
+import type { ChatMessage } from '../../foundation/model';
 
 /** Id of the newest message of the user without a delete time, or null. */
 export function lastEditableMessageId(messages: readonly ChatMessage[], publicKey: string): number | null {

@@ -1,6 +1,6 @@
 // The rows of the mention list for a query: "everyone", then the server's roles, then its members.
 
-import type { Role, ServerMember } from '../../foundation/store/types';
+import type { Role, ServerMember } from '../../foundation/model';
 
 export type MentionSuggestion =
   | { kind: 'everyone'; key: 'everyone'; label: 'everyone' }

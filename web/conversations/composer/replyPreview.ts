@@ -1,6 +1,6 @@
 // The one line of the reply bar: who is being answered, and a short form of what they wrote.
 
-import type { ServerMember } from '../../foundation/store/types';
+import type { ServerMember } from '../../foundation/model';
 import { memberLabel } from './mentionSuggestions';
 
 /** The message being answered, as the channel pane hands it over. */

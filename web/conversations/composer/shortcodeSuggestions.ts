@@ -1,6 +1,6 @@
 // The rows of the shortcode list: the server's custom emojis first, then the standard shortcodes.
 
-import type { CustomEmoji } from '../../foundation/store/types';
+import type { CustomEmoji } from '../../foundation/model';
 import { suggestEmojiShortcodes } from '../../messages/emoji/emojiShortcodes';
 import { serverAssetUrl } from '../../messages/media/mediaAddress';
 

@@ -3,7 +3,7 @@
 
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { ServerSocketRef } from '../../foundation/session/socketRegistry';
-import type { Identity } from '../../foundation/store/types';
+import type { Identity } from '../../foundation/model';
 import { completionQueries } from './completionQueries';
 import {
   mentionTokenBefore,

@@ -3,7 +3,7 @@ import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fetchDmHistory, fetchFriends, markDmConversationRead, sendRelayDm, type RelayDmRequest } from '../../foundation/session/endpoints';
 import { useAppStore } from '../../foundation/store/appStore';
-import type { DirectMessage, Friend } from '../../foundation/store/types';
+import type { DirectMessage, Friend } from '../../foundation/model';
 import { setVisibility } from '../../foundation/testing/fakeNotification';
 import { useTestRoot } from '../../foundation/testing/testRoot';
 import nacl from 'tweetnacl';

@@ -5,7 +5,7 @@
 import { IconMessage } from '@tabler/icons-react';
 import { useEffect, useMemo } from 'react';
 import { useAppStore } from '../../foundation/store/appStore';
-import type { ChatMessage, Friend, Identity } from '../../foundation/store/types';
+import type { ChatMessage, Friend, Identity } from '../../foundation/model';
 import { MessageList } from '../../messages/timeline/list/MessageList';
 import { MemberInteractionContext } from '../../messages/timeline/member/memberInteraction';
 import { COLOR, FONT_SIZE } from '../../ui';

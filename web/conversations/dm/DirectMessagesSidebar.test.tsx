@@ -3,7 +3,7 @@ import { act } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { friendActions } from '../../foundation/friends/useFriendActions';
 import { useAppStore } from '../../foundation/store/appStore';
-import type { Friend, IncomingFriendRequest } from '../../foundation/store/types';
+import type { Friend, IncomingFriendRequest } from '../../foundation/model';
 import { useTestRoot } from '../../foundation/testing/testRoot';
 import { DirectMessagesSidebar } from './DirectMessagesSidebar';
 import { BEA, CAL, OTHER_RELAY, RELAY, friendOf } from './testing/dmTestKit';

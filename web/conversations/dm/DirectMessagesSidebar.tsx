@@ -6,7 +6,7 @@ import { type CSSProperties } from 'react';
 import { useFriendActions } from '../../foundation/friends/useFriendActions';
 import { badgeLabel } from '../../foundation/servers/railBadge';
 import { useAppStore } from '../../foundation/store/appStore';
-import type { Friend, IncomingFriendRequest } from '../../foundation/store/types';
+import type { Friend, IncomingFriendRequest } from '../../foundation/model';
 import { COLOR, FONT_SIZE, useHover } from '../../ui';
 import { DmAvatar, TipIcon } from './DmAvatar';
 import { DM_TEXTS } from './dmTexts';

@@ -3,7 +3,7 @@ import { act } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { BLOCK_UNREACHABLE_TEXT, friendActions } from '../../foundation/friends/useFriendActions';
 import { useAppStore } from '../../foundation/store/appStore';
-import type { Friend } from '../../foundation/store/types';
+import type { Friend } from '../../foundation/model';
 import { useTestRoot } from '../../foundation/testing/testRoot';
 import { menuItem } from '../testing/conversationsTestKit';
 import { DirectMessageView } from './DirectMessageView';

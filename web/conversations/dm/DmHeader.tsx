@@ -11,7 +11,7 @@ import { DropdownMenu } from '../../foundation/overlay/DropdownMenu';
 import type { MenuOption } from '../../foundation/overlay/MenuOption';
 import { ChatHeaderBar } from '../../foundation/servers/ChatHeaderBar';
 import { useAppStore } from '../../foundation/store/appStore';
-import type { Friend } from '../../foundation/store/types';
+import type { Friend } from '../../foundation/model';
 import { COLOR, FONT_SIZE } from '../../ui';
 import { DmAvatar, TipIcon } from './DmAvatar';
 import { DM_TEXTS } from './dmTexts';

@@ -1,7 +1,7 @@
 // The bottom of a conversation: the send box, or the line that says why there is none.
 
 import { useRef, type CSSProperties } from 'react';
-import type { Friend, Identity } from '../../foundation/store/types';
+import type { Friend, Identity } from '../../foundation/model';
 import { COLOR, FONT_SIZE } from '../../ui';
 import { useFocusCapture } from '../composer/useFocusCapture';
 import { useDmSendState } from './dmSendState';

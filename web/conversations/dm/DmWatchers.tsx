@@ -8,7 +8,7 @@ import { fetchDmReadState } from '../../foundation/session/endpoints';
 import { useServerSocket, useSocketReconnect } from '../../foundation/session/useServerSocket';
 import { playDirectMessageSound } from '../../foundation/sound/sounds';
 import { useAppStore } from '../../foundation/store/appStore';
-import type { Identity } from '../../foundation/store/types';
+import type { Identity } from '../../foundation/model';
 import { friendBeingRead } from './dmReading';
 import { receiveDirectMessage, unreadCountsToApply } from './receiveDirectMessage';
 import { relayServers } from './relayServers';

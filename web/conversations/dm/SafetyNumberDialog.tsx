@@ -5,7 +5,7 @@ import { useEffect, useState, type CSSProperties } from 'react';
 import { computeSafetyNumber } from '../../foundation/identity/identityCrypto';
 import { Dialog } from '../../foundation/overlay/Dialog';
 import { useAppStore } from '../../foundation/store/appStore';
-import type { Friend } from '../../foundation/store/types';
+import type { Friend } from '../../foundation/model';
 import { COLOR } from '../../ui';
 import { DM_TEXTS } from './dmTexts';
 import { Isolate } from '../../foundation/shell/Isolate';

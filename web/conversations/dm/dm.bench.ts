@@ -11,7 +11,7 @@ import { createRoot } from 'react-dom/client';
 import { bench, describe, vi } from 'vitest';
 import { fetchDmHistory, sendRelayDm } from '../../foundation/session/endpoints';
 import { useAppStore } from '../../foundation/store/appStore';
-import type { DirectMessage, Friend } from '../../foundation/store/types';
+import type { DirectMessage, Friend } from '../../foundation/model';
 import { setVisibility } from '../../foundation/testing/fakeNotification';
 import { ConversationMessages, DirectMessageView } from './DirectMessageView';
 import { openHistoryPage } from './dmReceived';

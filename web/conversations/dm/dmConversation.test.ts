@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { DirectMessage } from '../../foundation/store/types';
+import type { DirectMessage } from '../../foundation/model';
 import { mergeOpenedPage, prependOlder } from './dmConversation';
 
 /** A stored message; the signature names the message itself unless a replay borrows another's. */

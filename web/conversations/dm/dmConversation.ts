@@ -3,7 +3,7 @@
 // not show twice. Pages and live arrivals can overlap in any order, so every join keeps one copy
 // of each and the conversation ordered by time.
 
-import type { DirectMessage } from '../../foundation/store/types';
+import type { DirectMessage } from '../../foundation/model';
 
 export function sameMessage(a: DirectMessage, b: DirectMessage): boolean {
   return String(a.id) === String(b.id) || a.signature === b.signature;

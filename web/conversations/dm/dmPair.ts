@@ -2,7 +2,7 @@
 // friend: a relay that hands over a friend's message to somebody else, or anyone's message to
 // a stranger, must not get it shown in the user's conversation with that friend.
 
-import type { DirectMessage, Friend } from '../../foundation/store/types';
+import type { DirectMessage, Friend } from '../../foundation/model';
 
 /** A direct message as it came from a relay, when it has the fields of one; null otherwise. */
 export function asDirectMessage(value: unknown): DirectMessage | null {

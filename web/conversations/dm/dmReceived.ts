@@ -3,7 +3,7 @@
 // one that cannot be opened costs only its own text.
 
 import { decryptDirectMessage } from '../../foundation/identity/identityCrypto';
-import type { DirectMessage, Friend, Identity } from '../../foundation/store/types';
+import type { DirectMessage, Friend, Identity } from '../../foundation/model';
 import { asDirectMessage, isBetween } from './dmPair';
 import { verifyDirectMessageSignature } from './dmSignature';
 import { DM_TEXTS } from './dmTexts';

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { DirectMessage } from '../../foundation/store/types';
+import type { DirectMessage } from '../../foundation/model';
 import { dmChatMessages } from './dmRows';
 import { friendOf, BEA } from './testing/dmTestKit';
 

@@ -1,7 +1,7 @@
 // A conversation's messages as the message list shows them: each with the name of who wrote it,
 // in the conversation's room "dm:" and the friend's key.
 
-import type { ChatMessage, DirectMessage, Friend } from '../../foundation/store/types';
+import type { ChatMessage, DirectMessage, Friend } from '../../foundation/model';
 import { DM_TEXTS } from './dmTexts';
 
 export function dmSenderName(senderId: string, me: { publicKey: string; username: string }, friend: Friend | null): string {

@@ -1,6 +1,6 @@
 // What the send box allows: the size of a message and which of its three states it is in.
 
-import type { Friend } from '../../foundation/store/types';
+import type { Friend } from '../../foundation/model';
 
 /** The relay's limit is on the envelope; this many bytes of text stay safely below it. */
 export const DIRECT_MESSAGE_MAX_BYTES = 2900;

@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { base64UrlToBytes, bytesToBase64Url } from '../../foundation/identity/base64';
-import type { DirectMessage } from '../../foundation/store/types';
+import type { DirectMessage } from '../../foundation/model';
 import { canonicalBase64UrlBytes, DM_SIGNED_TEXT_MAX_BYTES, dmSignedText, verifyDirectMessageSignature } from './dmSignature';
 import { BEA, CAL, ME, wireMessage } from './testing/dmTestKit';
 

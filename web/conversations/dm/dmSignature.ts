@@ -4,7 +4,7 @@
 // under a second spelling of the same signature (which would slip past the duplicate check).
 
 import { base64UrlToBytes, bytesToBase64Url } from '../../foundation/identity/base64';
-import type { DirectMessage } from '../../foundation/store/types';
+import type { DirectMessage } from '../../foundation/model';
 
 const SIGNING_KEY_BYTES = 32;
 /**

@@ -6,7 +6,7 @@ import { markDmConversationRead, type DmReadState } from '../../foundation/sessi
 import { notifyInBackground } from '../../foundation/sound/notifyInBackground';
 import { playDirectMessageSound } from '../../foundation/sound/sounds';
 import { useAppStore } from '../../foundation/store/appStore';
-import type { Friend } from '../../foundation/store/types';
+import type { Friend } from '../../foundation/model';
 import { holdsMessage } from './dmConversation';
 import { asDirectMessage, conversationFriend } from './dmPair';
 import { isTrustedInConversation, openEnvelope, type DmKeys } from './dmReceived';

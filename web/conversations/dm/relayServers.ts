@@ -1,4 +1,4 @@
-import type { Friend } from '../../foundation/store/types';
+import type { Friend } from '../../foundation/model';
 
 /** The distinct relay servers of the friends, in the order they first appear. */
 export function relayServers(friends: readonly Pick<Friend, 'relayServerUrl'>[]): string[] {

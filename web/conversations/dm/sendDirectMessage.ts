@@ -5,7 +5,7 @@
 import { encryptDirectMessage, signDirectMessage } from '../../foundation/identity/identityCrypto';
 import { sendRelayDm } from '../../foundation/session/endpoints';
 import { useAppStore } from '../../foundation/store/appStore';
-import type { DirectMessage, Friend, Identity } from '../../foundation/store/types';
+import type { DirectMessage, Friend, Identity } from '../../foundation/model';
 import { holdsMessage } from './dmConversation';
 import { DM_TEXTS } from './dmTexts';
 

@@ -5,7 +5,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { fetchDmHistory, fetchFriends, markDmConversationRead } from '../../foundation/session/endpoints';
 import { loadCachedDirectMessages, useAppStore } from '../../foundation/store/appStore';
-import type { DirectMessage, Friend, Identity } from '../../foundation/store/types';
+import type { DirectMessage, Friend, Identity } from '../../foundation/model';
 import { mergeOpenedPage, orderedConversation, prependOlder } from './dmConversation';
 import { isBetween } from './dmPair';
 import { openHistoryPage } from './dmReceived';

@@ -3,7 +3,7 @@
 
 import { useCallback } from 'react';
 import { errorText } from '../../foundation/host/hostBridge';
-import type { Friend, Identity } from '../../foundation/store/types';
+import type { Friend, Identity } from '../../foundation/model';
 import { useDmSendState } from './dmSendState';
 import { checkDirectMessageText } from './dmSendRules';
 import { DM_TEXTS } from './dmTexts';

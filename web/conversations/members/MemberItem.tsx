@@ -1,7 +1,7 @@
 import { memo, useRef } from 'react';
 import { Isolate } from '../../foundation/shell/Isolate';
 import { useAppStore } from '../../foundation/store/appStore';
-import type { Identity } from '../../foundation/store/types';
+import type { Identity } from '../../foundation/model';
 import { PresenceDot } from '../../foundation/shell/PresenceDot';
 import { useMemberDisplay } from '../../messages/timeline/member/useMemberDisplay';
 import { COLOR, PLACEHOLDER_AVATAR, useHover } from '../../ui';

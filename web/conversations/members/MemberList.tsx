@@ -6,7 +6,7 @@ import { memo, useLayoutEffect, useMemo, useRef, useState, type UIEvent } from '
 import { useServerRoles } from '../../foundation/root/useServerRoles';
 import { Isolate } from '../../foundation/shell/Isolate';
 import { useAppStore } from '../../foundation/store/appStore';
-import type { Identity, ServerMember } from '../../foundation/store/types';
+import type { Identity, ServerMember } from '../../foundation/model';
 import { COLOR } from '../../ui';
 import { memberGrouper } from './memberGroups';
 import { MemberItem } from './MemberItem';

@@ -7,7 +7,7 @@
 // costs one pass that works out each member's group; when no member changed group the previous
 // groups are kept as they are.
 
-import type { Role, ServerMember } from '../../foundation/store/types';
+import type { Role, ServerMember } from '../../foundation/model';
 
 /** The presence values that count as online in the member list. */
 export const ONLINE_STATUSES: readonly string[] = ['online', 'away', 'do_not_disturb'];

@@ -9,7 +9,7 @@ import { createRoot } from 'react-dom/client';
 import { bench, describe, vi } from 'vitest';
 import type { PresenceMap } from '../../foundation/store/presence';
 import { useAppStore } from '../../foundation/store/appStore';
-import type { PresenceStatus, Role } from '../../foundation/store/types';
+import type { PresenceStatus, Role } from '../../foundation/model';
 import { member, SERVER, testIdentity } from '../testing/conversationsTestKit';
 import { MemberList } from './MemberList';
 

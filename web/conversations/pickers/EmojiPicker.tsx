@@ -5,7 +5,7 @@ import { useLayoutEffect, useRef, useState, type MouseEvent as ReactMouseEvent, 
 import { createPortal } from 'react-dom';
 import { useLayer } from '../../foundation/overlay/layerStack';
 import { useAppStore } from '../../foundation/store/appStore';
-import type { CustomEmoji } from '../../foundation/store/types';
+import type { CustomEmoji } from '../../foundation/model';
 import { EMOJI_CATEGORIES } from '../../messages/emoji/emojiCategories';
 import { serverAssetUrl } from '../../messages/media/mediaAddress';
 import { COLOR } from '../../ui';

@@ -3,7 +3,7 @@ import { useRef, useState, type ChangeEvent } from 'react';
 import type { ProfileRefusal } from '../../foundation/identity/identityStorage';
 import { sendOnServerSocket } from '../../foundation/session/socketRegistry';
 import { useAppStore } from '../../foundation/store/appStore';
-import type { Identity } from '../../foundation/store/types';
+import type { Identity } from '../../foundation/model';
 import { ModalSheet } from '../../foundation/overlay/ModalSheet';
 import { COLOR, PLACEHOLDER_AVATAR } from '../../ui';
 import { ProfilePictureError, scaleProfilePicture, UNREADABLE_PICTURE } from './profilePicture';

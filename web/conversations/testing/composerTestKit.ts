@@ -2,7 +2,7 @@
 // what is sent, and ways to type and press keys in a React-controlled field.
 
 import { act } from 'react';
-import type { ChatMessage, Role, ServerMember } from '../../foundation/store/types';
+import type { ChatMessage, Role, ServerMember } from '../../foundation/model';
 import { testMember } from '../../foundation/testing/testMember';
 
 export const SERVER = 'https://chat.example.com';

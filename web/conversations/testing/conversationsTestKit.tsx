@@ -6,7 +6,7 @@ import { vi } from 'vitest';
 import type { IdentityContextValue } from '../../foundation/identity/IdentityGate';
 import { useAppStore } from '../../foundation/store/appStore';
 import { testMember } from '../../foundation/testing/testMember';
-import type { Channel, ChannelGroup, Identity, ServerMember } from '../../foundation/store/types';
+import type { Channel, ChannelGroup, Identity, ServerMember } from '../../foundation/model';
 import type { ParticipantMenuRequest, VoiceRoomView } from '../channels/voiceRoomView';
 
 export const SERVER = 'https://chat.example';

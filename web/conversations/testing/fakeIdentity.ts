@@ -4,7 +4,7 @@
 import { create } from 'zustand';
 import type { IdentityContextValue } from '../../foundation/identity/IdentityGate';
 import { sameSavedGif } from '../../foundation/identity/favGifs';
-import type { GifItem, Identity } from '../../foundation/store/types';
+import type { GifItem, Identity } from '../../foundation/model';
 
 export const ME = 'M'.repeat(43);
 

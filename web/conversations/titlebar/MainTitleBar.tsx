@@ -4,7 +4,7 @@
 
 import { IconBug, IconChevronLeft, IconChevronRight, IconKeyboard } from '@tabler/icons-react';
 import type { CSSProperties, ReactNode } from 'react';
-import type { Identity } from '../../foundation/store/types';
+import type { Identity } from '../../foundation/model';
 import { COLOR } from '../../ui';
 import { Isolate } from '../../foundation/shell/Isolate';
 

@@ -6,7 +6,7 @@ import { installClient, installFakeSockets } from '../testing/sessionTestKit';
 import { resetSocketRegistryForTests } from '../session/socketRegistry';
 import { playSound } from '../sound/sounds';
 import { useAppStore } from '../store/appStore';
-import type { OutgoingFriendRequest, ServerEntry } from '../store/types';
+import type { OutgoingFriendRequest, ServerEntry } from '../model';
 import { FakeNotification, installFakeNotification, setVisibility } from '../testing/fakeNotification';
 import { useTestRoot } from '../testing/testRoot';
 import { FriendEventsListener } from './FriendEventsListener';

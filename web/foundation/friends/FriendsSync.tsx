@@ -4,7 +4,7 @@
 import { useEffect, useMemo } from 'react';
 import { fetchFriendRequests, fetchFriends, type FriendRequestsAnswer } from '../session/endpoints';
 import { useAppStore } from '../store/appStore';
-import type { ServerEntry } from '../store/types';
+import type { ServerEntry } from '../model';
 import { FriendEventsListener } from './FriendEventsListener';
 import { mergeFriendLists, type ServerFriendList } from './friendMerge';
 

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { FriendAnswer } from '../session/endpoints';
-import type { Friend } from '../store/types';
+import type { Friend } from '../model';
 import { chooseRelayRow, groupFriendRows, keepKnownKey, mergeFriendLists, type ServerFriendList } from './friendMerge';
 
 const A = 'https://a.example';

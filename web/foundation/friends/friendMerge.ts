@@ -3,7 +3,7 @@
 // friendship times and, if a server lies or is stale, different encryption keys.
 
 import type { FriendAnswer } from '../session/endpoints';
-import type { Friend } from '../store/types';
+import type { Friend } from '../model';
 
 /** One server's friend list as it arrived; null when the request failed. */
 export interface ServerFriendList {

@@ -9,7 +9,7 @@ import {
   unfriendUser,
 } from '../session/endpoints';
 import { useAppStore } from '../store/appStore';
-import type { IncomingFriendRequest, ServerEntry } from '../store/types';
+import type { IncomingFriendRequest, ServerEntry } from '../model';
 import { A, B, P, server, storedFriend } from '../testing/friendsTestKit';
 import { friendActions } from './useFriendActions';
 

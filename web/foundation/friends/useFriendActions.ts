@@ -11,7 +11,7 @@ import {
   unfriendUser,
 } from '../session/endpoints';
 import { useAppStore } from '../store/appStore';
-import type { ServerEntry } from '../store/types';
+import type { ServerEntry } from '../model';
 import { keepKnownKey } from './friendMerge';
 
 export const BLOCK_UNREACHABLE_TEXT =

@@ -18,7 +18,7 @@ import { MantineProvider } from '@mantine/core';
 import { act, type ReactNode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ApiClientConfig } from '../session/apiClient';
-import type { Identity } from '../store/types';
+import type { Identity } from '../model';
 import { useTestRoot } from '../testing/testRoot';
 import { IdentityGate, SessionProvider, useIdentity, type IdentityContextValue } from './IdentityGate';
 import { BROWSER_IDENTITY_KEY } from './identityStorage';

@@ -16,7 +16,7 @@ import { upgradeToHttps } from '../addressRules';
 import { exposeForAutomation } from '../automationRegistry';
 import { configureClient } from '../session/apiClient';
 import { claimCachesForIdentity } from '../store/identityScope';
-import type { GifItem, Identity, ServerEntry } from '../store/types';
+import type { GifItem, Identity, ServerEntry } from '../model';
 import { errorText } from '../host/hostBridge';
 import { signChallengeText } from './identityCrypto';
 import {

@@ -14,7 +14,7 @@ import {
 import { MantineProvider } from '@mantine/core';
 import { act } from 'react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { Identity } from '../store/types';
+import type { Identity } from '../model';
 import { useTestRoot } from '../testing/testRoot';
 import { createIdentity, serializeIdentityFile, type IdentityFile } from './identityCrypto';
 import { IdentitySetupScreen } from './IdentitySetupScreen';

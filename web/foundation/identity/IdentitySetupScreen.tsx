@@ -3,7 +3,7 @@
 import { Avatar, Box, Button, Group, PasswordInput, Stack, Text, TextInput, Title } from '@mantine/core';
 import { useRef, useState, type ChangeEvent, type KeyboardEvent, type ReactNode } from 'react';
 import { errorText, isDesktopHost } from '../host/hostBridge';
-import type { Identity } from '../store/types';
+import type { Identity } from '../model';
 import { createIdentity, serializeIdentityFile, unlockIdentityFile, type IdentityFile } from './identityCrypto';
 import { loadIdentityFromKeychain, loadKeysIntoHost, parseIdentity, withoutKeyBytes } from './identityStorage';
 

@@ -2,7 +2,7 @@
 // picker saves a GIF under the GIF service's id, a message's star under the GIF's address, and
 // the same GIF saved from both places must still be one favourite.
 
-import type { GifItem } from '../store/types';
+import type { GifItem } from '../model';
 
 /** The full GIF's address of a saved entry, or null when it has none. */
 export function savedGifAddress(gif: GifItem): string | null {

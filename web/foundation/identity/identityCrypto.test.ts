@@ -11,7 +11,7 @@ import {
 } from 'node:crypto';
 import nacl from 'tweetnacl';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { Identity, ServerEntry } from '../store/types';
+import type { Identity, ServerEntry } from '../model';
 import { mulberry32Words } from '../testing/seededRandom';
 import { base64ToBytes, base64UrlToBytes, bytesToBase64 } from './base64';
 import {

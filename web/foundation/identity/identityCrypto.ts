@@ -4,7 +4,7 @@
 // (right after creating or unlocking an identity, before they are handed to the host).
 import nacl from 'tweetnacl';
 import { invokeHost, isDesktopHost } from '../host/hostBridge';
-import type { GifItem, Identity, ServerEntry } from '../store/types';
+import type { GifItem, Identity, ServerEntry } from '../model';
 import { base64ToBytes, bytesToBase64, bytesToBase64Url } from './base64';
 import { loadKeysFromCredentialStore, type StoredKeys } from './credentialKeys';
 

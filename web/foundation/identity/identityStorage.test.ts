@@ -13,7 +13,7 @@ import {
 } from '../testing/identityTestHost';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { isDesktopHost } from '../host/hostBridge';
-import type { Identity } from '../store/types';
+import type { Identity } from '../model';
 import {
   loadEncryptionKeyFromKeychain,
   loadKeysFromCredentialStore,

@@ -5,7 +5,7 @@
 import { errorText, invokeHost } from '../host/hostBridge';
 import { authedFetch } from '../session/apiClient';
 import { storableSessionTokens } from '../session/sessionTokenLimit';
-import type { GifItem, Identity, ServerEntry } from '../store/types';
+import type { GifItem, Identity, ServerEntry } from '../model';
 import { base64ToBytes, bytesToBase64 } from './base64';
 import {
   enqueueCredentialTask,

@@ -2,7 +2,7 @@ import { SERVER, testIdentity } from '../testing/localDbTestHost';
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useTestRoot } from '../testing/testRoot';
-import type { Identity } from '../store/types';
+import type { Identity } from '../model';
 import { flushableServerUrls, OUTBOX_FLUSH_INTERVAL_MS, OutboxFlusher } from './OutboxFlusher';
 
 const flushOutbox = vi.hoisted(() => vi.fn(async (_identity: unknown, _serverUrl: string) => undefined));

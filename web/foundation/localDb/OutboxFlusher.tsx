@@ -3,7 +3,7 @@
 
 import { useEffect } from 'react';
 import { isDesktopHost } from '../host/hostBridge';
-import type { Identity } from '../store/types';
+import type { Identity } from '../model';
 import { flushOutbox } from './outbox';
 
 export const OUTBOX_FLUSH_INTERVAL_MS = 15_000;

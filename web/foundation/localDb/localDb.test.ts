@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { CHANNEL, host, SERVER } from '../testing/localDbTestHost';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import type { ChatMessage } from '../store/types';
+import type { ChatMessage } from '../model';
 import {
   buildCachedMessagePatch,
   claimInFlight,

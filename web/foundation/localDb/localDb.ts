@@ -6,7 +6,7 @@
 import { invokeHost, isDesktopHost } from '../host/hostBridge';
 import { fit, reportDropped } from '../schemas/boundary';
 import { cachedMessageSchema } from '../schemas/messages';
-import type { ChatMessage, Reaction, ReplyTarget } from '../store/types';
+import type { ChatMessage, Reaction, ReplyTarget } from '../model';
 
 /** Bumped whenever the tables change shape; an older database is emptied and rebuilt. */
 export const SCHEMA_VERSION = 2;

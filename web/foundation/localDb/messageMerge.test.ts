@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { ChatMessage } from '../store/types';
+import type { ChatMessage } from '../model';
 import { isUnconfirmed, matchPendingToServer, mergeServerMessages } from './messageMerge';
 
 const T = Date.parse('2024-05-01T10:00:00.000Z');

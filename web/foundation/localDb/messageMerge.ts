@@ -2,7 +2,7 @@
 // knows nothing of our temporary ids in its history, so a copy is recognised by what it says, who
 // said it and roughly when.
 
-import type { ChatMessage } from '../store/types';
+import type { ChatMessage } from '../model';
 
 /** A server message may carry a time up to this much before the local copy's (clock skew). */
 export const PAIRING_WINDOW_MS = 60_000;

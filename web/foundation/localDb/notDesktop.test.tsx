@@ -5,7 +5,7 @@ import { isDesktopHost } from '../host/hostBridge';
 import { resetApiClientForTests } from '../session/apiClient';
 import { installClient, jsonResponse, stubFetch } from '../testing/sessionTestKit';
 import { useAppStore } from '../store/appStore';
-import { channelKey, type ChatMessage, type Identity } from '../store/types';
+import { channelKey, type ChatMessage, type Identity } from '../model';
 import { useTestRoot } from '../testing/testRoot';
 import {
   deleteOutboxEntry,

@@ -11,7 +11,7 @@
 
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { NewMessageEvent } from '../session/socketMessages';
-import type { ChatMessage, Identity } from '../store/types';
+import type { ChatMessage, Identity } from '../model';
 import { mulberry32 } from '../testing/seededRandom';
 import { FakeLocalDbHost } from '../testing/fakeLocalDbHost';
 
@@ -187,7 +187,7 @@ interface Page {
   road: typeof import('./sendChannelMessage');
   merge: typeof import('./messageMerge');
   appStore: typeof import('../store/appStore');
-  types: typeof import('../store/types');
+  types: typeof import('../model');
 }
 
 /** A fresh page: every module and its memory anew, the database as it was. */
@@ -199,7 +199,7 @@ async function loadPage(): Promise<Page> {
     import('./sendChannelMessage'),
     import('./messageMerge'),
     import('../store/appStore'),
-    import('../store/types'),
+    import('../model'),
     import('../session/apiClient'),
   ]);
   api.configureClient({

@@ -3,7 +3,7 @@ import { CHANNEL, host, ME, NOW, SERVER, settle, testIdentity, useSendingTestSta
 import { describe, expect, it, vi } from 'vitest';
 import { bodyOf, installClient, jsonResponse, stubFetch, type RecordedRequest, type Route } from '../testing/sessionTestKit';
 import { useAppStore } from '../store/appStore';
-import { channelKey, type ChatMessage } from '../store/types';
+import { channelKey, type ChatMessage } from '../model';
 import {
   claimInFlight,
   enqueueOutbox,

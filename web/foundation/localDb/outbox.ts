@@ -8,7 +8,7 @@ import { errorText, isDesktopHost } from '../host/hostBridge';
 import { signChannelMessage } from '../identity/identityCrypto';
 import { authedFetch } from '../session/apiClient';
 import { useAppStore } from '../store/appStore';
-import { channelKey, type Identity } from '../store/types';
+import { channelKey, type Identity } from '../model';
 import {
   claimInFlight,
   deferOutboxEntry,

@@ -3,7 +3,7 @@ import { CHANNEL, ME, NOW, SERVER, testIdentity, useSendingTestState } from '../
 import { describe, expect, it } from 'vitest';
 import { bodyOf, jsonResponse, stubFetch, type RecordedRequest } from '../testing/sessionTestKit';
 import { useAppStore } from '../store/appStore';
-import { channelKey, type ChatMessage } from '../store/types';
+import { channelKey, type ChatMessage } from '../model';
 import { enqueueOutbox, getCachedMessages, listOutbox, upsertCachedMessages, type OutboxEntry } from './localDb';
 import { flushOutbox } from './outbox';
 import { reconcileSince } from './outboxReconcile';

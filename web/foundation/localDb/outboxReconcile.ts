@@ -5,7 +5,7 @@
 
 import { fetchChatHistory, HISTORY_PAGE_SIZE, receivedRows } from '../session/chatHistory';
 import { useAppStore } from '../store/appStore';
-import { channelKey, type ChatMessage, type Identity } from '../store/types';
+import { channelKey, type ChatMessage, type Identity } from '../model';
 import { deleteOutboxEntry, releaseInFlight, replaceCachedMessageId, type OutboxEntry } from './localDb';
 import { matchPendingToServer, PAIRING_WINDOW_MS } from './messageMerge';
 

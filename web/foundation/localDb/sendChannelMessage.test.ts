@@ -4,7 +4,7 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import { bodyOf, jsonResponse, stubFetch, type RecordedRequest } from '../testing/sessionTestKit';
 import type { NewMessageEvent } from '../session/socketMessages';
 import { useAppStore } from '../store/appStore';
-import { channelKey, type ChatMessage } from '../store/types';
+import { channelKey, type ChatMessage } from '../model';
 import {
   claimInFlight,
   deferOutboxEntry,

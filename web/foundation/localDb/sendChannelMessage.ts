@@ -5,7 +5,7 @@
 
 import type { NewMessageEvent } from '../session/socketMessages';
 import { useAppStore } from '../store/appStore';
-import { channelKey, type ChatMessage, type Identity } from '../store/types';
+import { channelKey, type ChatMessage, type Identity } from '../model';
 import {
   claimInFlight,
   deleteOutboxEntry,

@@ -5,7 +5,7 @@ import { exposedForAutomation } from '../automationRegistry';
 import { FakeSocket } from '../testing/fakeSocket';
 import { prepareRoot, tearDownRoot, testIdentityContext } from '../testing/appRootTestKit';
 import { useAppStore } from '../store/appStore';
-import type { ServerEntry } from '../store/types';
+import type { ServerEntry } from '../model';
 import { useTestRoot } from '../testing/testRoot';
 import { AppRoot, type RootAutomation } from './AppRoot';
 import { useDialogStore } from '../store/dialogStore';

@@ -14,7 +14,7 @@ import { ServerRail } from '../servers/ServerRail';
 import { RegionBoundary } from '../shell/RegionBoundary';
 import { useAppStore } from '../store/appStore';
 import { useDialogStore } from '../store/dialogStore';
-import type { Channel, ChannelGroup, ServerEntry, ServerMember } from '../store/types';
+import type { Channel, ChannelGroup, ServerEntry, ServerMember } from '../model';
 import { MembershipWatchers } from './MembershipWatchers';
 import { orderedVisibleChannels } from './orderedVisibleChannels';
 import { useActiveChannel } from './useActiveChannel';

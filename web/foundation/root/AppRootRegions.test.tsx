@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { exposedForAutomation } from '../automationRegistry';
 import { REGION_FAILED_TEXT } from '../shell/RegionBoundary';
 import { useAppStore } from '../store/appStore';
-import type { ServerEntry } from '../store/types';
+import type { ServerEntry } from '../model';
 import { prepareRoot, tearDownRoot, testIdentityContext } from '../testing/appRootTestKit';
 import { fakeServer, flush } from '../testing/rootTestKit';
 import { useTestRoot } from '../testing/testRoot';

@@ -4,7 +4,7 @@ import { FakeSocket } from '../testing/fakeSocket';
 import { installFakeSockets } from '../testing/sessionTestKit';
 import { resetSocketRegistryForTests } from '../session/socketRegistry';
 import { useAppStore } from '../store/appStore';
-import type { ServerEntry } from '../store/types';
+import type { ServerEntry } from '../model';
 import { useTestRoot } from '../testing/testRoot';
 import { MembershipWatchers } from './MembershipWatchers';
 import { flush, resetStore } from '../testing/rootTestKit';

@@ -5,7 +5,7 @@
 import type { ServerSocketMessage } from '../session/socketMessages';
 import { useAuthenticatedServerSocket } from '../session/useAuthenticatedServerSocket';
 import { useAppStore } from '../store/appStore';
-import type { ServerEntry } from '../store/types';
+import type { ServerEntry } from '../model';
 import { membershipActions } from './liveEvents';
 
 export interface MembershipWatchersProps {

@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { describe, expect, it } from 'vitest';
-import type { Channel } from '../store/types';
+import type { Channel } from '../model';
 import {
   activeChannelRecord,
   connectedVoiceChannelId,

@@ -2,8 +2,8 @@
 // change selects that server's first channel, and a selection that vanished from the list falls
 // back to the first channel.
 
-import type { VoiceConnection } from '../store/appStore';
-import type { Channel } from '../store/types';
+import type { VoiceConnection } from '../model';
+import type { Channel } from '../model';
 
 export interface ChannelSelection {
   /** The server the selected channel belongs to. */

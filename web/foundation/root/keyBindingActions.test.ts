@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { DEFAULT_KEYBINDINGS, type KeyBindingMap } from '../store/keyBindings';
-import type { Channel, ChannelReadState } from '../store/types';
+import type { Channel, ChannelReadState } from '../model';
 import { actionForKeyPress, channelForNavigation, type KeyPress } from './keyBindingActions';
 
 function press(key: string, mods: Partial<Omit<KeyPress, 'key'>> = {}): KeyPress {

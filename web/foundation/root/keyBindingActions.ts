@@ -8,7 +8,7 @@ import {
   type KeyBindingAction,
   type KeyBindingMap,
 } from '../store/keyBindings';
-import type { Channel, ChannelReadState } from '../store/types';
+import type { Channel, ChannelReadState } from '../model';
 
 export interface KeyPress {
   key: string;

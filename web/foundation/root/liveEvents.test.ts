@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { describe, expect, it } from 'vitest';
-import type { Channel, ChannelGroup, ServerEntry } from '../store/types';
+import type { Channel, ChannelGroup, ServerEntry } from '../model';
 import { STORE_LIMITS } from '../store/limits';
 import { liveEventActions, membershipActions, reduceChannelLists, type ChannelLists, type LiveEventSlice } from './liveEvents';
 

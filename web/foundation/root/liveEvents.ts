@@ -4,9 +4,9 @@
 // missing.
 
 import { roleColorOr, safeRoleColor } from '../schemas/roleColor';
-import { normalizeRoleDisplay } from '../store/appStore';
+import { normalizeRoleDisplay } from '../model';
 import { STORE_LIMITS } from '../store/limits';
-import type { Channel, ChannelGroup, PresenceStatus, Role, ServerEntry, ServerMember } from '../store/types';
+import type { Channel, ChannelGroup, PresenceStatus, Role, ServerEntry, ServerMember } from '../model';
 
 export interface ChannelLists {
   channels: readonly Channel[];

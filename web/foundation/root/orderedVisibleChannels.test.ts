@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { Channel, ChannelGroup } from '../store/types';
+import type { Channel, ChannelGroup } from '../model';
 import { orderedVisibleChannels } from './orderedVisibleChannels';
 
 function channel(id: string, groupId: string | null, position: number, type: Channel['type'] = 'text'): Channel {

@@ -1,7 +1,7 @@
 // The channel column's order, shared with the channel navigation keys so that "next" and
 // "previous" move exactly as the list on screen reads.
 
-import type { Channel, ChannelGroup } from '../store/types';
+import type { Channel, ChannelGroup } from '../model';
 
 function byPosition<T extends { position: number }>(list: readonly T[]): T[] {
   // Array sort is stable: equal positions keep the store's order.

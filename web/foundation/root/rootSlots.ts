@@ -3,7 +3,7 @@
 
 import { createContext, useContext, type ComponentType, type ReactNode } from 'react';
 import type { ServerSocketRef } from '../session/socketRegistry';
-import type { Channel, ChatMessage, GifItem, Identity, ServerEntry, ServerMember } from '../store/types';
+import type { Channel, ChatMessage, GifItem, Identity, ServerEntry, ServerMember } from '../model';
 import type { ProfileRefusal } from '../identity/identityStorage';
 
 /** The inputs of the pane of the selected text channel. */

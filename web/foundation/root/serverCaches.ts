@@ -6,7 +6,7 @@ import * as v from 'valibot';
 import { keepFitting } from '../schemas/boundary';
 import { checkCachedChannels } from '../schemas/channels';
 import { memberRowSchema, storedMemberSchema } from '../schemas/members';
-import type { Channel, ChannelGroup, ServerMember } from '../store/types';
+import type { Channel, ChannelGroup, ServerMember } from '../model';
 
 export function channelsCacheKey(myPublicKey: string, serverUrl: string): string {
   return `channels-cache:${myPublicKey}:${serverUrl}`;

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import type { ServerEntry } from '../store/types';
+import type { ServerEntry } from '../model';
 import { hasAnyPermission, serverContextOptions, serverReadPlan, SETTINGS_PERMISSIONS } from './serverContextOptions';
 
 const entry: ServerEntry = { id: 'id', name: 'Alpha', url: 'https://a.example' };

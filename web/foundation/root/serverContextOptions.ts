@@ -1,7 +1,7 @@
 // The right-click menu of a server icon in the rail.
 
 import type { MenuOption } from '../overlay/MenuOption';
-import type { ChannelReadState, ServerEntry } from '../store/types';
+import type { ChannelReadState, ServerEntry } from '../model';
 
 /** Holding any one of these is what being able to open a server's settings means. */
 export const SETTINGS_PERMISSIONS = [

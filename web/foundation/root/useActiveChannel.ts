@@ -2,7 +2,7 @@
 
 import { useCallback, useEffect, useState } from 'react';
 import { useAppStore } from '../store/appStore';
-import type { Channel } from '../store/types';
+import type { Channel } from '../model';
 import {
   activeChannelRecord,
   connectedVoiceChannelId,

@@ -5,7 +5,7 @@
 import { useEffect, useMemo, useState } from 'react';
 import { addReconnectListener } from '../session/socketRegistry';
 import { useAppStore } from '../store/appStore';
-import type { ServerEntry } from '../store/types';
+import type { ServerEntry } from '../model';
 import { hydrateChannelsFromCache, loadMyPermissions, loadServerData } from './serverLoaders';
 
 /** A flapping connection must not reload the whole server at every reopen. */

@@ -1,7 +1,7 @@
 import { act } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { useDialogStore } from '../store/dialogStore';
-import type { Channel } from '../store/types';
+import type { Channel } from '../model';
 import { useTestRoot } from '../testing/testRoot';
 import { resetStore } from '../testing/rootTestKit';
 import { useKeyBindingActions, type KeyBindingTargets } from './useKeyBindingActions';

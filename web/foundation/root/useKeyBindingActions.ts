@@ -5,7 +5,7 @@ import { useEffect, useLayoutEffect, useRef } from 'react';
 import { useAppStore } from '../store/appStore';
 import { useDialogStore } from '../store/dialogStore';
 import type { KeyBindingAction } from '../store/keyBindings';
-import type { Channel, ChannelReadState } from '../store/types';
+import type { Channel, ChannelReadState } from '../model';
 import { actionForKeyPress, channelForNavigation, isChannelNavigationAction } from './keyBindingActions';
 
 export interface KeyBindingTargets {

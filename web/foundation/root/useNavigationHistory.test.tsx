@@ -1,7 +1,7 @@
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useAppStore } from '../store/appStore';
-import type { Channel, ServerEntry } from '../store/types';
+import type { Channel, ServerEntry } from '../model';
 import { useTestRoot } from '../testing/testRoot';
 import { resetStore } from '../testing/rootTestKit';
 import { useActiveChannel, type ActiveChannelState } from './useActiveChannel';

@@ -3,7 +3,7 @@
 
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { useAppStore } from '../store/appStore';
-import type { ServerEntry } from '../store/types';
+import type { ServerEntry } from '../model';
 import {
   canGoBack,
   canGoForward,

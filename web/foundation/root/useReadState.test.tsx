@@ -4,7 +4,7 @@ import { FakeSocket } from '../testing/fakeSocket';
 import { installFakeSockets } from '../testing/sessionTestKit';
 import { resetSocketRegistryForTests } from '../session/socketRegistry';
 import { useAppStore } from '../store/appStore';
-import type { Channel } from '../store/types';
+import type { Channel } from '../model';
 import { useTestRoot } from '../testing/testRoot';
 import { fakeServer, flush, resetStore } from '../testing/rootTestKit';
 import { useReadState } from './useReadState';

@@ -4,7 +4,7 @@ import { useCallback, useState } from 'react';
 import type { MenuOption } from '../overlay/MenuOption';
 import { useLeaveServer } from '../servers/useLeaveServer';
 import { useAppStore } from '../store/appStore';
-import type { ServerEntry } from '../store/types';
+import type { ServerEntry } from '../model';
 import { serverContextOptions, serverReadPlan } from './serverContextOptions';
 import { postChannelRead } from './serverLoaders';
 

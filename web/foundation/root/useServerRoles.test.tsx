@@ -1,7 +1,7 @@
 import { act } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { useAppStore } from '../store/appStore';
-import type { Role } from '../store/types';
+import type { Role } from '../model';
 import { fakeServer, json, resetStore } from '../testing/rootTestKit';
 import { useTestRoot } from '../testing/testRoot';
 import { useServerRoles } from './useServerRoles';

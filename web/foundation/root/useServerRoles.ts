@@ -6,7 +6,7 @@ import { keepFitting } from '../schemas/boundary';
 import { roleRecordSchema } from '../schemas/serverState';
 import { authedFetch } from '../session/apiClient';
 import { useAppStore } from '../store/appStore';
-import type { Role } from '../store/types';
+import type { Role } from '../model';
 import { roleOf } from './liveEvents';
 
 const NO_ROLES: readonly Role[] = [];

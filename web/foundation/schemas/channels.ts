@@ -4,7 +4,7 @@
 // loses the description, not its place in the column.
 
 import * as v from 'valibot';
-import type { Channel, ChannelGroup } from '../store/types';
+import type { Channel, ChannelGroup } from '../model';
 import { checkRecord, finiteNumber, idText, keepFitting, looseRecord, repairable, withoutUndefined } from './boundary';
 
 export const channelSchema = v.pipe(

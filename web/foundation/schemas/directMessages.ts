@@ -3,7 +3,7 @@
 // checked later by the host; here only their kinds are.
 
 import * as v from 'valibot';
-import type { DirectMessage } from '../store/types';
+import type { DirectMessage } from '../model';
 import { finiteNumber, fittingMap, idText, looseRecord } from './boundary';
 
 export const directMessageSchema = v.pipe(

@@ -4,7 +4,7 @@
 // kind takes the member list's value for "none sent".
 
 import * as v from 'valibot';
-import type { ServerMember } from '../store/types';
+import type { ServerMember } from '../model';
 import { fittingList, looseRecord, repairable, strictRecord, wellFormedText, withoutUndefined } from './boundary';
 import { safeRoleColor } from './roleColor';
 

@@ -5,7 +5,7 @@
 
 import * as v from 'valibot';
 import { STORE_LIMITS } from '../store/limits';
-import type { ChatMessage } from '../store/types';
+import type { ChatMessage } from '../model';
 import { finiteNumber, fittingList, keepFitting, looseRecord, repairable, wellFormedText, withoutUndefined } from './boundary';
 
 export const reactionSchema = looseRecord({

@@ -2,7 +2,7 @@
 // emojis, read state and settings. Each is checked before it reaches the store.
 
 import * as v from 'valibot';
-import type { ChannelReadState, CustomEmoji, PresenceStatus } from '../store/types';
+import type { ChannelReadState, CustomEmoji, PresenceStatus } from '../model';
 import { finiteNumber, fittingList, fittingMap, looseRecord, repairable, withoutUndefined } from './boundary';
 import { safeRoleColor } from './roleColor';
 

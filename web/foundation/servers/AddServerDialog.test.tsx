@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { bodyOf, jsonResponse, stubFetch, type RecordedRequest } from '../testing/sessionTestKit';
-import type { ServerEntry } from '../store/types';
+import type { ServerEntry } from '../model';
 import { useTestRoot } from '../testing/testRoot';
 import { ADDRESS_PLACEHOLDER, AddServerDialog } from './AddServerDialog';
 import {

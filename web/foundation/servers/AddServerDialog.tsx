@@ -1,7 +1,7 @@
 import { Button, Group, Text, TextInput } from '@mantine/core';
 import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { Dialog } from '../overlay/Dialog';
-import type { ServerEntry } from '../store/types';
+import type { ServerEntry } from '../model';
 import { decideAdd, decideClaim, sendJoinRequest, type JoinIdentity } from './joinServer';
 import { INVALID_SERVER_ADDRESS, normalizeServerAddress } from './serverAddress';
 

@@ -1,6 +1,6 @@
 import { act } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import type { Channel } from '../store/types';
+import type { Channel } from '../model';
 import { useTestRoot } from '../testing/testRoot';
 import { ChannelHeader } from './ChannelHeader';
 import { ChatHeaderBar } from './ChatHeaderBar';

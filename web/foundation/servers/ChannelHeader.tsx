@@ -1,4 +1,4 @@
-import type { Channel } from '../store/types';
+import type { Channel } from '../model';
 import { Isolate } from '../shell/Isolate';
 import { ChatHeaderBar } from './ChatHeaderBar';
 import { ConnectionQuality } from './ConnectionQualityView';

@@ -4,7 +4,7 @@ import { Button, Group, Text } from '@mantine/core';
 import { useEffect, useRef, useState } from 'react';
 import { Dialog } from '../overlay/Dialog';
 import { Isolate } from '../shell/Isolate';
-import type { ServerEntry } from '../store/types';
+import type { ServerEntry } from '../model';
 import { decideCheck, decideRejoin, sendJoinRequest, type JoinIdentity } from './joinServer';
 
 /** Runs one join request at a time and drops answers that arrive after the dialog is gone. */

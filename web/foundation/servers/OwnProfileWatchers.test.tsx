@@ -2,7 +2,7 @@ import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { resetSocketRegistryForTests } from '../session/socketRegistry';
 import { fetchUserProfile } from '../session/userProfile';
-import type { Identity, ServerEntry } from '../store/types';
+import type { Identity, ServerEntry } from '../model';
 import { FakeSocket } from '../testing/fakeSocket';
 import { flush } from '../testing/rootTestKit';
 import { bodyOf, installFakeSockets, jsonResponse, stubFetch, type RecordedRequest } from '../testing/sessionTestKit';

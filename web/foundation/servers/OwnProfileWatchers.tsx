@@ -5,7 +5,7 @@
 import { useEffect, useLayoutEffect } from 'react';
 import { useAuthenticatedServerSocket } from '../session/useAuthenticatedServerSocket';
 import { observeUserProfileAnswers } from '../session/userProfile';
-import type { Identity, ServerEntry } from '../store/types';
+import type { Identity, ServerEntry } from '../model';
 import { ownProfileNoticeText, useOwnProfileNotices, type OwnProfileNotice } from './ownProfileNotices';
 import { checkOwnProfile, handleOwnProfileEvent, reportOwnProfile, watchOwnProfileFor } from './ownProfileWatch';
 import { TOKEN } from '../../ui';

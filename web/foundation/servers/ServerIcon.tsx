@@ -3,7 +3,7 @@ import type { PointerEventHandler } from 'react';
 import { ContextMenuArea } from '../overlay/ContextMenu';
 import { Isolate } from '../shell/Isolate';
 import type { MenuOption } from '../overlay/MenuOption';
-import type { ServerEntry } from '../store/types';
+import type { ServerEntry } from '../model';
 import { ACCENT, DROP_TARGET_BLUE, KICKED_RED, PENDING_GREY, railButtonStyle } from './railStyle';
 import { serverInitials } from './serverInitials';
 

@@ -1,6 +1,6 @@
 import { act } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import type { ServerEntry } from '../store/types';
+import type { ServerEntry } from '../model';
 import { useTestRoot } from '../testing/testRoot';
 import { inKit } from '../testing/railTestKit';
 import { ServerList } from './ServerList';

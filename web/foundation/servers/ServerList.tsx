@@ -1,6 +1,6 @@
 import { useRef, useState, type PointerEvent } from 'react';
 import type { MenuOption } from '../overlay/MenuOption';
-import type { ServerEntry } from '../store/types';
+import type { ServerEntry } from '../model';
 import { ServerIcon } from './ServerIcon';
 import { dragStarted, iconIndexAt, moveEntry } from './serverOrder';
 

@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { authedFetch } from '../session/apiClient';
 import { jsonResponse, stubFetch, type RecordedRequest } from '../testing/sessionTestKit';
 import { useAppStore } from '../store/appStore';
-import type { IncomingFriendRequest, ServerEntry } from '../store/types';
+import type { IncomingFriendRequest, ServerEntry } from '../model';
 import { useTestRoot } from '../testing/testRoot';
 import { forgetAnnouncedKeysForTests } from './encryptionKeyAnnouncement';
 import { acting, alertText, buttonLabelled, deferred, dialogPanel, inKit, setWindowWidth } from '../testing/railTestKit';

@@ -4,7 +4,7 @@ import { useState } from 'react';
 import { useIdentity } from '../identity/IdentityGate';
 import type { MenuOption } from '../overlay/MenuOption';
 import { useAppStore } from '../store/appStore';
-import type { ServerEntry } from '../store/types';
+import type { ServerEntry } from '../model';
 import { AddServerButton } from './AddServerButton';
 import { AddServerDialog } from './AddServerDialog';
 import { DirectMessagesButton } from './DirectMessagesButton';

@@ -4,7 +4,7 @@
 import { fit } from '../schemas/boundary';
 import { joinAnswerSchema } from '../schemas/join';
 import { signJoinRequest } from '../identity/identityCrypto';
-import type { Identity } from '../store/types';
+import type { Identity } from '../model';
 import { boundedAnswer, DEFAULT_ANSWER_LIMIT } from '../session/answerLimits';
 
 export interface JoinRequest {

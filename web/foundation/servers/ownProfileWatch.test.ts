@@ -2,7 +2,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { resetApiClientForTests } from '../session/apiClient';
 import type { ServerSocketMessage } from '../session/socketMessages';
-import type { Identity, ServerEntry } from '../store/types';
+import type { Identity, ServerEntry } from '../model';
 import { bodyOf, installClient, jsonResponse, stubFetch, type RecordedRequest } from '../testing/sessionTestKit';
 import { forgetAnnouncedKeysForTests } from './encryptionKeyAnnouncement';
 import { useOwnProfileNotices } from './ownProfileNotices';

@@ -6,7 +6,7 @@
 
 import { authedFetch } from '../session/apiClient';
 import type { ServerSocketMessage } from '../session/socketMessages';
-import type { Identity, ServerEntry } from '../store/types';
+import type { Identity, ServerEntry } from '../model';
 import { path } from '../urlPath';
 import { announceEncryptionKeyAgain } from './encryptionKeyAnnouncement';
 import { OwnProfileGuard, reportedProfileOf, type OwnProfile } from './ownProfileGuard';

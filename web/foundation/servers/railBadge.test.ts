@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { IncomingFriendRequest } from '../store/types';
+import type { IncomingFriendRequest } from '../model';
 import { badgeLabel, directMessagesBadgeCount } from './railBadge';
 
 function request(id: string, serverUrl: string): IncomingFriendRequest {

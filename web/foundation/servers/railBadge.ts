@@ -1,4 +1,4 @@
-import type { IncomingFriendRequest } from '../store/types';
+import type { IncomingFriendRequest } from '../model';
 
 /** Incoming friend requests of every server plus every unread direct message. */
 export function directMessagesBadgeCount(

@@ -3,7 +3,7 @@ import { createElement } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { authedFetch } from '../session/apiClient';
 import { useAppStore } from '../store/appStore';
-import type { ServerEntry } from '../store/types';
+import type { ServerEntry } from '../model';
 import { useTestRoot } from '../testing/testRoot';
 import { leaveServer, useLeaveServer } from './useLeaveServer';
 

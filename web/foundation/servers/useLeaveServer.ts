@@ -2,7 +2,7 @@ import { useCallback } from 'react';
 import { useIdentity } from '../identity/IdentityGate';
 import { authedFetch } from '../session/apiClient';
 import { useAppStore } from '../store/appStore';
-import type { ServerEntry } from '../store/types';
+import type { ServerEntry } from '../model';
 
 /**
  * Tells the server the user leaves, then forgets the entry. A server that removed the user is not

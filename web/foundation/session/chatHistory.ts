@@ -1,7 +1,7 @@
 // The chat server's history endpoint of a text channel: the newest page, the page after or before
 // a time, and the stretch around a message. Each page is oldest first.
 
-import type { ChatMessage } from '../store/types';
+import type { ChatMessage } from '../model';
 import { messagesFromAnswer } from '../schemas/messages';
 import { query } from '../urlPath';
 import { authedFetch } from './apiClient';

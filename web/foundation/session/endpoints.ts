@@ -1,7 +1,7 @@
 // Thin wrappers of the friend, relay direct-message and push requests. Keys and ids come from
 // peers and servers, so every one that lands in a path or query is escaped.
 
-import type { DirectMessage } from '../store/types';
+import type { DirectMessage } from '../model';
 import { checkRecord, keepFitting } from '../schemas/boundary';
 import { directMessageSchema, dmReadStateSchema } from '../schemas/directMessages';
 import {

@@ -1,6 +1,6 @@
 // Every message that travels over a chat server's socket: one JSON object whose `type` names it.
 
-import type { Channel, ChannelGroup, ChatMessage, DirectMessage, PresenceStatus, Role } from '../store/types';
+import type { Channel, ChannelGroup, ChatMessage, DirectMessage, PresenceStatus, Role } from '../model';
 
 /** The heartbeat exactly as it is written to the socket. */
 export const HEARTBEAT = '{"type":"HEARTBEAT"}';

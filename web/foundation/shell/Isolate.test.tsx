@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { ServerEntry } from '../store/types';
+import type { ServerEntry } from '../model';
 import { PendingRequestDialog, RemovedFromServerDialog } from '../servers/MembershipDialogs';
 import { ServerIcon } from '../servers/ServerIcon';
 import { isolatedTexts, OVERRIDE_NAME } from '../testing/isolation';

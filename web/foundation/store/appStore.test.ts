@@ -2,24 +2,19 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { mulberry32 } from '../testing/seededRandom';
 import { testMember } from '../testing/testMember';
-import {
-  createAppStore,
-  loadCachedDirectMessages,
-  normalizeRoleDisplay,
-  type AppState,
-  type AppStore,
-  type ChannelMessages,
-} from './appStore';
+import { createAppStore, loadCachedDirectMessages, type AppState, type AppStore } from './appStore';
 import { STORE_LIMITS } from './limits';
 import { DEFAULT_KEYBINDINGS, formatKeyBinding } from './keyBindings';
 import {
   channelKey,
+  normalizeRoleDisplay,
+  type ChannelMessages,
   type ChatMessage,
   type DirectMessage,
   type Friend,
   type Reaction,
   type ServerMember,
-} from './types';
+} from '../model';
 
 const NOW = 1_700_000_000_000;
 

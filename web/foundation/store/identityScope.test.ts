@@ -2,7 +2,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createAppStore } from './appStore';
 import { claimCachesForIdentity } from './identityScope';
-import type { Friend } from './types';
+import type { Friend } from '../model';
 
 const ALICE = 'alice-public-key';
 const BOB = 'bob-public-key';

@@ -1,5 +1,6 @@
 import type { StoreApi } from 'zustand';
-import { PERSISTED_KEYS, useAppStore, type AppState } from './appStore';
+import { useAppStore, type AppState } from './appStore';
+import { PERSISTED_KEYS } from './persistedKeys';
 import { readCacheSync, removeCache, writeCache } from './cache';
 
 /** Public key of the identity the unscoped caches below belong to. */

@@ -7,7 +7,7 @@ import {
   keyBindingFromEvent,
   keyBindingsEqual,
 } from './keyBindings';
-import type { KeyBinding } from './types';
+import type { KeyBinding } from '../model';
 
 const kb = (key: string, mods: Partial<Omit<KeyBinding, 'key'>> = {}): KeyBinding => ({
   ctrl: false,

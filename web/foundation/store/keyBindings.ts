@@ -1,4 +1,4 @@
-import type { KeyBinding } from './types';
+import type { KeyBinding } from '../model';
 
 /** Bindable actions in the order the key-binding editor lists them. */
 export const KEY_BINDING_ACTIONS = [

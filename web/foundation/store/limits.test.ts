@@ -2,7 +2,7 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { createAppStore } from './appStore';
 import { boundedReadState, firstEntries, readStateEntryOf, setBounded, STORE_LIMITS } from './limits';
-import type { Channel, ServerMember } from './types';
+import type { Channel, ServerMember } from '../model';
 
 const S = 'https://a.example';
 

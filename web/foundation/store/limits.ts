@@ -3,7 +3,7 @@
 // growing the window's memory without end. Each is far above what a real server of this kind
 // holds, so an honest server never meets them.
 
-import type { ChannelReadState } from './types';
+import type { ChannelReadState } from '../model';
 
 export const STORE_LIMITS = {
   /** Channels, and read-state entries, of one server. */

@@ -1,4 +1,4 @@
-import type { PresenceStatus } from './types';
+import type { PresenceStatus } from '../model';
 
 export type PresenceMap = Record<string, PresenceStatus>;
 

@@ -3,7 +3,7 @@
 import { vi, type Mock } from 'vitest';
 import type { IdentityContextValue } from '../identity/IdentityGate';
 import { resetSocketRegistryForTests } from '../session/socketRegistry';
-import type { Identity, ServerEntry } from '../store/types';
+import type { Identity, ServerEntry } from '../model';
 import { setWindowWidth } from './railTestKit';
 import { fakeServer, resetStore } from './rootTestKit';
 import { installFakeSockets } from './sessionTestKit';

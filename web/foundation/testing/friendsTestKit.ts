@@ -1,6 +1,6 @@
 // Records shared by the friend tests.
 
-import type { Friend, ServerEntry } from '../store/types';
+import type { Friend, ServerEntry } from '../model';
 
 export const A = 'https://a.example';
 export const B = 'https://b.example';

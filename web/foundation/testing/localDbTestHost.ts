@@ -4,7 +4,7 @@
 
 import { afterEach, beforeEach, vi } from 'vitest';
 import { FakeLocalDbHost } from './fakeLocalDbHost';
-import type { Identity } from '../store/types';
+import type { Identity } from '../model';
 
 export const host = new FakeLocalDbHost();
 

@@ -1,6 +1,6 @@
 // A member record as the store keeps it: online, plain member, no bans or timeouts, unless the
 // test says otherwise.
-import type { ServerMember } from '../store/types';
+import type { ServerMember } from '../model';
 
 export function testMember(publicKey: string, username: string, extra: Partial<ServerMember> = {}): ServerMember {
   return {

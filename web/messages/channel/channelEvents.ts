@@ -7,7 +7,7 @@ import { receiveChannelMessage, temporaryIdOf } from '../../foundation/localDb/s
 import type { ServerSocketMessage } from '../../foundation/session/socketMessages';
 import { notifyInBackground } from '../../foundation/sound/notifyInBackground';
 import { useAppStore } from '../../foundation/store/appStore';
-import type { ChatMessage } from '../../foundation/store/types';
+import type { ChatMessage } from '../../foundation/model';
 import { mentionsViewer } from './channelList';
 import { mentionTitle } from './channelTexts';
 import type { ChannelTarget } from './channelSync';

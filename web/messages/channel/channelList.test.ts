@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { describe, expect, it } from 'vitest';
-import type { ChatMessage, GifItem } from '../../foundation/store/types';
+import type { ChatMessage, GifItem } from '../../foundation/model';
 import {
   gifMessage,
   mentionsViewer,

@@ -8,7 +8,7 @@ import {
   type MergedMessages,
   type ReconciledPair,
 } from '../../foundation/localDb/messageMerge';
-import type { ChatMessage, GifItem } from '../../foundation/store/types';
+import type { ChatMessage, GifItem } from '../../foundation/model';
 
 function timeOf(message: ChatMessage): number {
   return Date.parse(message.timestamp);

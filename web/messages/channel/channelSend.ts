@@ -9,7 +9,7 @@ import {
   type SendChannelMessageOptions,
 } from '../../foundation/localDb/sendChannelMessage';
 import { useAppStore } from '../../foundation/store/appStore';
-import type { GifItem } from '../../foundation/store/types';
+import type { GifItem } from '../../foundation/model';
 import { normalizeMediaLinks } from '../content/mediaLinks';
 import { gifMessage } from './channelList';
 import { SEND_GIF_FAILED_TEXT, SEND_MESSAGE_FAILED_TEXT } from './channelTexts';

@@ -23,7 +23,7 @@ import {
 import { confirmReconciled } from '../../foundation/localDb/sendChannelMessage';
 import { fetchChatHistory, HISTORY_PAGE_SIZE, receivedRows, type HistoryAnswer } from '../../foundation/session/chatHistory';
 import { useAppStore } from '../../foundation/store/appStore';
-import type { ChatMessage, Identity } from '../../foundation/store/types';
+import type { ChatMessage, Identity } from '../../foundation/model';
 import {
   messagesById,
   newestConfirmedTime,

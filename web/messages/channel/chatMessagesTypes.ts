@@ -3,7 +3,7 @@
 // shows.
 
 import type { ServerSocketRef } from '../../foundation/session/socketRegistry';
-import type { ChatMessage, GifItem, Identity } from '../../foundation/store/types';
+import type { ChatMessage, GifItem, Identity } from '../../foundation/model';
 
 export interface ChatMessagesInput {
   channelId: string;

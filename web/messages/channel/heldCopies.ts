@@ -2,7 +2,7 @@
 // while the list showed the past, and those a jump moved out of view. They come back when the list
 // returns to the present, so a message the server refused is never lost from sight.
 
-import type { ChatMessage } from '../../foundation/store/types';
+import type { ChatMessage } from '../../foundation/model';
 
 /** Channel key -> id -> copy. */
 const held = new Map<string, Map<number, ChatMessage>>();

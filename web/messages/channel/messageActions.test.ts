@@ -19,7 +19,7 @@ import {
 } from '../../foundation/localDb/localDb';
 import { outboxEntryFor } from '../../foundation/localDb/sendChannelMessage';
 import { useAppStore } from '../../foundation/store/appStore';
-import { channelKey, type ChatMessage } from '../../foundation/store/types';
+import { channelKey, type ChatMessage } from '../../foundation/model';
 import { DELETE_FAILED_TEXT, EDIT_FAILED_TEXT, NOT_CONFIRMED_TEXT } from './channelTexts';
 import {
   deleteChannelMessage,

@@ -12,7 +12,7 @@ import {
 import { cacheLocalCopy, outboxEntryFor, queueAndSend } from '../../foundation/localDb/sendChannelMessage';
 import { authedFetch } from '../../foundation/session/apiClient';
 import { useAppStore } from '../../foundation/store/appStore';
-import { channelKey, type ChatMessage, type Identity } from '../../foundation/store/types';
+import { channelKey, type ChatMessage, type Identity } from '../../foundation/model';
 import { path } from '../../foundation/urlPath';
 import { DELETE_FAILED_TEXT, EDIT_FAILED_TEXT, NOT_CONFIRMED_TEXT, REACT_FAILED_LOG } from './channelTexts';
 import { isConfirmedMessage, isFailedMessage } from './messageStatus';

@@ -2,7 +2,7 @@
 // server does not know, so no server action (reply, edit, delete, react) may name them.
 
 import { isUnconfirmed } from '../../foundation/localDb/messageMerge';
-import type { ChatMessage } from '../../foundation/store/types';
+import type { ChatMessage } from '../../foundation/model';
 
 export function isConfirmedMessage(message: ChatMessage): boolean {
   return !isUnconfirmed(message);

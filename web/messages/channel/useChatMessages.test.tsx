@@ -28,7 +28,7 @@ import {
 } from '../../foundation/localDb/localDb';
 import { outboxEntryFor } from '../../foundation/localDb/sendChannelMessage';
 import { useAppStore } from '../../foundation/store/appStore';
-import { channelKey, type ChatMessage } from '../../foundation/store/types';
+import { channelKey, type ChatMessage } from '../../foundation/model';
 import { FakeNotification, installFakeNotification, setVisibility } from '../../foundation/testing/fakeNotification';
 import { useTestRoot } from '../../foundation/testing/testRoot';
 import {

@@ -5,7 +5,7 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { useServerSocket, useSocketReconnect } from '../../foundation/session/useServerSocket';
 import { useAppStore } from '../../foundation/store/appStore';
-import { channelKey, type ChatMessage, type GifItem } from '../../foundation/store/types';
+import { channelKey, type ChatMessage, type GifItem } from '../../foundation/model';
 import { messagesById } from './channelList';
 import { handleChannelEvent, TYPING_DISPLAY_MS, type ChannelEventPort } from './channelEvents';
 import { sendFailureText, sendGifMessage, sendTextMessage } from './channelSend';

@@ -1,6 +1,6 @@
 // Whether a message is nothing but emojis, so the content view can show it large.
 
-import type { CustomEmoji } from '../../foundation/store/types';
+import type { CustomEmoji } from '../../foundation/model';
 import { lookupEmojiShortcode } from '../emoji/emojiShortcodes';
 import { EMOJI_ONLY_PATTERN } from './contentPatterns';
 import type { ContentToken } from './messageTokens';

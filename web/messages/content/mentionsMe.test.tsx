@@ -1,7 +1,7 @@
 import { act } from 'react';
 import { afterEach, describe, expect, it } from 'vitest';
 import { useAppStore } from '../../foundation/store/appStore';
-import type { ServerMember } from '../../foundation/store/types';
+import type { ServerMember } from '../../foundation/model';
 import { useTestRoot } from '../../foundation/testing/testRoot';
 import { tokenizeMessageContent } from './messageTokens';
 import { tokensMentionViewer, useMentionsMe } from './mentionsMe';

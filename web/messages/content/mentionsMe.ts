@@ -2,7 +2,7 @@
 
 import { useMemo } from 'react';
 import { useAppStore } from '../../foundation/store/appStore';
-import type { Identity, ServerMember } from '../../foundation/store/types';
+import type { Identity, ServerMember } from '../../foundation/model';
 import type { ContentToken } from './messageTokens';
 
 /**

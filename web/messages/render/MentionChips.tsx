@@ -2,7 +2,7 @@
 
 import { IconAt } from '@tabler/icons-react';
 import type { CSSProperties } from 'react';
-import type { Identity } from '../../foundation/store/types';
+import type { Identity } from '../../foundation/model';
 import { COLOR, FONT_SIZE } from '../../ui';
 import { useMemberInteraction } from '../timeline/member/memberInteraction';
 import { useMemberDisplay } from '../timeline/member/useMemberDisplay';

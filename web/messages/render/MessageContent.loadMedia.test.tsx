@@ -3,7 +3,7 @@ import { resetApiClientForTests } from '../../foundation/session/apiClient';
 import { resetStore } from '../../foundation/testing/rootTestKit';
 import { useTestRoot } from '../../foundation/testing/testRoot';
 import { useAppStore } from '../../foundation/store/appStore';
-import type { CustomEmoji } from '../../foundation/store/types';
+import type { CustomEmoji } from '../../foundation/model';
 import { fakeWorld, SERVER, settle, type FakeWorld } from '../testing/contentTestKit';
 import { MessageContent } from './MessageContent';
 

@@ -3,7 +3,7 @@
 
 import { memo, useCallback, useMemo, useState, type CSSProperties, type ReactNode } from 'react';
 import { useAppStore } from '../../foundation/store/appStore';
-import type { CustomEmoji, Identity, Role } from '../../foundation/store/types';
+import type { CustomEmoji, Identity, Role } from '../../foundation/model';
 import { boundedText, hiddenTextNote } from '../../foundation/textBounds';
 import { isEmojiOnlyMessage } from '../content/emojiOnly';
 import { splitFencedCode } from '../content/fencedCode';

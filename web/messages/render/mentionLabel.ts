@@ -1,6 +1,6 @@
 // The name a mention chip shows for a public key.
 
-import type { Identity, ServerMember } from '../../foundation/store/types';
+import type { Identity, ServerMember } from '../../foundation/model';
 
 /**
  * The member's nickname, else user name, else the first 8 characters of the key. The viewer's

@@ -11,7 +11,7 @@ import { installFakeSockets, jsonResponse, stubFetch, type RecordedRequest } fro
 import { act } from 'react';
 import { afterEach, beforeEach, vi } from 'vitest';
 import type { NewMessageEvent } from '../../foundation/session/socketMessages';
-import type { ChatMessage } from '../../foundation/store/types';
+import type { ChatMessage } from '../../foundation/model';
 
 export { host, ME, NOW, testIdentity };
 

@@ -3,7 +3,7 @@
 // What is typed is kept as a draft after every keystroke; only a filed report empties it.
 
 import { useEffect, useRef, useState, type CSSProperties, type ReactNode } from 'react';
-import type { Identity } from '../../foundation/store/types';
+import type { Identity } from '../../foundation/model';
 import { openExternalUrl } from '../../messages/media/externalLinks';
 import { ModalSheet } from '../../foundation/overlay/ModalSheet';
 import { COLOR, useHover } from '../../ui';

@@ -1,6 +1,6 @@
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { Identity } from '../../foundation/store/types';
+import type { Identity } from '../../foundation/model';
 import { useTestRoot } from '../../foundation/testing/testRoot';
 import { resetVoiceRoomState, setLocalScreenStream } from '../../voice/session/voiceRoomState';
 import { DeviceSyncDialog } from './DeviceSyncDialog';

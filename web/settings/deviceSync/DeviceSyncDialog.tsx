@@ -2,7 +2,7 @@
 // to type on the phone. Both open the keys, so neither is drawn while the screen is being shared.
 import { useEffect, useReducer, useRef } from 'react';
 import { Dialog } from '../../foundation/overlay/Dialog';
-import type { Identity } from '../../foundation/store/types';
+import type { Identity } from '../../foundation/model';
 import { COLOR } from '../../ui';
 import { useScreenShareActive } from '../../voice/session/screenShareActive';
 import { buildDeviceSyncPayload, serializeDeviceSyncPayload } from './deviceSyncPayload';

@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { createDecipheriv, generateKeyPairSync, pbkdf2Sync } from 'node:crypto';
 import { describe, expect, it, vi } from 'vitest';
-import type { Identity } from '../../foundation/store/types';
+import type { Identity } from '../../foundation/model';
 import {
   buildDeviceSyncPayload,
   DEVICE_SYNC_PAYLOAD_ORDER,

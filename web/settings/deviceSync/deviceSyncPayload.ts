@@ -4,7 +4,7 @@ import { derivePassphraseKey } from '../../foundation/identity/identityCrypto';
 import { bytesToBase64 } from '../../foundation/identity/base64';
 import { loadKeysFromCredentialStore, type StoredKeys } from '../../foundation/identity/credentialKeys';
 import { isDesktopHost } from '../../foundation/host/hostBridge';
-import type { Identity, ServerEntry } from '../../foundation/store/types';
+import type { Identity, ServerEntry } from '../../foundation/model';
 import { secureRandomBytes, type RandomSource } from './syncCode';
 
 export interface DeviceSyncPayload {

@@ -10,7 +10,7 @@ import {
   keyBindingFromEvent,
   type KeyBindingAction,
 } from '../../foundation/store/keyBindings';
-import type { KeyBinding } from '../../foundation/store/types';
+import type { KeyBinding } from '../../foundation/model';
 import { ModalSheet } from '../../foundation/overlay/ModalSheet';
 import { COLOR } from '../../ui';
 import { downloadTextFile } from '../download';

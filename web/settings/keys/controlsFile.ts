@@ -2,7 +2,7 @@
 // from the known actions and fields only, so nothing else it holds reaches the stored settings.
 
 import { KEY_BINDING_ACTIONS, type KeyBindingAction, type KeyBindingMap } from '../../foundation/store/keyBindings';
-import type { KeyBinding } from '../../foundation/store/types';
+import type { KeyBinding } from '../../foundation/model';
 import { bindingRefusal, MAX_KEY_NAME_LENGTH } from './keyBindingRules';
 
 export const CONTROLS_FILE_NAME = 'vostral-controls.json';

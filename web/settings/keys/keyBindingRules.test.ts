@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { DEFAULT_KEYBINDINGS, keyBindingFromEvent, type KeyBindingMap } from '../../foundation/store/keyBindings';
-import type { KeyBinding } from '../../foundation/store/types';
+import type { KeyBinding } from '../../foundation/model';
 import { bindingRefusal, conflictingAction, isModifierKey, NEEDS_CTRL_OR_ALT } from './keyBindingRules';
 
 const b = (key: string, mods: Partial<Omit<KeyBinding, 'key'>> = {}): KeyBinding => ({

@@ -8,7 +8,7 @@ import {
   type KeyBindingAction,
   type KeyBindingMap,
 } from '../../foundation/store/keyBindings';
-import type { KeyBinding } from '../../foundation/store/types';
+import type { KeyBinding } from '../../foundation/model';
 
 /** Pressed alone, these are never recorded: the capture waits for the key they go with. */
 export const MODIFIER_KEYS: readonly string[] = ['Control', 'Alt', 'Shift', 'Meta'];

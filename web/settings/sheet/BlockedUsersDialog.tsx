@@ -4,7 +4,7 @@ import { useEffect, useState } from 'react';
 import { fetchBlockedUsers, unblockUser } from '../../foundation/session/endpoints';
 import { Dialog } from '../../foundation/overlay/Dialog';
 import { Isolate } from '../../foundation/shell/Isolate';
-import type { ServerEntry } from '../../foundation/store/types';
+import type { ServerEntry } from '../../foundation/model';
 import { COLOR, PLACEHOLDER_AVATAR } from '../../ui';
 import { loadBlockedUsers, type BlockedEntry } from './settingsRules';
 

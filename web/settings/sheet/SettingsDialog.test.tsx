@@ -1,7 +1,7 @@
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useAppStore } from '../../foundation/store/appStore';
-import type { Identity } from '../../foundation/store/types';
+import type { Identity } from '../../foundation/model';
 import { useTestRoot } from '../../foundation/testing/testRoot';
 import { buttonIn, flush, type } from '../testing/settingsTestKit';
 import { SettingsDialog, type SettingsDialogProps } from './SettingsDialog';

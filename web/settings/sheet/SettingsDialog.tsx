@@ -8,7 +8,7 @@ import { exportIdentityFile } from '../../foundation/identity/identityCrypto';
 import { isMentionSoundEnabled, MENTION_SOUND_KEY } from '../../foundation/sound/sounds';
 import { useAppStore } from '../../foundation/store/appStore';
 import { FONT_OPTIONS } from '../../foundation/store/fonts';
-import type { Identity, ServerEntry } from '../../foundation/store/types';
+import type { Identity, ServerEntry } from '../../foundation/model';
 import { Isolate } from '../../foundation/shell/Isolate';
 import { ModalSheet } from '../../foundation/overlay/ModalSheet';
 import { COLOR } from '../../ui';

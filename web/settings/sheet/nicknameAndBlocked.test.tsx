@@ -1,7 +1,7 @@
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useAppStore } from '../../foundation/store/appStore';
-import type { Identity, ServerEntry } from '../../foundation/store/types';
+import type { Identity, ServerEntry } from '../../foundation/model';
 import { useTestRoot } from '../../foundation/testing/testRoot';
 import { testMember } from '../../foundation/testing/testMember';
 import { buttonIn, flush, type } from '../testing/settingsTestKit';

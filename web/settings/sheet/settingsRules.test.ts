@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { ServerEntry } from '../../foundation/store/types';
+import type { ServerEntry } from '../../foundation/model';
 import { exportPassphraseRefusal, identityFileName, loadBlockedUsers, shortPublicKey } from './settingsRules';
 
 describe('exportPassphraseRefusal', () => {

@@ -2,7 +2,7 @@
 
 import { authedFetch } from '../../foundation/session/apiClient';
 import type { BlockedUserAnswer } from '../../foundation/session/endpoints';
-import type { ServerEntry } from '../../foundation/store/types';
+import type { ServerEntry } from '../../foundation/model';
 
 export const WEB_CLIENT_VERSION = '0.9.0';
 

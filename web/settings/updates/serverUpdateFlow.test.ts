@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { ServerUpdateStatus } from '../../foundation/store/appStore';
+import type { ServerUpdateStatus } from '../../foundation/model';
 import { parseUpdateStatus, runServerUpdate, SERVER_UPDATE_DEADLINE_MS, SERVER_UPDATE_POLL_MS } from './serverUpdateFlow';
 
 /** A server whose status reads answer from a list (the last answer repeats). */

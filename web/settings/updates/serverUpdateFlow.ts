@@ -2,7 +2,7 @@
 // until it reports another version or the wait runs out. Plain functions over injected requests
 // and timers, so the sequence runs the same in the page and under a fake clock.
 
-import type { ServerUpdateStatus } from '../../foundation/store/appStore';
+import type { ServerUpdateStatus } from '../../foundation/model';
 
 export const SERVER_UPDATE_POLL_MS = 5_000;
 export const SERVER_UPDATE_DEADLINE_MS = 600_000;

@@ -5,7 +5,8 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { invokeHost, isDesktopHost } from '../../foundation/host/hostBridge';
 import { authedFetch } from '../../foundation/session/apiClient';
-import { useAppStore, type ServerUpdateStatus } from '../../foundation/store/appStore';
+import type { ServerUpdateStatus } from '../../foundation/model';
+import { useAppStore } from '../../foundation/store/appStore';
 import { useHasPermission } from '../../admin/permissions/permissions';
 import { parseUpdateStatus, RESTART_PATH, runServerUpdate, STATUS_PATH } from './serverUpdateFlow';
 

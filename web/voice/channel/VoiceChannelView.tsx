@@ -5,7 +5,7 @@ import { IconMicrophoneOff, IconVolume, IconVolumeOff } from '@tabler/icons-reac
 import { useEffect } from 'react';
 import { useMotion } from '../../foundation/motion/useMotion';
 import { useAppStore } from '../../foundation/store/appStore';
-import type { ServerMember } from '../../foundation/store/types';
+import type { ServerMember } from '../../foundation/model';
 import { LOCAL_SHARE, setFocusedShare, useVoiceRoomState } from '../session/voiceRoomState';
 import { focusedStream, participantBadge, shareTiles } from './channelViewModel';
 import { ScreenShareThumbnail } from './ScreenShareThumbnail';

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { ServerMember } from '../../foundation/store/types';
+import type { ServerMember } from '../../foundation/model';
 import { focusedStream, participantBadge, shareTiles } from './channelViewModel';
 
 const member = (username: string, extra: Partial<ServerMember> = {}) =>

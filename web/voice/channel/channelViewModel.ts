@@ -1,6 +1,6 @@
 // The voice channel view's rules as plain functions: each participant's marks, the share tiles
 // and whether the focused share still exists.
-import type { ServerMember } from '../../foundation/store/types';
+import type { ServerMember } from '../../foundation/model';
 import { memberOfRoomIdentity } from '../session/roomIdentity';
 import { LOCAL_SHARE } from '../session/voiceRoomState';
 

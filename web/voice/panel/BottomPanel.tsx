@@ -2,7 +2,7 @@
 // channel column keep free.
 import { useLayoutEffect, useRef } from 'react';
 import { useAppStore } from '../../foundation/store/appStore';
-import type { Identity } from '../../foundation/store/types';
+import type { Identity } from '../../foundation/model';
 import { useVoiceConnection } from '../session/useVoiceConnection';
 import { UserPanel } from './UserPanel';
 

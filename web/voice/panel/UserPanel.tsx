@@ -5,7 +5,7 @@ import { useState } from 'react';
 import { PresenceDot } from '../../foundation/shell/PresenceDot';
 import { useAppStore } from '../../foundation/store/appStore';
 import { useDialogStore } from '../../foundation/store/dialogStore';
-import type { Identity } from '../../foundation/store/types';
+import type { Identity } from '../../foundation/model';
 import { PLACEHOLDER_AVATAR, SHADE, SIGNAL, TOKEN, useHover } from '../../ui';
 import type { VoiceConnectionInputs } from '../session/useVoiceConnection';
 import { VoiceRoom } from './VoiceRoom';

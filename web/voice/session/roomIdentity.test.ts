@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { ServerMember } from '../../foundation/store/types';
+import type { ServerMember } from '../../foundation/model';
 import { memberOfRoomIdentity, roomIdentityOf, volumeKeyOf } from './roomIdentity';
 
 const member = (publicKey: string, username: string, nickname: string | null = null) =>

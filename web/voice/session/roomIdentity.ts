@@ -1,6 +1,6 @@
 // The name under which the user is listed in a voice room: the nickname on that server, else
 // the identity's user name.
-import type { ServerMember } from '../../foundation/store/types';
+import type { ServerMember } from '../../foundation/model';
 
 export function roomIdentityOf(
   publicKey: string,

@@ -3,7 +3,7 @@
 // about leaving.
 import { useCallback } from 'react';
 import { useAppStore } from '../../foundation/store/appStore';
-import type { Identity } from '../../foundation/store/types';
+import type { Identity } from '../../foundation/model';
 import { roomIdentityOf } from './roomIdentity';
 
 export interface VoiceConnectionInputs {

@@ -5,7 +5,7 @@
 import { createPrivateKey, sign as signBytes, type KeyObject } from 'node:crypto';
 import nacl from 'tweetnacl';
 import { bytesToBase64, bytesToBase64Url } from '../../../foundation/identity/base64';
-import type { DirectMessage, Friend, Identity } from '../../../foundation/store/types';
+import type { DirectMessage, Friend, Identity } from '../../../foundation/model';
 import { dmSignedText } from '../dmSignature';
 
 export const RELAY = 'https://relay.example';

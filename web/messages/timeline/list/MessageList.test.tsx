@@ -1,7 +1,7 @@
 import { MantineProvider } from '@mantine/core';
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { ChatMessage } from '../../../foundation/store/types';
+import type { ChatMessage } from '../../../foundation/model';
 import { resetStore } from '../../../foundation/testing/rootTestKit';
 import { useTestRoot } from '../../../foundation/testing/testRoot';
 import {

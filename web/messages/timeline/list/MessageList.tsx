@@ -6,7 +6,7 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { useIdentity } from '../../../foundation/identity/IdentityGate';
 import { useServerRoles } from '../../../foundation/root/useServerRoles';
-import type { ChatMessage } from '../../../foundation/store/types';
+import type { ChatMessage } from '../../../foundation/model';
 import { Loader } from '../../media/Loader';
 import { COLOR } from '../../../ui';
 import { MESSAGE_ROW_ID_PREFIX, MessageRow } from '../row/MessageRow';

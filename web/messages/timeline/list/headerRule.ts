@@ -1,6 +1,6 @@
 // Which rows of the message list start a new group with the sender's avatar, name and time.
 
-import type { ChatMessage } from '../../../foundation/store/types';
+import type { ChatMessage } from '../../../foundation/model';
 
 /** Messages of one sender further apart than this each get their own header. */
 export const HEADER_GAP_MS = 300_000;

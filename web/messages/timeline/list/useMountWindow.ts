@@ -4,7 +4,7 @@
 // exactly where it was, whatever the estimates of never-measured rows said.
 
 import { useCallback, useLayoutEffect, useRef, useState } from 'react';
-import type { ChatMessage } from '../../../foundation/store/types';
+import type { ChatMessage } from '../../../foundation/model';
 import type { RowLayoutEvent } from '../row/rowLayout';
 import {
   FALLBACK_ROW_HEIGHT,

@@ -1,7 +1,7 @@
 // Members of a server by public key. Every row of the message list looks its sender up on every
 // store change; one map per member list (made once, dropped with the list) keeps that constant.
 
-import type { ServerMember } from '../../../foundation/store/types';
+import type { ServerMember } from '../../../foundation/model';
 
 const indexes = new WeakMap<readonly ServerMember[], ReadonlyMap<string, ServerMember>>();
 

@@ -3,7 +3,7 @@
 
 import { useEffect, useMemo, useState } from 'react';
 import { useAppStore } from '../../../foundation/store/appStore';
-import type { Identity, ServerMember } from '../../../foundation/store/types';
+import type { Identity, ServerMember } from '../../../foundation/model';
 import { fetchUserProfile } from '../../../foundation/session/userProfile';
 import { memberByKey } from './memberIndex';
 

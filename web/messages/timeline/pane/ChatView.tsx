@@ -6,7 +6,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { useIdentity } from '../../../foundation/identity/IdentityGate';
 import type { ServerSocketRef } from '../../../foundation/session/socketRegistry';
 import { useAppStore } from '../../../foundation/store/appStore';
-import type { ChatMessage, GifItem, ServerMember } from '../../../foundation/store/types';
+import type { ChatMessage, GifItem, ServerMember } from '../../../foundation/model';
 import { isConfirmedMessage } from '../../channel/messageStatus';
 import { editedMessageAfter } from './editFollow';
 import { useChatMessages } from '../../channel/useChatMessages';

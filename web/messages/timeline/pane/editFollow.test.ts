@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { ChatMessage } from '../../../foundation/store/types';
+import type { ChatMessage } from '../../../foundation/model';
 import { chatMessage, ME } from '../testing/timelineTestKit';
 import { editedMessageAfter } from './editFollow';
 

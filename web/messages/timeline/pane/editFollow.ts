@@ -2,7 +2,7 @@
 // way is replaced by the server's message, under another id.
 
 import { matchPendingToServer } from '../../../foundation/localDb/messageMerge';
-import type { ChatMessage } from '../../../foundation/store/types';
+import type { ChatMessage } from '../../../foundation/model';
 import { isConfirmedMessage } from '../../channel/messageStatus';
 
 /**

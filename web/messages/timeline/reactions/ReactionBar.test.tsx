@@ -2,7 +2,7 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import { inKit } from '../../../foundation/testing/railTestKit';
 import { resetStore } from '../../../foundation/testing/rootTestKit';
 import { useTestRoot } from '../../../foundation/testing/testRoot';
-import type { Reaction } from '../../../foundation/store/types';
+import type { Reaction } from '../../../foundation/model';
 import { REACTIONS_SHOWN, ReactionBar } from './ReactionBar';
 
 const ME = 'M'.repeat(43);

@@ -1,7 +1,7 @@
 // The reactions under a message, one chip per emoji. A server may list thousands on one message;
 // past REACTIONS_SHOWN the rest are summed up in one last mark.
 
-import type { Identity, Reaction } from '../../../foundation/store/types';
+import type { Identity, Reaction } from '../../../foundation/model';
 import { ReactionChip } from './ReactionChip';
 
 export interface ReactionBarProps {

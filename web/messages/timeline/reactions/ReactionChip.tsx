@@ -3,7 +3,7 @@
 
 import { Tooltip } from '@mantine/core';
 import { useAppStore } from '../../../foundation/store/appStore';
-import type { CustomEmoji, Reaction } from '../../../foundation/store/types';
+import type { CustomEmoji, Reaction } from '../../../foundation/model';
 import { serverAssetUrl } from '../../media/mediaAddress';
 import { customEmojiOf, reactionTipText } from './reactionText';
 

@@ -5,7 +5,7 @@ import { useEffect, useRef, type CSSProperties } from 'react';
 import { createPortal } from 'react-dom';
 import { useLayer } from '../../../foundation/overlay/layerStack';
 import { useAppStore } from '../../../foundation/store/appStore';
-import type { CustomEmoji } from '../../../foundation/store/types';
+import type { CustomEmoji } from '../../../foundation/model';
 import { serverAssetUrl } from '../../media/mediaAddress';
 import { PICKER_MAX_HEIGHT, PICKER_WIDTH, placeReactionPicker, type AnchorRect } from './pickerPlacement';
 import { QUICK_REACTIONS } from './quickReactions';

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { ServerMember } from '../../../foundation/store/types';
+import type { ServerMember } from '../../../foundation/model';
 import { testMember } from '../../../foundation/testing/testMember';
 import { customEmojiOf, reactionTipText } from './reactionText';
 

@@ -1,6 +1,6 @@
 // The texts of a reaction: which custom emoji a shortcode names, and who reacted.
 
-import type { CustomEmoji, Reaction, ServerMember } from '../../../foundation/store/types';
+import type { CustomEmoji, Reaction, ServerMember } from '../../../foundation/model';
 import { memberByKey } from '../member/memberIndex';
 
 const SHORTCODE = /^:([a-z0-9_]{1,32}):$/;

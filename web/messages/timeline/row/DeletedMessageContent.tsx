@@ -2,7 +2,7 @@
 // can be shown and hidden again.
 
 import { useState } from 'react';
-import type { Identity } from '../../../foundation/store/types';
+import type { Identity } from '../../../foundation/model';
 import { MessageContent } from '../../render/MessageContent';
 import { COLOR } from '../../../ui';
 

@@ -2,7 +2,7 @@
 // among the user's favourite GIFs for the picker.
 
 import { IconStar, IconStarFilled } from '@tabler/icons-react';
-import type { ChatMessage } from '../../../foundation/store/types';
+import type { ChatMessage } from '../../../foundation/model';
 import { useIdentity } from '../../../foundation/identity/IdentityGate';
 
 export const FAVOURITE_STAR = '#f5c518';

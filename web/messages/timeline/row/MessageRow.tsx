@@ -5,7 +5,7 @@
 import { memo, useCallback, useEffect, useMemo, useRef, useState, type MouseEvent, type ReactNode } from 'react';
 import { savedGifIds } from '../../../foundation/identity/favGifs';
 import { useAppStore } from '../../../foundation/store/appStore';
-import type { ChatMessage, Identity, Role } from '../../../foundation/store/types';
+import type { ChatMessage, Identity, Role } from '../../../foundation/model';
 import { isConfirmedMessage } from '../../channel/messageStatus';
 import { tokensMentionViewer } from '../../content/mentionsMe';
 import { tokenizeMessageContent } from '../../content/messageTokens';

@@ -1,7 +1,7 @@
 // The line above a reply that names the original message and, when it can, jumps to it.
 
 import { IconArrowBackUp } from '@tabler/icons-react';
-import type { Identity } from '../../../foundation/store/types';
+import type { Identity } from '../../../foundation/model';
 import type { ReplyTarget } from '../../content/messageTokens';
 import { COLOR } from '../../../ui';
 import { useMemberDisplay } from '../member/useMemberDisplay';

@@ -3,7 +3,7 @@
 
 import { IconAlertCircle, IconClock } from '@tabler/icons-react';
 import { useEffect, useState, type CSSProperties } from 'react';
-import type { ChatMessage } from '../../../foundation/store/types';
+import type { ChatMessage } from '../../../foundation/model';
 import { COLOR } from '../../../ui';
 
 /** A send that takes longer than this shows the pending clock. */

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { ChatMessage } from '../../../foundation/store/types';
+import type { ChatMessage } from '../../../foundation/model';
 import { replyIsClickable, replyTargetOf } from './replyTarget';
 
 const message = (fields: Partial<ChatMessage>): ChatMessage => ({

@@ -1,6 +1,6 @@
 // The message a reply points at, as its preview shows it.
 
-import type { ChatMessage } from '../../../foundation/store/types';
+import type { ChatMessage } from '../../../foundation/model';
 import type { ReplyTarget } from '../../content/messageTokens';
 
 /**

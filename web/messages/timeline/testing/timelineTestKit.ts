@@ -1,7 +1,7 @@
 // Shared by the timeline's component tests: messages, a viewer, and pointer and key events.
 
 import { act } from 'react';
-import type { ChatMessage, Identity } from '../../../foundation/store/types';
+import type { ChatMessage, Identity } from '../../../foundation/model';
 
 export const SERVER = 'https://chat.example.com';
 /** Public keys as the server writes them: 43 characters of URL-safe Base64. */
