@@ -15,7 +15,7 @@ const COLOUR = /#[0-9a-fA-F]{3,8}\b|rgba?\(/;
 const PALETTE_ONLY = ['voice', 'foundation'];
 
 /** Colours that are data rather than the look: a role's colour when the server sends none. */
-const DATA_COLOURS: Record<string, string[]> = { 'foundation/root/liveEvents.ts': ['#5865f2'] };
+const DATA_COLOURS: Record<string, string[]> = { 'foundation/model/members.ts': ['#5865f2'] };
 
 /** The string and template texts of a source that name a colour (comments are not read). */
 function colourLiterals(fileName: string, text: string): string[] {

@@ -4,11 +4,10 @@
 
 import type { BaseRoleName } from '../../foundation/overlay/MenuOption';
 import { roleColorOr } from '../../foundation/schemas/roleColor';
-import { normalizeRoleDisplay } from '../../foundation/model';
+import { DEFAULT_ROLE_COLOR, normalizeRoleDisplay } from '../../foundation/model';
 import type { Role, RoleDisplay } from '../../foundation/model';
 import { builtInRoleOrder, fixedRoleName, outranks, roleNameProblem, type RoleViewer } from './roleOrder';
 
-export const DEFAULT_ROLE_COLOR = '#5865f2';
 export const NEW_ROLE_NAME = 'New Role';
 
 /** A role as the section edits it: the store's form with its permissions. */

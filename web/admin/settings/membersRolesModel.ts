@@ -1,5 +1,6 @@
 // The member and role lists of the "Members & Roles" section and the changes an assignment makes.
 
+import { DEFAULT_ROLE_COLOR } from '../../foundation/model';
 import { roleColorOr } from '../../foundation/schemas/roleColor';
 
 export interface RoleRef {
@@ -20,8 +21,6 @@ export interface ListedMember {
   role: string;
   customRoles: RoleRef[];
 }
-
-const DEFAULT_ROLE_COLOR = '#5865f2';
 
 function records(list: readonly unknown[]): Record<string, unknown>[] {
   return list.filter((v): v is Record<string, unknown> => typeof v === 'object' && v !== null && !Array.isArray(v));

@@ -37,10 +37,13 @@ export interface ServerMember extends MemberModerationState {
 
 export type RoleDisplay = 'hoist' | 'cosmetic' | 'none';
 
+/** A role's colour when the server sends none. */
+export const DEFAULT_ROLE_COLOR = '#5865f2';
+
 export interface Role {
   id: string;
   name: string;
-  /** "#5865f2" when the server sends none. */
+  /** DEFAULT_ROLE_COLOR when the server sends none. */
   color: string;
   isBuiltIn: boolean;
   display: RoleDisplay;

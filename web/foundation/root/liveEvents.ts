@@ -4,7 +4,7 @@
 // missing.
 
 import { roleColorOr, safeRoleColor } from '../schemas/roleColor';
-import { normalizeRoleDisplay } from '../model';
+import { DEFAULT_ROLE_COLOR, normalizeRoleDisplay } from '../model';
 import { STORE_LIMITS } from '../store/limits';
 import type { Channel, ChannelGroup, PresenceStatus, Role, ServerEntry, ServerMember } from '../model';
 
@@ -138,7 +138,7 @@ export function roleOf(value: Loose): Role {
   return {
     id: String(value.id ?? ''),
     name: String(value.name ?? ''),
-    color: roleColorOr(value.color, '#5865f2'),
+    color: roleColorOr(value.color, DEFAULT_ROLE_COLOR),
     isBuiltIn: value.isBuiltIn === true,
     display: normalizeRoleDisplay(value.display),
   };
