@@ -33,7 +33,7 @@ private:
     std::mutex m_mutex;
 };
 
-class DispatchRunner final : public TaskRunner {
+class DispatchRunner final : public core::TaskRunner {
 public:
     void spawn(std::function<void()> task) override { task(); }
 };

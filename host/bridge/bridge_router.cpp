@@ -1,6 +1,6 @@
 #include "bridge/bridge_router.h"
 
-#include "core/core_float_text.h"
+#include "core/core_json_kind.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,70 +49,8 @@ ErrorOr<const Json*> find_member(const Payload& payload, std::string_view comman
 
 Error wrong_type(std::string_view command, std::string_view key, const Json& value, std::string_view expected)
 {
-    return make_error(invalid_args(command, key, "invalid type: " + describe_json_kind(value) + ", expected " +
+    return make_error(invalid_args(command, key, "invalid type: " + core::describe_json_kind(value) + ", expected " +
                                                      std::string(expected)));
-}
-
-// Debug-style quoting of a string value, as the reader shows it.
-std::string quoted(const std::string& text)
-{
-    std::string out = "\"";
-    for (char c : text) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\0': out += "\\0"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-                constexpr char digits[] = "0123456789abcdef";
-                out += "\\u{";
-                if (static_cast<unsigned char>(c) >= 0x10)
-                    out += digits[static_cast<unsigned char>(c) >> 4];
-                out += digits[static_cast<unsigned char>(c) & 0x0f];
-                out += "}";
-            } else {
-                out += c;
-            }
-        }
-    }
-    out += "\"";
-    return out;
-}
-
-std::string describe_float(double value)
-{
-    if (std::isnan(value))
-        return "NaN";
-    if (std::isinf(value))
-        return value < 0 ? "-inf" : "inf";
-    // The shortest digits that read back as the same value, written out without an exponent
-    // (a fixed-notation conversion would print the exact binary value's digits instead), and
-    // always showing that it is a floating point number.
-    auto shortest = core::shortest_digits(value);
-    if (!shortest)
-        return "?";
-    const auto& [negative, digits, exponent] = *shortest;
-    std::string text = negative ? "-" : "";
-
-    // `exponent` is the power of ten of the first digit.
-    auto count = static_cast<int>(digits.size());
-    if (exponent >= count - 1) {
-        text += digits;
-        text.append(static_cast<std::size_t>(exponent - (count - 1)), '0');
-        text += ".0";
-    } else if (exponent >= 0) {
-        text += digits.substr(0, static_cast<std::size_t>(exponent) + 1);
-        text += '.';
-        text += digits.substr(static_cast<std::size_t>(exponent) + 1);
-    } else {
-        text += "0.";
-        text.append(static_cast<std::size_t>(-exponent - 1), '0');
-        text += digits;
-    }
-    return text;
 }
 
 // Arguments may be secrets (passwords, private keys): their copies are cleared once the command
@@ -186,34 +124,7 @@ ErrorOr<double> extract_number_arg(const Payload& payload, std::string_view comm
     return member->get<double>();
 }
 
-std::string describe_json_kind(const Json& value)
-{
-    switch (value.type()) {
-    case Json::value_t::null:
-        return "null";
-    case Json::value_t::boolean:
-        return value.get<bool>() ? "boolean `true`" : "boolean `false`";
-    case Json::value_t::number_unsigned:
-        return "integer `" + std::to_string(value.get<std::uint64_t>()) + "`";
-    case Json::value_t::number_integer:
-        return "integer `" + std::to_string(value.get<std::int64_t>()) + "`";
-    case Json::value_t::number_float:
-        return "floating point `" + describe_float(value.get<double>()) + "`";
-    case Json::value_t::string:
-        return "string " + quoted(value.get_ref<const std::string&>());
-    case Json::value_t::array:
-        return "sequence";
-    case Json::value_t::object:
-        return "map";
-    case Json::value_t::binary:
-        return "byte array";
-    case Json::value_t::discarded:
-        break;
-    }
-    return "unit value";
-}
-
-Router::Router(std::vector<CommandSpec> commands, TaskRunner& runner)
+Router::Router(std::vector<CommandSpec> commands, core::TaskRunner& runner)
     : m_commands(std::make_shared<const std::vector<CommandSpec>>(std::move(commands)))
     , m_runner(runner)
 {

@@ -11,6 +11,7 @@
 
 #include "bridge/bridge_invoke.h"
 #include "core/core_result.h"
+#include "core/core_task_runner.h"
 
 namespace vostral::bridge {
 
@@ -42,13 +43,6 @@ struct CommandSpec {
     RawCommandHandler raw;
 };
 
-// Runs asynchronous command bodies off the calling thread.
-class TaskRunner {
-public:
-    virtual ~TaskRunner() = default;
-    virtual void spawn(std::function<void()> task) = 0;
-};
-
 // Reads one required string argument. On failure the error text is the complete text the page
 // sees: "invalid args `<key>` for command `<command>`: <inner>".
 [[nodiscard]] ErrorOr<std::string> extract_string_arg(const Payload& payload, std::string_view command,
@@ -60,12 +54,9 @@ public:
 // Reads one required number argument, with the same error texts ("expected a number").
 [[nodiscard]] ErrorOr<double> extract_number_arg(const Payload& payload, std::string_view command, std::string_view key);
 
-// The JSON reader's description of a value of the wrong kind, e.g. "boolean `true`", "map".
-[[nodiscard]] std::string describe_json_kind(const Json& value);
-
 class Router {
 public:
-    Router(std::vector<CommandSpec> commands, TaskRunner& runner);
+    Router(std::vector<CommandSpec> commands, core::TaskRunner& runner);
 
     // Returns false (and answers nothing) when the name is not one of the routed commands.
     // Otherwise takes the invoke and answers it through its responder, at once for synchronous
@@ -77,7 +68,7 @@ public:
 private:
     // Shared with queued asynchronous tasks, which may still run while the router goes away.
     std::shared_ptr<const std::vector<CommandSpec>> m_commands;
-    TaskRunner& m_runner;
+    core::TaskRunner& m_runner;
 };
 
 } // namespace vostral::bridge

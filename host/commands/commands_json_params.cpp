@@ -11,7 +11,7 @@
 #include <stdlib.h>
 #include <utility>
 
-#include "bridge/bridge_router.h"
+#include "core/core_json_kind.h"
 #include "core/core_float_text.h"
 
 namespace vostral::commands {
@@ -87,7 +87,7 @@ public:
         // well-formed one is reported right after its end.
         if (!parse_value(value))
             return take_error();
-        error("invalid type: " + bridge::describe_json_kind(value) + ", expected a sequence");
+        error("invalid type: " + core::describe_json_kind(value) + ", expected a sequence");
         return take_error();
     }
 

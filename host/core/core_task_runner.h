@@ -1,4 +1,4 @@
-// A fixed pool of worker threads that runs the asynchronous command bodies.
+// Where asynchronous command bodies run: the interface, and a fixed pool of worker threads.
 #pragma once
 
 #include <condition_variable>
@@ -9,11 +9,16 @@
 #include <thread>
 #include <vector>
 
-#include "bridge/bridge_router.h"
-
 namespace vostral::core {
 
-class ThreadPoolRunner final : public bridge::TaskRunner {
+// Runs asynchronous command bodies off the calling thread.
+class TaskRunner {
+public:
+    virtual ~TaskRunner() = default;
+    virtual void spawn(std::function<void()> task) = 0;
+};
+
+class ThreadPoolRunner final : public TaskRunner {
 public:
     explicit ThreadPoolRunner(std::size_t thread_count = 4);
     // Runs every task already queued, then joins the workers.
