@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "core/core_utf8.h"
 
 namespace vostral::assets {
 
@@ -182,70 +186,6 @@ bool is_mp3_frame(const std::vector<std::uint8_t>& body)
 
 } // namespace
 
-// Each maximal subpart of an ill-formed sequence becomes one U+FFFD, the way browsers and the
-// Unicode standard's recommended practice replace them.
-std::vector<std::uint8_t> utf8_lossy(const std::vector<std::uint8_t>& in)
-{
-    static constexpr std::array<std::uint8_t, 3> replacement{0xEF, 0xBF, 0xBD};
-    std::vector<std::uint8_t> out;
-    out.reserve(in.size());
-    const std::size_t size = in.size();
-    std::size_t i = 0;
-    while (i < size) {
-        const std::uint8_t lead = in[i];
-        if (lead < 0x80) {
-            out.push_back(lead);
-            ++i;
-            continue;
-        }
-        std::size_t needed = 0;
-        std::uint8_t second_low = 0x80;
-        std::uint8_t second_high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            needed = 1;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            needed = 2;
-            if (lead == 0xE0)
-                second_low = 0xA0;  // shorter forms are overlong
-            else if (lead == 0xED)
-                second_high = 0x9F;  // above are the surrogates
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            needed = 3;
-            if (lead == 0xF0)
-                second_low = 0x90;  // overlong
-            else if (lead == 0xF4)
-                second_high = 0x8F;  // above U+10FFFF
-        } else {
-            // A continuation byte with no lead, or a byte that never starts a sequence.
-            out.insert(out.end(), replacement.begin(), replacement.end());
-            ++i;
-            continue;
-        }
-        std::size_t length = 1;
-        bool complete = true;
-        for (std::size_t k = 0; k < needed; ++k) {
-            const std::size_t at = i + 1 + k;
-            const std::uint8_t low = k == 0 ? second_low : 0x80;
-            const std::uint8_t high = k == 0 ? second_high : 0xBF;
-            if (at >= size || in[at] < low || in[at] > high) {
-                complete = false;
-                break;
-            }
-            ++length;
-        }
-        if (complete) {
-            out.insert(out.end(), in.begin() + static_cast<std::ptrdiff_t>(i),
-                in.begin() + static_cast<std::ptrdiff_t>(i + length));
-        } else {
-            // The bytes that still fitted a valid sequence are one subpart; the byte that broke
-            // it is looked at again as the possible start of the next one.
-            out.insert(out.end(), replacement.begin(), replacement.end());
-        }
-        i += length;
-    }
-    return out;
-}
-
 std::string_view sniff_content_type(const std::vector<std::uint8_t>& body)
 {
     using namespace std::string_view_literals;
@@ -385,8 +325,11 @@ ServedAsset serve_asset(const AssetTable& table, std::string_view request_path)
 
     // The requested path decides, not the key that answered: an unknown route served by the
     // entry document has no extension and is typed by its content.
-    if (path.ends_with(".html"))
-        served.body = utf8_lossy(served.body);
+    if (path.ends_with(".html")) {
+        const std::string text = core::lossy_utf8(
+            std::string_view(reinterpret_cast<const char*>(served.body.data()), served.body.size()));
+        served.body.assign(text.begin(), text.end());
+    }
     std::string_view type;
     if (!path.ends_with(".svg"))
         type = sniff_content_type(served.body);

@@ -22,9 +22,6 @@ struct ServedAsset {
 // and the content type (file signature first, then the extension).
 [[nodiscard]] ServedAsset serve_asset(const AssetTable& table, std::string_view request_path);
 
-// The bytes as UTF-8, each maximal ill-formed subsequence replaced by one U+FFFD (EF BF BD).
-[[nodiscard]] std::vector<std::uint8_t> utf8_lossy(const std::vector<std::uint8_t>& bytes);
-
 // Content type from the body's leading bytes, or "" when no signature is recognised.
 [[nodiscard]] std::string_view sniff_content_type(const std::vector<std::uint8_t>& body);
 // Content type from the path's extension (anything unknown is "text/html").

@@ -148,63 +148,6 @@ TEST(ServeAsset, TableWithoutIndexAnswersNothing)
     EXPECT_EQ(served.content_type, "text/javascript");
 }
 
-struct Utf8Case {
-    std::string_view input;
-    std::string_view output;
-};
-
-void PrintTo(const Utf8Case& c, std::ostream* out)
-{
-    *out << printable(c.input);
-}
-
-class Utf8Lossy : public testing::TestWithParam<Utf8Case> {};
-
-TEST_P(Utf8Lossy, ReplacesEachMaximalInvalidSubpart)
-{
-    EXPECT_EQ(text_of(utf8_lossy(bytes_of(GetParam().input))), GetParam().output);
-}
-
-#define FFFD "\xEF\xBF\xBD"
-
-INSTANTIATE_TEST_SUITE_P(Sequences, Utf8Lossy,
-    testing::Values(
-        Utf8Case{"", ""},
-        Utf8Case{"plain ascii", "plain ascii"},
-        // Valid sequences of every length pass unchanged, up to the last code point.
-        Utf8Case{"\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF", "\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF"},
-        Utf8Case{"\xEF\xBB\xBF" "bom", "\xEF\xBB\xBF" "bom"},
-        Utf8Case{std::string_view("a\0b", 3), std::string_view("a\0b", 3)},
-        // Lone continuation bytes and bytes that never occur.
-        Utf8Case{"\x80", FFFD},
-        Utf8Case{"\x80\xBF", FFFD FFFD},
-        Utf8Case{"\xC0\xAF", FFFD FFFD},
-        Utf8Case{"\xC1\xBF", FFFD FFFD},
-        Utf8Case{"\xF5\x80\x80\x80", FFFD FFFD FFFD FFFD},
-        Utf8Case{"\xFF\xFE", FFFD FFFD},
-        // Overlong forms.
-        Utf8Case{"\xE0\x80\xAF", FFFD FFFD FFFD},
-        Utf8Case{"\xF0\x80\x80\xAF", FFFD FFFD FFFD FFFD},
-        Utf8Case{"\xE0\x9F\xBF", FFFD FFFD FFFD},
-        // Surrogates.
-        Utf8Case{"\xED\xA0\x80", FFFD FFFD FFFD},
-        Utf8Case{"\xED\xBF\xBF", FFFD FFFD FFFD},
-        Utf8Case{"\xED\x9F\xBF", "\xED\x9F\xBF"},
-        // Beyond U+10FFFF.
-        Utf8Case{"\xF4\x90\x80\x80", FFFD FFFD FFFD FFFD},
-        // Truncated sequences: the valid prefix is one subpart.
-        Utf8Case{"\xC3", FFFD},
-        Utf8Case{"\xE2\x82", FFFD},
-        Utf8Case{"\xF0\x9F\x98", FFFD},
-        Utf8Case{"\xF0\x9F\x98" "A", FFFD "A"},
-        Utf8Case{"\xE2\x82\xF0\x9F\x98\x80", FFFD "\xF0\x9F\x98\x80"},
-        Utf8Case{"\xE2" "x\xE2\x82" "y", FFFD "x" FFFD "y"},
-        // The Unicode standard's worked example.
-        Utf8Case{"\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64",
-            "a" FFFD FFFD FFFD "b" FFFD "c" FFFD FFFD "d"}));
-
-#undef FFFD
-
 struct SniffCase {
     std::string_view bytes;
     std::string_view type;

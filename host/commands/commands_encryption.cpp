@@ -5,7 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "commands/commands_codec.h"
+#include "core/core_base64.h"
+#include "core/core_utf8.h"
 #include "commands/commands_secret.h"
 
 namespace vostral::commands {
@@ -42,7 +43,7 @@ EncryptionState::~EncryptionState()
 ErrorOr<void> load_encryption_key(EncryptionState& state, std::string_view raw_b64)
 {
     ensure_sodium();
-    SecretBytes raw(TRY(decode_base64_strict(raw_b64)));
+    SecretBytes raw(TRY(core::decode_base64(raw_b64)));
     if (raw.size() != 32)
         return make_error("encryption key must be 32 bytes");
     SecretArray<32> scalar;
@@ -66,7 +67,7 @@ ErrorOr<std::string> encrypt_dm(EncryptionState& state, std::string_view recipie
     std::lock_guard guard(state.lock);
     if (!state.secret_key)
         return make_error("encryption key not loaded");
-    auto recipient = TRY(decode_base64_strict(recipient_public_key_b64));
+    auto recipient = TRY(core::decode_base64(recipient_public_key_b64));
     if (recipient.size() != crypto_box_PUBLICKEYBYTES)
         return make_error("recipient public key must be 32 bytes");
 
@@ -81,7 +82,7 @@ ErrorOr<std::string> encrypt_dm(EncryptionState& state, std::string_view recipie
     if (crypto_box_easy_afternm(envelope.data() + kNonceBytes, bytes_of(plaintext), plaintext.size(), envelope.data(),
                                 box_key.data()) != 0)
         return cipher_failure();
-    return encode_base64(envelope.data(), envelope.size());
+    return core::encode_base64(envelope.data(), envelope.size());
 }
 
 ErrorOr<std::string> decrypt_dm(EncryptionState& state, std::string_view sender_public_key_b64,
@@ -91,10 +92,10 @@ ErrorOr<std::string> decrypt_dm(EncryptionState& state, std::string_view sender_
     std::lock_guard guard(state.lock);
     if (!state.secret_key)
         return make_error("encryption key not loaded");
-    auto sender = TRY(decode_base64_strict(sender_public_key_b64));
+    auto sender = TRY(core::decode_base64(sender_public_key_b64));
     if (sender.size() != crypto_box_PUBLICKEYBYTES)
         return make_error("sender public key must be 32 bytes");
-    auto envelope = TRY(decode_base64_strict(envelope_b64));
+    auto envelope = TRY(core::decode_base64(envelope_b64));
     if (envelope.size() < kNonceBytes)
         return make_error("malformed DM envelope");
 
@@ -111,7 +112,7 @@ ErrorOr<std::string> decrypt_dm(EncryptionState& state, std::string_view sender_
                                      box_key.data()) != 0)
         return cipher_failure();
     const std::size_t plaintext_size = sealed_size - kMacBytes;
-    std::string fault = utf8_error(plaintext.data(), plaintext_size);
+    std::string fault = core::utf8_error(plaintext.data(), plaintext_size);
     if (!fault.empty())
         return make_error(std::move(fault));
     return std::string(reinterpret_cast<const char*>(plaintext.data()), plaintext_size);

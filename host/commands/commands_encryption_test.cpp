@@ -5,17 +5,17 @@
 
 #include <set>
 
-#include "commands/commands_codec.h"
-#include "commands/commands_crypto_test_support.h"
+#include "core/core_base64.h"
+#include "core/core_test_bytes.h"
 #include "commands/commands_secret.h"
 
 namespace vostral::commands {
 namespace {
 
-using test::concat;
-using test::hex;
+using core::test::concat;
+using core::test::hex;
 
-std::string b64(const std::vector<std::uint8_t>& bytes) { return encode_base64(bytes.data(), bytes.size()); }
+std::string b64(const std::vector<std::uint8_t>& bytes) { return core::encode_base64(bytes.data(), bytes.size()); }
 
 std::vector<std::uint8_t> clamped(std::vector<std::uint8_t> scalar)
 {
@@ -216,7 +216,7 @@ TEST(DirectMessages, RoundTripsBothWays)
         EXPECT_EQ(decrypt_dm(alice->state, b64(bob->public_key), to_alice.value()).value(), message);
 
         // The envelope is nonce, tag and ciphertext: 40 bytes more than the message.
-        auto envelope = decode_base64_strict(to_bob.value());
+        auto envelope = core::decode_base64(to_bob.value());
         ASSERT_TRUE(envelope.has_value());
         EXPECT_EQ(envelope.value().size(), 40 + message.size());
     }
@@ -253,7 +253,7 @@ TEST(DirectMessages, EachEnvelopeHasAFreshNonce)
     for (int i = 0; i < 20; ++i) {
         auto sealed = encrypt_dm(alice->state, b64(bob->public_key), "same text");
         ASSERT_TRUE(sealed.has_value());
-        auto bytes = decode_base64_strict(sealed.value()).value();
+        auto bytes = core::decode_base64(sealed.value()).value();
         nonces.insert(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 24));
         envelopes.insert(sealed.value());
     }
@@ -290,7 +290,7 @@ TEST(DirectMessages, AnyChangedByteIsACipherFailure)
     auto bob = make_party();
     auto sealed = encrypt_dm(alice->state, b64(bob->public_key), "integrity");
     ASSERT_TRUE(sealed.has_value());
-    const auto original = decode_base64_strict(sealed.value()).value();
+    const auto original = core::decode_base64(sealed.value()).value();
     for (std::size_t i = 0; i < original.size(); ++i) {
         for (std::uint8_t flip : {0x01, 0x80}) {
             auto changed = original;

@@ -7,7 +7,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "commands/commands_json_params.h"
+#include "core/core_utf8.h"
 #include "core/core_files.h"
 
 namespace vostral::commands {
@@ -85,7 +85,7 @@ std::optional<std::string> identity_meta_get(std::string_view identifier)
     if (path.is_error())
         return std::nullopt;
     auto text = read_whole_file(path.value());
-    if (!text || !is_valid_utf8(*text))
+    if (!text || !core::is_valid_utf8(*text))
         return std::nullopt;
     return text;
 }

@@ -13,6 +13,7 @@
 
 #include "core/core_json_kind.h"
 #include "core/core_float_text.h"
+#include "core/core_utf8.h"
 
 namespace vostral::commands {
 
@@ -25,25 +26,6 @@ using Json = nlohmann::json;
 constexpr int max_depth = 128;
 
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
-
-void append_utf8(std::string& out, char32_t scalar)
-{
-    if (scalar < 0x80) {
-        out += static_cast<char>(scalar);
-    } else if (scalar < 0x800) {
-        out += static_cast<char>(0xC0 | (scalar >> 6));
-        out += static_cast<char>(0x80 | (scalar & 0x3F));
-    } else if (scalar < 0x10000) {
-        out += static_cast<char>(0xE0 | (scalar >> 12));
-        out += static_cast<char>(0x80 | ((scalar >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (scalar & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (scalar >> 18));
-        out += static_cast<char>(0x80 | ((scalar >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((scalar >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (scalar & 0x3F));
-    }
-}
 
 // Decimal conversion must not follow the process locale: the desktop shell sets the user's
 // locale, and some locales write the decimal point as a comma.
@@ -368,7 +350,7 @@ private:
         if (*first >= 0xDC00 && *first <= 0xDFFF)
             return error("lone leading surrogate in hex escape");
         if (*first < 0xD800 || *first > 0xDBFF) {
-            append_utf8(out, *first);
+            core::append_utf8(out, *first);
             return true;
         }
         // A leading surrogate must be followed by an escaped trailing one.
@@ -384,7 +366,7 @@ private:
             return false;
         if (*second < 0xDC00 || *second > 0xDFFF)
             return error("lone leading surrogate in hex escape");
-        append_utf8(out, (((*first - 0xD800) << 10) | (*second - 0xDC00)) + 0x10000);
+        core::append_utf8(out, (((*first - 0xD800) << 10) | (*second - 0xDC00)) + 0x10000);
         return true;
     }
 
@@ -648,92 +630,6 @@ ErrorOr<std::vector<SqlParam>> parse_params(std::string_view params_json)
         }
     }
     return params;
-}
-
-Utf8Step decode_utf8_step(std::string_view text, std::size_t offset)
-{
-    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    unsigned char lead = byte(offset);
-    if (lead < 0x80)
-        return {true, 1, lead};
-    std::size_t length = 0;
-    char32_t scalar = 0;
-    // The allowed range of the second byte excludes overlong forms, surrogates and values above
-    // U+10FFFF.
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        scalar = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        scalar = lead & 0x0F;
-        if (lead == 0xE0)
-            low = 0xA0;
-        else if (lead == 0xED)
-            high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        scalar = lead & 0x07;
-        if (lead == 0xF0)
-            low = 0x90;
-        else if (lead == 0xF4)
-            high = 0x8F;
-    } else {
-        return {false, 1, 0};
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        std::size_t at = offset + i;
-        if (at >= text.size())
-            return {false, i, 0};
-        unsigned char c = byte(at);
-        unsigned char min = i == 1 ? low : 0x80;
-        unsigned char max = i == 1 ? high : 0xBF;
-        if (c < min || c > max)
-            return {false, i, 0};
-        scalar = (scalar << 6) | (c & 0x3F);
-    }
-    return {true, length, scalar};
-}
-
-bool is_valid_utf8(std::string_view text)
-{
-    std::size_t offset = 0;
-    while (offset < text.size()) {
-        Utf8Step step = decode_utf8_step(text, offset);
-        if (!step.valid)
-            return false;
-        offset += step.length;
-    }
-    return true;
-}
-
-std::string lossy_utf8(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    std::size_t offset = 0;
-    while (offset < text.size()) {
-        Utf8Step step = decode_utf8_step(text, offset);
-        if (step.valid)
-            out.append(text.substr(offset, step.length));
-        else
-            out += "\xEF\xBF\xBD";
-        offset += step.length;
-    }
-    return out;
-}
-
-std::size_t utf16_length(std::string_view text)
-{
-    std::size_t units = 0;
-    std::size_t offset = 0;
-    while (offset < text.size()) {
-        Utf8Step step = decode_utf8_step(text, offset);
-        units += step.valid && step.scalar > 0xFFFF ? 2 : 1;
-        offset += step.length;
-    }
-    return units;
 }
 
 } // namespace vostral::commands

@@ -1,5 +1,5 @@
 // Text handling shared by the storage commands: the strict reader of a statement's parameter
-// list, and the UTF-8 rules (strict checking, lossy decoding, UTF-16 length).
+// list and the JSON writer in the same notation.
 #pragma once
 
 #include <cstddef>
@@ -36,25 +36,5 @@ using SqlParam = std::variant<std::monostate, std::int64_t, double, std::string>
 // -> REAL, strings -> TEXT). A nested array or object rejects with
 // "unsupported param value: <element as compact JSON>" (the first such element).
 [[nodiscard]] ErrorOr<std::vector<SqlParam>> parse_params(std::string_view params_json);
-
-// True when `text` is well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-[[nodiscard]] bool is_valid_utf8(std::string_view text);
-
-// One step of UTF-8 decoding at `offset`: a well-formed sequence (`valid`, `length` bytes, the
-// scalar value in `scalar`), or an ill-formed one whose `length` is its maximal valid prefix
-// (at least one byte), as the Unicode replacement rules count it.
-struct Utf8Step {
-    bool valid = false;
-    std::size_t length = 1;
-    char32_t scalar = 0;
-};
-[[nodiscard]] Utf8Step decode_utf8_step(std::string_view text, std::size_t offset);
-
-// `text` with every ill-formed sequence replaced by one U+FFFD.
-[[nodiscard]] std::string lossy_utf8(std::string_view text);
-
-// The number of UTF-16 code units that `text` takes (scalars above U+FFFF count two; each
-// ill-formed sequence counts as one replacement character).
-[[nodiscard]] std::size_t utf16_length(std::string_view text);
 
 } // namespace vostral::commands

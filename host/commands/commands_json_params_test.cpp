@@ -203,55 +203,5 @@ const FloatCase float_cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, JsonParamsCompactFloat, ::testing::ValuesIn(float_cases));
 
-struct Utf8Case {
-    std::string bytes;
-    bool valid;
-    std::string lossy;
-    std::size_t utf16_units;
-};
-
-void PrintTo(const Utf8Case& c, std::ostream* out) { *out << printable(c.bytes); }
-
-class JsonParamsUtf8 : public ::testing::TestWithParam<Utf8Case> {};
-
-TEST_P(JsonParamsUtf8, ChecksDecodesAndCounts)
-{
-    const Utf8Case& test = GetParam();
-    EXPECT_EQ(is_valid_utf8(test.bytes), test.valid);
-    EXPECT_EQ(lossy_utf8(test.bytes), test.lossy);
-    EXPECT_EQ(utf16_length(test.bytes), test.utf16_units);
-}
-
-const std::string replacement = "\xEF\xBF\xBD";
-
-const Utf8Case utf8_cases[] = {
-    {"", true, "", 0},
-    {"abc", true, "abc", 3},
-    {std::string("a\0b", 3), true, std::string("a\0b", 3), 3},
-    {"\xC3\xA9", true, "\xC3\xA9", 1},
-    {"\xED\x9F\xBF", true, "\xED\x9F\xBF", 1},
-    {"\xEF\xBF\xBF", true, "\xEF\xBF\xBF", 1},
-    {"\xF0\x9F\x98\x80", true, "\xF0\x9F\x98\x80", 2},
-    {"\xF4\x8F\xBF\xBF", true, "\xF4\x8F\xBF\xBF", 2},
-    // Overlong forms.
-    {"\xC0\xAF", false, replacement + replacement, 2},
-    {"\xE0\x80\xAF", false, replacement + replacement + replacement, 3},
-    {"\xF0\x80\x80\xAF", false, replacement + replacement + replacement + replacement, 4},
-    // Surrogates.
-    {"\xED\xA0\x80", false, replacement + replacement + replacement, 3},
-    {"\xED\xBF\xBF", false, replacement + replacement + replacement, 3},
-    // Above U+10FFFF.
-    {"\xF4\x90\x80\x80", false, replacement + replacement + replacement + replacement, 4},
-    {"\xF5\x80\x80\x80", false, replacement + replacement + replacement + replacement, 4},
-    // A truncated sequence is one replacement; a lone continuation byte is one.
-    {"\xE2\x82", false, replacement, 1},
-    {"\xE2\x82" "A", false, replacement + "A", 2},
-    {"\xF0\x9F\x98", false, replacement, 1},
-    {"\x80", false, replacement, 1},
-    {"\xFF" "A", false, replacement + "A", 2},
-};
-
-INSTANTIATE_TEST_SUITE_P(Table, JsonParamsUtf8, ::testing::ValuesIn(utf8_cases));
-
 } // namespace
 } // namespace vostral::commands

@@ -10,7 +10,7 @@
 
 #include <memory>
 
-#include "commands/commands_json_params.h"
+#include "core/core_utf8.h"
 #include "commands/commands_secret.h"
 
 namespace vostral::commands {
@@ -54,7 +54,7 @@ ErrorOr<Credential> credential_for(std::string_view account)
         return make_error("Attribute 'target' is longer than platform limit of 32767 chars");
     // The store's attribute values are text; the page can only send text, so this guards direct
     // callers only.
-    if (!is_valid_utf8(credential.account))
+    if (!core::is_valid_utf8(credential.account))
         return make_error("Attribute 'user' is invalid: not UTF-8");
     return credential;
 }
@@ -131,7 +131,7 @@ ErrorOr<std::optional<std::string>> keychain_get(std::string_view account)
     gsize length = 0;
     const gchar* bytes = secret_value_get(value.get(), &length);
     std::optional<std::string> password;
-    if (bytes != nullptr && is_valid_utf8(std::string_view(bytes, length)))
+    if (bytes != nullptr && core::is_valid_utf8(std::string_view(bytes, length)))
         password.emplace(bytes, length);
     else if (bytes == nullptr)
         password.emplace();

@@ -11,6 +11,7 @@
 
 #include "commands/commands_identity_store.h"
 #include "commands/commands_json_params.h"
+#include "core/core_utf8.h"
 
 namespace vostral::commands {
 
@@ -171,7 +172,7 @@ nlohmann::json column_value(sqlite3_stmt* statement, int column)
         int length = sqlite3_column_bytes(statement, column);
         if (text == nullptr)
             return "";
-        return lossy_utf8(std::string_view(text, static_cast<std::size_t>(length)));
+        return core::lossy_utf8(std::string_view(text, static_cast<std::size_t>(length)));
     }
     default:
         // NULL, and BLOB, which the page has no use for.
@@ -187,7 +188,7 @@ std::string sanitize_identity_key(std::string_view identity_key)
     out.reserve(identity_key.size());
     std::size_t offset = 0;
     while (offset < identity_key.size()) {
-        Utf8Step step = decode_utf8_step(identity_key, offset);
+        core::Utf8Step step = core::decode_utf8_step(identity_key, offset);
         if (!step.valid) {
             // Each ill-formed byte stands for one replaced character.
             out += '_';
@@ -260,7 +261,7 @@ ErrorOr<nlohmann::json> local_db_query(LocalDbState& state, std::string_view ide
     names.reserve(static_cast<std::size_t>(column_count));
     for (int column = 0; column < column_count; ++column) {
         const char* name = sqlite3_column_name(statement, column);
-        names.push_back(name != nullptr ? lossy_utf8(name) : std::string());
+        names.push_back(name != nullptr ? core::lossy_utf8(name) : std::string());
     }
     TRY(bind_params(db, statement, params));
     nlohmann::json rows = nlohmann::json::array();

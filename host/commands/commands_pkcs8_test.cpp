@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 
-#include "commands/commands_crypto_test_support.h"
+#include "core/core_test_bytes.h"
 
 namespace vostral::commands {
 namespace {
 
-using test::concat;
-using test::hex;
+using core::test::concat;
+using core::test::hex;
 
 // RFC 8032, test 1.
 const std::vector<std::uint8_t> kSeed = hex("9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60");

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "commands/commands_codec.h"
+#include "core/core_base64.h"
 #include "commands/commands_pkcs8.h"
 #include "commands/commands_secret.h"
 
@@ -21,7 +21,7 @@ ErrorOr<void> load_signing_key(SigningState& state, std::string_view pkcs8_b64)
     ensure_sodium();
     // Everything that can fail, and the slow derivation, happens before the lock, so a signature
     // in progress is not held up and a bad key never disturbs the one already loaded.
-    SecretBytes der(TRY(decode_base64_strict(pkcs8_b64)));
+    SecretBytes der(TRY(core::decode_base64(pkcs8_b64)));
     auto parsed = TRY(parse_pkcs8_ed25519(der.data(), der.size()));
     der.clear();
 
@@ -52,7 +52,7 @@ ErrorOr<std::string> sign_payload(SigningState& state, std::string_view payload)
     const auto* message = payload.empty() ? &no_bytes : reinterpret_cast<const std::uint8_t*>(payload.data());
     std::array<std::uint8_t, crypto_sign_BYTES> signature {};
     crypto_sign_detached(signature.data(), nullptr, message, payload.size(), state.key->data());
-    return encode_base64url_unpadded(signature.data(), signature.size());
+    return core::encode_base64url_unpadded(signature.data(), signature.size());
 }
 
 } // namespace vostral::commands

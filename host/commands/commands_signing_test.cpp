@@ -6,15 +6,15 @@
 #include <atomic>
 #include <thread>
 
-#include "commands/commands_codec.h"
-#include "commands/commands_crypto_test_support.h"
+#include "core/core_base64.h"
+#include "core/core_test_bytes.h"
 #include "commands/commands_secret.h"
 
 namespace vostral::commands {
 namespace {
 
-using test::concat;
-using test::hex;
+using core::test::concat;
+using core::test::hex;
 
 struct Rfc8032Vector {
     std::string name;
@@ -44,13 +44,13 @@ const std::vector<Rfc8032Vector>& rfc8032_vectors()
 std::string pkcs8_v1_b64(const std::vector<std::uint8_t>& seed)
 {
     auto der = concat({hex("302e020100300506032b657004220420"), seed});
-    return encode_base64(der.data(), der.size());
+    return core::encode_base64(der.data(), der.size());
 }
 
 std::string pkcs8_v2_b64(const std::vector<std::uint8_t>& seed, const std::vector<std::uint8_t>& public_key)
 {
     auto der = concat({hex("3051020101300506032b657004220420"), seed, hex("812100"), public_key});
-    return encode_base64(der.data(), der.size());
+    return core::encode_base64(der.data(), der.size());
 }
 
 std::string_view as_text(const std::vector<std::uint8_t>& bytes)
@@ -70,7 +70,7 @@ std::vector<std::uint8_t> signature_bytes(const std::string& text)
         else if (c == '_')
             c = '/';
     }
-    auto decoded = decode_base64_strict(standard + "==");
+    auto decoded = core::decode_base64(standard + "==");
     EXPECT_TRUE(decoded.has_value()) << text;
     return decoded.has_value() ? decoded.value() : std::vector<std::uint8_t> {};
 }
@@ -113,7 +113,7 @@ TEST(SignPayload, Rfc8032VectorsThroughV1AndV2Keys)
             ASSERT_TRUE(signature.has_value()) << signature.error().text;
             EXPECT_EQ(signature.value().size(), 86u);
             EXPECT_EQ(signature_bytes(signature.value()), v.signature);
-            EXPECT_EQ(signature.value(), encode_base64url_unpadded(v.signature.data(), v.signature.size()));
+            EXPECT_EQ(signature.value(), core::encode_base64url_unpadded(v.signature.data(), v.signature.size()));
         }
     }
 }
@@ -184,8 +184,8 @@ TEST(LoadSigningKey, AFailedLoadKeepsTheLoadedKey)
         {"v2 with a public key of another seed", pkcs8_v2_b64(other.seed, loaded.public_key), "PKCS#8 cryptographic key data malformed"},
         {"padding removed", unpadded_v2, "Invalid padding"},
         {"line feed", wrapped, "Invalid symbol 10, offset 12."},
-        {"X25519 key", encode_base64(x25519.data(), x25519.size()), "public key error: unknown/unsupported algorithm OID: 1.3.101.110"},
-        {"truncated", encode_base64(truncated.data(), truncated.size()), "PKCS#8 ASN.1 error: unexpected end of input at byte 47, reading SEQUENCE"},
+        {"X25519 key", core::encode_base64(x25519.data(), x25519.size()), "public key error: unknown/unsupported algorithm OID: 1.3.101.110"},
+        {"truncated", core::encode_base64(truncated.data(), truncated.size()), "PKCS#8 ASN.1 error: unexpected end of input at byte 47, reading SEQUENCE"},
         {"empty", "", "PKCS#8 ASN.1 error: unexpected end of input at byte 0, reading SEQUENCE"},
     };
     SigningState state;

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "commands/commands_codec.h"
+#include "core/core_base64.h"
 
 namespace vostral::updater {
 
@@ -44,7 +44,7 @@ std::optional<std::array<std::uint8_t, N>> decode_line(std::string_view line)
 {
     while (!line.empty() && (line.back() == ' ' || line.back() == '\t'))
         line.remove_suffix(1);
-    auto decoded = commands::decode_base64_strict(line);
+    auto decoded = core::decode_base64(line);
     if (decoded.is_error() || decoded.value().size() != N)
         return std::nullopt;
     std::array<std::uint8_t, N> bytes {};
@@ -131,12 +131,7 @@ ErrorOr<void> verify_minisign(const MinisignPublicKey& key, const MinisignSignat
 
 ErrorOr<std::string> decode_base64_unpadded_ok(std::string_view text)
 {
-    std::string padded(text);
-    // Only a text that carries no padding at all is completed; a partly padded one stays as it is
-    // and fails as the strict reader says.
-    if (!text.ends_with('=') && text.size() % 4 >= 2)
-        padded.append(4 - text.size() % 4, '=');
-    auto decoded = TRY(commands::decode_base64_strict(padded));
+    auto decoded = TRY(core::decode_base64(text, core::Base64Padding::optional));
     return std::string(decoded.begin(), decoded.end());
 }
 

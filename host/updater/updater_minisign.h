@@ -44,8 +44,8 @@ struct MinisignSignature {
                                             std::string_view data);
 
 // Standard Base64 as the feed and the configuration carry the key and signature texts: padding
-// may be left off, everything else is as strict as commands::decode_base64_strict, whose error
-// texts ("Invalid symbol 32, offset 4." and the like) it returns.
+// may be left off (core::Base64Padding::optional); the error texts are the core reader's
+// ("Invalid symbol 32, offset 4." and the like).
 [[nodiscard]] ErrorOr<std::string> decode_base64_unpadded_ok(std::string_view text);
 
 // The whole check of a downloaded installer: both wrappers decoded, both texts parsed, then

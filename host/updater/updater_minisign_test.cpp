@@ -7,7 +7,7 @@
 #include <sstream>
 #include <vector>
 
-#include "commands/commands_codec.h"
+#include "core/core_base64.h"
 #include "config/config_app.h"
 
 namespace vostral::updater {
@@ -24,7 +24,7 @@ std::string read_fixture(const std::string& name)
 
 std::string b64(std::string_view text)
 {
-    return commands::encode_base64(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    return core::encode_base64(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
 }
 
 std::vector<std::string> split_lines(const std::string& text)
@@ -49,11 +49,11 @@ std::string with_line_bytes(const std::string& text, std::size_t line_index,
                             const std::function<void(std::vector<std::uint8_t>&)>& change)
 {
     std::vector<std::string> lines = split_lines(text);
-    auto bytes = commands::decode_base64_strict(lines.at(line_index));
+    auto bytes = core::decode_base64(lines.at(line_index));
     EXPECT_TRUE(bytes.has_value());
     std::vector<std::uint8_t> changed = bytes.value();
     change(changed);
-    lines[line_index] = commands::encode_base64(changed.data(), changed.size());
+    lines[line_index] = core::encode_base64(changed.data(), changed.size());
     return join_lines(lines);
 }
 
@@ -306,28 +306,6 @@ TEST_F(UpdaterMinisign, OuterWrapperThatIsNotBase64)
     auto bad_length = verify_release_signature(payload, b64(key_text), "abcde");
     ASSERT_TRUE(bad_length.is_error());
     EXPECT_EQ(bad_length.error().text, "Invalid input length: 5");
-}
-
-TEST(UpdaterBase64, PaddingMayBeLeftOff)
-{
-    struct Case {
-        const char* text;
-        bool ok;
-        const char* decoded;
-    };
-    const std::vector<Case> cases = {
-        {"", true, ""},         {"YQ", true, "a"},     {"YQ==", true, "a"},    {"YWI", true, "ab"},
-        {"YWI=", true, "ab"},   {"YWJj", true, "abc"}, {"YQ=", false, ""},     {"YWI==", false, ""},
-        {"Y", false, ""},       {"YR", false, ""},     {"YQ==YQ", false, ""},  {"Y Q", false, ""},
-    };
-    for (const Case& test : cases) {
-        SCOPED_TRACE(test.text);
-        auto decoded = decode_base64_unpadded_ok(test.text);
-        ASSERT_EQ(decoded.has_value(), test.ok);
-        if (test.ok) {
-            EXPECT_EQ(decoded.value(), test.decoded);
-        }
-    }
 }
 
 } // namespace

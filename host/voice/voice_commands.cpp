@@ -11,7 +11,7 @@
 #include <thread>
 #include <utility>
 
-#include "commands/commands_codec.h"
+#include "core/core_base64.h"
 #include "voice/voice_url_rules.h"
 
 namespace vostral::voice {
@@ -247,7 +247,7 @@ void VoiceService::shutdown()
 
 ErrorOr<std::vector<std::int16_t>> decode_pcm_frames(std::string_view base64)
 {
-    auto bytes = commands::decode_base64_strict(base64);
+    auto bytes = core::decode_base64(base64);
     constexpr std::size_t frame_bytes = kSamplesPerFrame * sizeof(std::int16_t);
     if (bytes.is_error() || bytes.value().empty() || bytes.value().size() % frame_bytes != 0 ||
         bytes.value().size() > kMaxFramesPerPush * frame_bytes)

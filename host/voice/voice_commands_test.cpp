@@ -6,7 +6,7 @@
 #include <map>
 #include <mutex>
 
-#include "commands/commands_codec.h"
+#include "core/core_base64.h"
 #include "config/config_permissions.h"
 
 namespace vostral::voice {
@@ -193,7 +193,7 @@ std::string pcm_of(std::size_t samples)
         bytes[2 * i] = static_cast<std::uint8_t>(value & 0xff);
         bytes[2 * i + 1] = static_cast<std::uint8_t>(value >> 8);
     }
-    return commands::encode_base64(bytes.data(), bytes.size());
+    return core::encode_base64(bytes.data(), bytes.size());
 }
 
 TEST(VoiceCommands, EveryCommandIsTheMainWindowsAlone)

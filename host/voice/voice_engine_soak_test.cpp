@@ -19,7 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "commands/commands_codec.h"
+#include "core/core_base64.h"
 #include "voice/voice_ffi_client.h"
 
 namespace vostral::voice {
@@ -31,7 +31,7 @@ constexpr int kJoins = 100;
 
 std::string base64url(std::string_view bytes)
 {
-    return commands::encode_base64url_unpadded(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    return core::encode_base64url_unpadded(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 }
 
 // A room token as the chat server mints it: a JWT (HS256) with the media server's key.
@@ -57,7 +57,7 @@ std::string room_token(const std::string& key, const std::string& secret, const 
     crypto_auth_hmacsha256_update(&state, reinterpret_cast<const unsigned char*>(signed_part.data()),
                                   signed_part.size());
     crypto_auth_hmacsha256_final(&state, mac);
-    return signed_part + "." + commands::encode_base64url_unpadded(mac, sizeof mac);
+    return signed_part + "." + core::encode_base64url_unpadded(mac, sizeof mac);
 }
 
 // A field of /proc/self/status ("Threads", "VmRSS" in kB).

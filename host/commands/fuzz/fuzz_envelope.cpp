@@ -8,7 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "commands/commands_codec.h"
+#include "core/core_base64.h"
+#include "core/core_utf8.h"
 #include "commands/commands_encryption.h"
 #include "fuzz_keys.h"
 
@@ -52,7 +53,7 @@ void open_and_check(std::string_view sender_public, std::string_view envelope)
         return;
     }
     const std::string& text = opened.value();
-    check(utf8_error(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()).empty());
+    check(vostral::core::utf8_error(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()).empty());
     if (sender_public != p.sender_public)
         return;
     auto sealed = encrypt_dm(p.sender, p.receiver_public, text);
@@ -66,9 +67,9 @@ void open_and_check(std::string_view sender_public, std::string_view envelope)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     auto& p = parties();
-    open_and_check(p.sender_public, encode_base64(data, size));
+    open_and_check(p.sender_public, vostral::core::encode_base64(data, size));
     open_and_check(p.sender_public, std::string_view(reinterpret_cast<const char*>(data), size));
     if (size >= 32)
-        open_and_check(encode_base64(data, 32), encode_base64(data + 32, size - 32));
+        open_and_check(vostral::core::encode_base64(data, 32), vostral::core::encode_base64(data + 32, size - 32));
     return 0;
 }

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "commands/commands_codec.h"
+#include "core/core_base64.h"
 #include "commands/commands_encryption.h"
 #include "commands/commands_secret.h"
 
@@ -31,12 +31,12 @@ inline std::array<std::uint8_t, 32> public_key_of(const std::array<std::uint8_t,
     return point;
 }
 
-inline std::string b64(const std::uint8_t* data, std::size_t size) { return encode_base64(data, size); }
+inline std::string b64(const std::uint8_t* data, std::size_t size) { return core::encode_base64(data, size); }
 
 template <std::size_t N>
 std::string b64(const std::array<std::uint8_t, N>& bytes)
 {
-    return encode_base64(bytes.data(), bytes.size());
+    return core::encode_base64(bytes.data(), bytes.size());
 }
 
 } // namespace vostral::commands::fuzz

@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "commands/commands_codec.h"
+#include "core/core_base64.h"
 #include "commands/commands_pkcs8.h"
 #include "commands/commands_secret.h"
 #include "commands/commands_signing.h"
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     auto parsed = parse_pkcs8_ed25519(data, size);
     SigningState state;
-    auto loaded = load_signing_key(state, encode_base64(data, size));
+    auto loaded = load_signing_key(state, vostral::core::encode_base64(data, size));
     if (parsed.is_error()) {
         const std::string& text = parsed.error().text;
         check(text.rfind(kPkcs8Asn1ErrorPrefix, 0) == 0 || text == kPkcs8ParametersMalformed ||

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/commands_codec.h"
+#include "core/core_base64.h"
 #include "commands/commands_encryption.h"
 #include "commands/commands_pkcs8.h"
 #include "commands/commands_secret.h"
@@ -106,10 +106,10 @@ int main(int argc, char** argv)
         Bytes bytes(length);
         if (length > 0)
             randombytes_buf(bytes.data(), bytes.size());
-        base64.add(encode_base64(bytes.data(), bytes.size()));
+        base64.add(vostral::core::encode_base64(bytes.data(), bytes.size()));
     }
     for (const auto& key : keys)
-        base64.add(encode_base64(key.data(), key.size()));
+        base64.add(vostral::core::encode_base64(key.data(), key.size()));
     for (const char* text : {"Zm9vYg==", "Zm9vYg", "Zh==", "Zm9=", "ab=c", "Zm9v\nYmFy", "h\xc3\xa9llo", "\xe2\x82\xac\xf0\x9f\x98\x80",
                              "\xed\xa0\x80", "\xf0\x8f\xbf\xbf", "\xe2\x82"})
         base64.add(std::string(text));
@@ -126,7 +126,7 @@ int main(int argc, char** argv)
         auto sealed = encrypt_dm(sender, receiver_public, message);
         if (sealed.is_error())
             return 1;
-        Bytes raw = decode_base64_strict(sealed.value()).value();
+        Bytes raw = vostral::core::decode_base64(sealed.value()).value();
         envelope.add(raw);                                                  // Base64 of the input
         envelope.add(sealed.value());                                       // the input as text
         envelope.add(concat(Bytes(sender_public.begin(), sender_public.end()), raw)); // key, then envelope

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "commands/commands_codec.h"
+#include "core/core_base64.h"
 #include "fuzz_minisign_key.h"
 #include "updater/updater_minisign.h"
 
@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (unwrapped.has_value()) {
         const std::string& bytes = unwrapped.value();
         const std::string encoded =
-            commands::encode_base64(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+            core::encode_base64(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
         check(without_padding(encoded) == without_padding(std::string(text)));
         check_signature_text(bytes);
     } else {

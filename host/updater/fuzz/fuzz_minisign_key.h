@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/commands_codec.h"
+#include "core/core_base64.h"
 
 namespace vostral::updater::fuzz {
 
@@ -36,7 +36,7 @@ inline KeyPair key_pair()
 
 inline std::string b64(const std::vector<std::uint8_t>& bytes)
 {
-    return commands::encode_base64(bytes.data(), bytes.size());
+    return core::encode_base64(bytes.data(), bytes.size());
 }
 
 inline std::string public_key_text(const KeyPair& pair)

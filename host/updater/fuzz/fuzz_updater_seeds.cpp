@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/commands_codec.h"
+#include "core/core_base64.h"
 #include "fuzz_minisign_key.h"
 
 namespace fs = std::filesystem;
@@ -35,7 +35,7 @@ private:
 
 std::string b64(const std::string& text)
 {
-    return vostral::commands::encode_base64(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    return vostral::core::encode_base64(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
 }
 
 } // namespace

@@ -1,14 +1,14 @@
-#include "commands/commands_codec.h"
+#include "core/core_base64.h"
 
 #include <gtest/gtest.h>
 
-#include "commands/commands_crypto_test_support.h"
+#include "core/core_test_bytes.h"
 
-namespace vostral::commands {
+namespace vostral::core {
 namespace {
 
-using test::bytes_of;
-using test::hex;
+using core::test::bytes_of;
+using core::test::hex;
 
 struct DecodeCase {
     std::string text;
@@ -19,7 +19,7 @@ struct DecodeCase {
 void expect_decodes(const DecodeCase& c)
 {
     SCOPED_TRACE("input \"" + c.text + "\"");
-    auto result = decode_base64_strict(c.text);
+    auto result = core::decode_base64(c.text);
     if (c.error.empty()) {
         ASSERT_TRUE(result.has_value()) << result.error().text;
         EXPECT_EQ(result.value(), c.bytes);
@@ -136,7 +136,7 @@ TEST(Base64Strict, UnpaddedLengthsOneToEight)
     };
     for (std::size_t length = 1; length <= 8; ++length) {
         SCOPED_TRACE(length);
-        auto result = decode_base64_strict(std::string_view(all).substr(0, length));
+        auto result = core::decode_base64(std::string_view(all).substr(0, length));
         const std::string& want = expected[length - 1];
         if (want.empty()) {
             ASSERT_TRUE(result.has_value()) << result.error().text;
@@ -154,9 +154,9 @@ TEST(Base64Strict, RoundTripsEveryLengthAndEveryByteValue)
     for (int i = 0; i < 256; ++i)
         data.push_back(static_cast<std::uint8_t>(255 - i));
     for (std::size_t length = 0; length <= data.size(); ++length) {
-        std::string text = encode_base64(data.data(), length);
+        std::string text = core::encode_base64(data.data(), length);
         EXPECT_EQ(text.size(), (length + 2) / 3 * 4);
-        auto decoded = decode_base64_strict(text);
+        auto decoded = core::decode_base64(text);
         ASSERT_TRUE(decoded.has_value()) << decoded.error().text;
         EXPECT_EQ(decoded.value(), std::vector<std::uint8_t>(data.begin(), data.begin() + length));
     }
@@ -181,77 +181,35 @@ TEST(Base64Encoders, StandardPaddedAndUrlSafeUnpadded)
          "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(encode_base64(c.bytes.data(), c.bytes.size()), c.standard);
-        EXPECT_EQ(encode_base64url_unpadded(c.bytes.data(), c.bytes.size()), c.url);
+        EXPECT_EQ(core::encode_base64(c.bytes.data(), c.bytes.size()), c.standard);
+        EXPECT_EQ(core::encode_base64url_unpadded(c.bytes.data(), c.bytes.size()), c.url);
     }
 }
 
-TEST(Utf8Error, FirstFaultWithTheMaximalInvalidPrefix)
+TEST(Base64Optional, PaddingMayBeLeftOff)
 {
     struct Case {
-        std::vector<std::uint8_t> bytes;
-        std::string error;
+        const char* text;
+        bool ok;
+        const char* decoded;
     };
-    const Case cases[] = {
-        {{}, ""},
-        {bytes_of("plain text"), ""},
-        {hex("c3a9"), ""},                 // é
-        {hex("e282ac"), ""},               // €
-        {hex("f09f9880"), ""},             // an emoji
-        {hex("ed9fbf"), ""},               // U+D7FF, just below the surrogates
-        {hex("ee8080"), ""},               // U+E000, just above them
-        {hex("efbfbf"), ""},               // U+FFFF
-        {hex("f48fbfbf"), ""},             // U+10FFFF
-        {hex("e28241"), "invalid utf-8 sequence of 2 bytes from index 0"},
-        {hex("c0"), "invalid utf-8 sequence of 1 bytes from index 0"},
-        {hex("c080"), "invalid utf-8 sequence of 1 bytes from index 0"},
-        {hex("c1bf"), "invalid utf-8 sequence of 1 bytes from index 0"},
-        {hex("eda080"), "invalid utf-8 sequence of 1 bytes from index 0"},
-        {hex("edbfbf"), "invalid utf-8 sequence of 1 bytes from index 0"},
-        {hex("e08080"), "invalid utf-8 sequence of 1 bytes from index 0"},
-        {hex("f08f"), "invalid utf-8 sequence of 1 bytes from index 0"},
-        {hex("f08fbfbf"), "invalid utf-8 sequence of 1 bytes from index 0"},
-        {hex("f4908080"), "invalid utf-8 sequence of 1 bytes from index 0"},
-        {hex("f5808080"), "invalid utf-8 sequence of 1 bytes from index 0"},
-        {hex("ff"), "invalid utf-8 sequence of 1 bytes from index 0"},
-        {hex("80"), "invalid utf-8 sequence of 1 bytes from index 0"},
-        {hex("616263bf"), "invalid utf-8 sequence of 1 bytes from index 3"},
-        {hex("f09f9841"), "invalid utf-8 sequence of 3 bytes from index 0"},
-        {hex("c3a9e28241"), "invalid utf-8 sequence of 2 bytes from index 2"},
-        {hex("c341"), "invalid utf-8 sequence of 1 bytes from index 0"},
-        {hex("80c3"), "invalid utf-8 sequence of 1 bytes from index 0"},
-        {hex("e282"), "incomplete utf-8 byte sequence from index 0"},
-        {hex("c3"), "incomplete utf-8 byte sequence from index 0"},
-        {hex("e0a0"), "incomplete utf-8 byte sequence from index 0"},
-        {hex("78f09f98"), "incomplete utf-8 byte sequence from index 1"},
-        {hex("c3a9f4"), "incomplete utf-8 byte sequence from index 2"},
+    const std::vector<Case> cases = {
+        {"", true, ""},         {"YQ", true, "a"},     {"YQ==", true, "a"},    {"YWI", true, "ab"},
+        {"YWI=", true, "ab"},   {"YWJj", true, "abc"}, {"YQ=", false, ""},     {"YWI==", false, ""},
+        {"Y", false, ""},       {"YR", false, ""},     {"YQ==YQ", false, ""},  {"Y Q", false, ""},
+        // A partly padded text is read as it stands.
+        {"A=", false, ""},      {"AA=", false, ""},    {"AAA==", false, ""},   {"====", false, ""},
+        {"AA==AA==", false, ""},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::PrintToString(c.bytes));
-        EXPECT_EQ(utf8_error(c.bytes.data(), c.bytes.size()), c.error);
-    }
-}
-
-TEST(Utf8Error, AgreesWithAnEncoderOverTheWholeCodeSpace)
-{
-    // Every scalar value encodes to text the check accepts; every surrogate is refused.
-    for (std::uint32_t code = 0; code <= 0x10FFFF; code += (code < 0x1000 ? 1 : 97)) {
-        std::vector<std::uint8_t> bytes;
-        if (code < 0x80) {
-            bytes = {static_cast<std::uint8_t>(code)};
-        } else if (code < 0x800) {
-            bytes = {static_cast<std::uint8_t>(0xC0 | code >> 6), static_cast<std::uint8_t>(0x80 | (code & 63))};
-        } else if (code < 0x10000) {
-            bytes = {static_cast<std::uint8_t>(0xE0 | code >> 12), static_cast<std::uint8_t>(0x80 | (code >> 6 & 63)),
-                     static_cast<std::uint8_t>(0x80 | (code & 63))};
-        } else {
-            bytes = {static_cast<std::uint8_t>(0xF0 | code >> 18), static_cast<std::uint8_t>(0x80 | (code >> 12 & 63)),
-                     static_cast<std::uint8_t>(0x80 | (code >> 6 & 63)), static_cast<std::uint8_t>(0x80 | (code & 63))};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.text);
+        auto decoded = decode_base64(test.text, Base64Padding::optional);
+        ASSERT_EQ(decoded.has_value(), test.ok);
+        if (test.ok) {
+            EXPECT_EQ(std::string(decoded.value().begin(), decoded.value().end()), test.decoded);
         }
-        const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
-        EXPECT_EQ(utf8_error(bytes.data(), bytes.size()).empty(), !surrogate) << code;
     }
 }
 
 } // namespace
-} // namespace vostral::commands
+} // namespace vostral::core

@@ -1,4 +1,4 @@
-// Small helpers shared by the tests of the key and envelope commands.
+// Byte helpers shared by the tests of the codecs, keys and envelopes.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vostral::commands::test {
+namespace vostral::core::test {
 
 // Bytes of a hex text; white space between digits is ignored so long values can be wrapped.
 inline std::vector<std::uint8_t> hex(std::string_view text)
@@ -50,4 +50,4 @@ inline std::vector<std::uint8_t> concat(std::initializer_list<std::vector<std::u
     return all;
 }
 
-} // namespace vostral::commands::test
+} // namespace vostral::core::test

@@ -1,8 +1,8 @@
-#include "commands/commands_codec.h"
+#include "core/core_base64.h"
 
 #include <array>
 
-namespace vostral::commands {
+namespace vostral::core {
 namespace {
 
 constexpr std::string_view kStandardAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -50,11 +50,6 @@ std::string encode_with(std::string_view alphabet, const std::uint8_t* data, std
     return out;
 }
 
-std::string invalid_sequence(std::size_t length, std::size_t index)
-{
-    return "invalid utf-8 sequence of " + std::to_string(length) + " bytes from index " + std::to_string(index);
-}
-
 } // namespace
 
 // Checks run in this order, so each text has one meaning:
@@ -66,8 +61,14 @@ std::string invalid_sequence(std::size_t length, std::size_t index)
 //   4. the unused low bits of a short group's last symbol must be zero, so that each byte string
 //      has exactly one accepted text;
 //   5. the padding run must be exactly what the symbol count calls for (0, 1 or 2 signs).
-ErrorOr<std::vector<std::uint8_t>> decode_base64_strict(std::string_view text)
+ErrorOr<std::vector<std::uint8_t>> decode_base64(std::string_view text, Base64Padding padding_rule)
 {
+    std::string completed;
+    if (padding_rule == Base64Padding::optional && !text.ends_with('=') && text.size() % 4 >= 2) {
+        completed.assign(text);
+        completed.append(4 - text.size() % 4, '=');
+        text = completed;
+    }
     std::size_t symbols = text.size();
     while (symbols > 0 && text[symbols - 1] == '=')
         --symbols;
@@ -119,55 +120,4 @@ std::string encode_base64url_unpadded(const std::uint8_t* data, std::size_t size
     return encode_with(kUrlAlphabet, data, size, false);
 }
 
-// Reports the first fault the way a decoder that substitutes U+FFFD would split it: the length
-// is the maximal prefix of the bad sequence that could still have begun a valid one (the lead
-// byte plus the continuation bytes accepted so far).
-std::string utf8_error(const std::uint8_t* data, std::size_t size)
-{
-    std::size_t i = 0;
-    while (i < size) {
-        const std::uint8_t lead = data[i];
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t continuations = 0;
-        // The range allowed for the first continuation byte; the others are always 80..BF.
-        std::uint8_t low = 0x80;
-        std::uint8_t high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            continuations = 1;
-        } else if (lead == 0xE0) {
-            continuations = 2;
-            low = 0xA0; // shorter forms would be overlong
-        } else if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF) {
-            continuations = 2;
-        } else if (lead == 0xED) {
-            continuations = 2;
-            high = 0x9F; // D800..DFFF are surrogates, not characters
-        } else if (lead == 0xF0) {
-            continuations = 3;
-            low = 0x90; // overlong below
-        } else if (lead >= 0xF1 && lead <= 0xF3) {
-            continuations = 3;
-        } else if (lead == 0xF4) {
-            continuations = 3;
-            high = 0x8F; // beyond U+10FFFF above
-        } else {
-            return invalid_sequence(1, i); // a continuation byte, C0, C1 or F5..FF
-        }
-        for (std::size_t k = 1; k <= continuations; ++k) {
-            if (i + k >= size)
-                return "incomplete utf-8 byte sequence from index " + std::to_string(i);
-            const std::uint8_t byte = data[i + k];
-            const std::uint8_t allowed_low = k == 1 ? low : 0x80;
-            const std::uint8_t allowed_high = k == 1 ? high : 0xBF;
-            if (byte < allowed_low || byte > allowed_high)
-                return invalid_sequence(k, i);
-        }
-        i += continuations + 1;
-    }
-    return {};
-}
-
-} // namespace vostral::commands
+} // namespace vostral::core
