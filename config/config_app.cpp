@@ -1,5 +1,7 @@
 #include "config/config_app.h"
 
+#include "core/core_base64.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -24,62 +26,6 @@ constexpr std::string_view kProductName = "Vostral";
 constexpr std::string_view kVersion = "1.12.2";
 constexpr std::string_view kIdentifier = "k-tarn.vostral";
 constexpr std::string_view kDevUrl = "http://localhost:3000/";
-
-bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-char to_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Registered-name characters: unreserved, sub-delimiters and percent escapes.
-bool is_host_char(char c)
-{
-    return is_alpha(c) || is_digit(c) || std::string_view("-._~!$&'()*+,;=%").find(c) != std::string_view::npos;
-}
-
-Error malformed_url(std::string_view text, std::string_view why)
-{
-    return make_error("malformed URL `" + std::string(text) + "`: " + std::string(why));
-}
-
-bool is_base64_char(char c) { return is_alpha(c) || is_digit(c) || c == '+' || c == '/'; }
-
-int base64_value(char c)
-{
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 26;
-    if (is_digit(c))
-        return c - '0' + 52;
-    return c == '+' ? 62 : 63;
-}
-
-// Standard alphabet; padding may be present or left off (release keys are distributed without
-// it), but the encoded bits past the last whole byte must be zero as any encoder writes them.
-bool is_valid_base64(std::string_view text)
-{
-    std::size_t padding = 0;
-    while (padding < 2 && padding < text.size() && text[text.size() - 1 - padding] == '=')
-        ++padding;
-    if (padding > 0 && text.size() % 4 != 0)
-        return false;
-    std::string_view data = text.substr(0, text.size() - padding);
-    if (data.empty())
-        return false;
-    if (!std::all_of(data.begin(), data.end(), is_base64_char))
-        return false;
-    std::size_t tail = data.size() % 4;
-    if (tail == 1)
-        return false;
-    if (padding > 0 && 4 - tail != padding)
-        return false;
-    int last = base64_value(data.back());
-    if (tail == 2 && (last & 0x0f) != 0)
-        return false;
-    if (tail == 3 && (last & 0x03) != 0)
-        return false;
-    return true;
-}
 
 WindowConfig main_window()
 {
@@ -118,96 +64,6 @@ WindowConfig splash_window()
 
 } // namespace
 
-ErrorOr<Url> parse_url(std::string_view text)
-{
-    for (char c : text) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte <= 0x20 || byte == 0x7f)
-            return malformed_url(text, "contains whitespace or a control character");
-    }
-    if (text.empty() || !is_alpha(text.front()))
-        return malformed_url(text, "missing scheme");
-
-    Url url;
-    url.text = std::string(text);
-
-    std::size_t position = 0;
-    while (position < text.size() && text[position] != ':') {
-        char c = text[position];
-        if (!is_alpha(c) && !is_digit(c) && c != '+' && c != '.' && c != '-')
-            return malformed_url(text, "invalid character in scheme");
-        url.scheme.push_back(to_lower(c));
-        ++position;
-    }
-    if (position == text.size())
-        return malformed_url(text, "missing scheme");
-    std::string_view rest = text.substr(position + 1);
-    if (!rest.starts_with("//"))
-        return malformed_url(text, "expected \"//\" after the scheme");
-    rest.remove_prefix(2);
-
-    std::size_t authority_end = rest.find_first_of("/?#");
-    std::string_view authority = rest.substr(0, authority_end);
-    rest = authority_end == std::string_view::npos ? std::string_view() : rest.substr(authority_end);
-
-    std::string_view port_text;
-    bool has_port = false;
-    if (authority.starts_with('[')) {
-        std::size_t close = authority.find(']');
-        if (close == std::string_view::npos)
-            return malformed_url(text, "unterminated IPv6 address");
-        std::string_view address = authority.substr(1, close - 1);
-        bool has_colon = address.find(':') != std::string_view::npos;
-        bool valid = has_colon && std::all_of(address.begin(), address.end(), [](char c) {
-                         return is_hex(c) || c == ':' || c == '.';
-                     });
-        if (!valid)
-            return malformed_url(text, "invalid IPv6 address");
-        url.host = std::string(authority.substr(0, close + 1));
-        std::string_view after = authority.substr(close + 1);
-        if (!after.empty()) {
-            if (after.front() != ':')
-                return malformed_url(text, "unexpected text after the IPv6 address");
-            has_port = true;
-            port_text = after.substr(1);
-        }
-    } else {
-        std::size_t colon = authority.find(':');
-        std::string_view host = authority.substr(0, colon);
-        if (colon != std::string_view::npos) {
-            has_port = true;
-            port_text = authority.substr(colon + 1);
-        }
-        if (!std::all_of(host.begin(), host.end(), is_host_char))
-            return malformed_url(text, "invalid character in host");
-        url.host = std::string(host);
-    }
-    if (url.host.empty())
-        return malformed_url(text, "empty host");
-
-    if (has_port) {
-        if (port_text.empty() || port_text.size() > 5 || !std::all_of(port_text.begin(), port_text.end(), is_digit))
-            return malformed_url(text, "invalid port");
-        unsigned value = 0;
-        std::from_chars(port_text.data(), port_text.data() + port_text.size(), value);
-        if (value > 65535)
-            return malformed_url(text, "port out of range");
-        url.port = static_cast<std::uint16_t>(value);
-    }
-
-    // The fragment never reaches a server, so it is not kept.
-    std::size_t fragment = rest.find('#');
-    if (fragment != std::string_view::npos)
-        rest = rest.substr(0, fragment);
-    std::size_t question = rest.find('?');
-    url.path = std::string(rest.substr(0, question));
-    if (question != std::string_view::npos)
-        url.query = std::string(rest.substr(question + 1));
-    if (url.path.empty())
-        url.path.push_back('/');
-    return url;
-}
-
 const WindowConfig* AppConfiguration::window(std::string_view label) const
 {
     for (const WindowConfig& candidate : windows) {
@@ -238,7 +94,7 @@ ErrorOr<AppContext> build_app_context(std::unique_ptr<assets::PackagedAssets> as
     config.tray_icon = false;
     config.global_api = false;
 
-    auto dev_url = parse_url(texts.dev_url);
+    auto dev_url = core::parse_url(texts.dev_url);
     if (dev_url.is_error())
         return make_error("malformed development URL: " + dev_url.error().text);
     config.dev_url = dev_url.release_value();
@@ -247,17 +103,17 @@ ErrorOr<AppContext> build_app_context(std::unique_ptr<assets::PackagedAssets> as
     config.bundle_icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
                            "icons/icon.ico"};
 
-    auto endpoint = parse_url(texts.updater_endpoint);
+    auto endpoint = core::parse_url(texts.updater_endpoint);
     if (endpoint.is_error())
         return make_error("malformed updater endpoint: " + endpoint.error().text);
     config.updater.endpoints.push_back(endpoint.release_value());
     if (texts.updater_pubkey.empty())
         return make_error("malformed updater public key: the key is empty");
-    if (!is_valid_base64(texts.updater_pubkey))
+    if (core::decode_base64(texts.updater_pubkey, core::Base64Padding::optional).is_error())
         return make_error("malformed updater public key: not valid Base64");
     config.updater.pubkey = texts.updater_pubkey;
 
-    auto version = SemVer::parse(texts.version);
+    auto version = core::SemVer::parse(texts.version);
     if (version.is_error())
         return make_error("malformed package version: " + version.error().text);
     PackageInfo package{std::string(kProductName), version.release_value(), "k-tarn",

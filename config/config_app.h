@@ -11,21 +11,11 @@
 
 #include "assets/assets_table.h"
 #include "config/config_permissions.h"
-#include "config/config_semver.h"
 #include "core/core_result.h"
+#include "core/core_semver.h"
+#include "core/core_url.h"
 
 namespace vostral::config {
-
-// A parsed absolute URL (only what the record needs of one).
-struct Url {
-    std::string text;    // as given
-    std::string scheme;  // lower case
-    std::string host;
-    std::optional<std::uint16_t> port;
-    std::string path;    // "/" when empty
-    std::string query;   // without "?"
-};
-[[nodiscard]] ErrorOr<Url> parse_url(std::string_view text);
 
 struct WindowConfig {
     std::string label;
@@ -58,7 +48,7 @@ struct WindowConfig {
 };
 
 struct UpdaterSettings {
-    std::vector<Url> endpoints;
+    std::vector<core::Url> endpoints;
     std::string pubkey;  // Base64 of the minisign public-key text
 };
 
@@ -75,7 +65,7 @@ struct AppConfiguration {
     SecuritySettings security;
     bool tray_icon = false;
     bool global_api = false;
-    Url dev_url;
+    core::Url dev_url;
     std::string frontend_dist;
     std::vector<std::string> bundle_icons;
     UpdaterSettings updater;
@@ -85,7 +75,7 @@ struct AppConfiguration {
 
 struct PackageInfo {
     std::string name;
-    SemVer version;
+    core::SemVer version;
     std::string authors;
     std::string description;
     std::string crate_name;  // the package name, "app"

@@ -116,7 +116,7 @@ TEST(AppConfiguration, BuiltInTextsAndPackageInfo)
 
     AppContext context = build_default();
     EXPECT_EQ(context.package.name, "Vostral");
-    EXPECT_EQ(context.package.version, (SemVer{1, 12, 2, "", ""}));
+    EXPECT_EQ(context.package.version, (core::SemVer{1, 12, 2, "", ""}));
     EXPECT_EQ(context.package.version.to_string(), "1.12.2");
     EXPECT_EQ(context.package.authors, "k-tarn");
     EXPECT_EQ(context.package.description, "A desktop client for self-hosted chat servers");
@@ -179,52 +179,6 @@ TEST(AppConfiguration, AcceptsPaddedAndUnpaddedBase64Keys)
         BuiltInTexts texts = default_built_in_texts();
         texts.updater_pubkey = key;
         EXPECT_TRUE(build_app_context(nullptr, texts).is_error());
-    }
-}
-
-struct UrlCase {
-    const char* text;
-    const char* scheme;
-    const char* host;
-    std::optional<std::uint16_t> port;
-    const char* path;
-    const char* query;
-};
-
-TEST(ParseUrl, AcceptsAbsoluteUrls)
-{
-    const std::vector<UrlCase> cases = {
-        {"http://localhost:3000/", "http", "localhost", 3000, "/", ""},
-        {"https://updates.example.org/latest.json", "https", "updates.example.org", std::nullopt, "/latest.json", ""},
-        {"HTTPS://Example.org", "https", "Example.org", std::nullopt, "/", ""},
-        {"http://[::1]:8080/a/b?x=1&y=2", "http", "[::1]", 8080, "/a/b", "x=1&y=2"},
-        {"http://host:0/#frag", "http", "host", 0, "/", ""},
-        {"http://host:65535?q", "http", "host", 65535, "/", "q"},
-        {"git+ssh://host/repo", "git+ssh", "host", std::nullopt, "/repo", ""},
-    };
-    for (const UrlCase& test : cases) {
-        SCOPED_TRACE(test.text);
-        auto url = parse_url(test.text);
-        ASSERT_TRUE(url.has_value()) << url.error().text;
-        EXPECT_EQ(url.value().text, test.text);
-        EXPECT_EQ(url.value().scheme, test.scheme);
-        EXPECT_EQ(url.value().host, test.host);
-        EXPECT_EQ(url.value().port, test.port);
-        EXPECT_EQ(url.value().path, test.path);
-        EXPECT_EQ(url.value().query, test.query);
-    }
-}
-
-TEST(ParseUrl, RejectsMalformedUrls)
-{
-    for (const char* text : {"", "localhost:3000", "/index.html", "http:/host/", "http://", "http:///path",
-                             "1http://host/", "ht tp://host/", "http://host /", "http://ho\tst/", "http://host:/",
-                             "http://host:65536/", "http://host:12a/", "http://[::1/", "http://[zz]/",
-                             "http://[::1]x/", "http://us@er/"}) {
-        SCOPED_TRACE(text);
-        auto url = parse_url(text);
-        ASSERT_TRUE(url.is_error());
-        EXPECT_TRUE(url.error().text.starts_with("malformed URL `")) << url.error().text;
     }
 }
 

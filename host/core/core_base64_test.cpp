@@ -200,6 +200,7 @@ TEST(Base64Optional, PaddingMayBeLeftOff)
         // A partly padded text is read as it stands.
         {"A=", false, ""},      {"AA=", false, ""},    {"AAA==", false, ""},   {"====", false, ""},
         {"AA==AA==", false, ""},
+        {"YR==", false, ""},    {"YWJ", false, ""},    {"Y===", false, ""},    {"YW=I", false, ""},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.text);

@@ -54,7 +54,7 @@ std::string replace_encoded(std::string_view text, std::string_view name, std::s
     return out;
 }
 
-HttpHeaders request_headers(std::string_view accept, const config::SemVer& current_version)
+HttpHeaders request_headers(std::string_view accept, const core::SemVer& current_version)
 {
     return {{"Accept", std::string(accept)}, {"User-Agent", updater_user_agent(current_version)}};
 }
@@ -82,11 +82,11 @@ std::string substitute_endpoint(std::string_view text, std::string_view version,
 }
 
 ErrorOr<std::optional<Release>> fetch_release(HttpClient& client, const config::UpdaterSettings& settings,
-                                              const config::SemVer& current_version, std::string_view bundle_type)
+                                              const core::SemVer& current_version, std::string_view bundle_type)
 {
     if (settings.endpoints.empty())
         return make_error(std::string(kNoEndpointsError));
-    for (const config::Url& endpoint : settings.endpoints) {
+    for (const core::Url& endpoint : settings.endpoints) {
         if (endpoint.scheme != "https")
             return make_error(std::string(kInsecureEndpointError));
     }
@@ -94,9 +94,9 @@ ErrorOr<std::optional<Release>> fetch_release(HttpClient& client, const config::
     const std::string version = current_version.to_string();
     const std::string kind = bundle_type_name(bundle_type);
     std::optional<Error> last_failure;
-    for (const config::Url& endpoint : settings.endpoints) {
+    for (const core::Url& endpoint : settings.endpoints) {
         const std::string address = substitute_endpoint(endpoint.text, version, "linux", "x86_64", kind);
-        auto url = config::parse_url(address);
+        auto url = core::parse_url(address);
         if (url.is_error()) {
             last_failure = url.release_error();
             continue;
@@ -130,16 +130,16 @@ ErrorOr<std::optional<Release>> fetch_release(HttpClient& client, const config::
 }
 
 ErrorOr<std::optional<AvailableUpdate>> check_feed(HttpClient& client, const config::UpdaterSettings& settings,
-                                                   const config::SemVer& current_version, std::string_view bundle_type)
+                                                   const core::SemVer& current_version, std::string_view bundle_type)
 {
     auto release = TRY(fetch_release(client, settings, current_version, bundle_type));
-    if (!release || !config::is_newer(release->version, current_version))
+    if (!release || !core::is_newer(release->version, current_version))
         return std::optional<AvailableUpdate>();
     ReleasePlatform installer = TRY(select_platform(*release, bundle_type));
     return std::optional<AvailableUpdate>(AvailableUpdate{std::move(*release), std::move(installer)});
 }
 
-ErrorOr<std::string> download(HttpClient& client, const std::string& url, const config::SemVer& current_version)
+ErrorOr<std::string> download(HttpClient& client, const std::string& url, const core::SemVer& current_version)
 {
     auto response = TRY(client.get(url, request_headers("application/octet-stream", current_version)));
     if (!is_success(response.status)) {

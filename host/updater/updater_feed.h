@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "config/config_app.h"
-#include "config/config_semver.h"
+#include "core/core_semver.h"
 #include "core/core_result.h"
 #include "updater/updater_http.h"
 #include "updater/updater_release.h"
@@ -35,7 +35,7 @@ inline constexpr std::string_view kNoValidReleaseError = "Could not fetch a vali
 // or a 2xx body that is not a release), or kNoValidReleaseError when every endpoint answered
 // with a status outside 200-299.
 [[nodiscard]] ErrorOr<std::optional<Release>> fetch_release(HttpClient& client, const config::UpdaterSettings& settings,
-                                                            const config::SemVer& current_version,
+                                                            const core::SemVer& current_version,
                                                             std::string_view bundle_type);
 
 struct AvailableUpdate {
@@ -47,12 +47,12 @@ struct AvailableUpdate {
 // platform choice for a newer release.
 [[nodiscard]] ErrorOr<std::optional<AvailableUpdate>> check_feed(HttpClient& client,
                                                                  const config::UpdaterSettings& settings,
-                                                                 const config::SemVer& current_version,
+                                                                 const core::SemVer& current_version,
                                                                  std::string_view bundle_type);
 
 // Fetches an installer whole. A status outside 200-299 fails with
 // "`Download request failed with status: 404 Not Found`" (backquotes included).
 [[nodiscard]] ErrorOr<std::string> download(HttpClient& client, const std::string& url,
-                                            const config::SemVer& current_version);
+                                            const core::SemVer& current_version);
 
 } // namespace vostral::updater

@@ -8,7 +8,7 @@
 namespace vostral::updater {
 namespace {
 
-const config::SemVer kCurrent{1, 12, 2, "", ""};
+const core::SemVer kCurrent{1, 12, 2, "", ""};
 
 // Answers each URL from a script; an unscripted URL is a failed request. Records every request.
 class ScriptedClient final : public HttpClient {
@@ -45,7 +45,7 @@ config::UpdaterSettings settings_for(const std::vector<std::string>& endpoints)
 {
     config::UpdaterSettings settings;
     for (const std::string& text : endpoints) {
-        auto url = config::parse_url(text);
+        auto url = core::parse_url(text);
         EXPECT_TRUE(url.has_value()) << text;
         if (url.has_value())
             settings.endpoints.push_back(url.release_value());

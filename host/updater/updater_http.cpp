@@ -87,7 +87,7 @@ std::string_view trim(std::string_view text)
 
 } // namespace
 
-std::string updater_user_agent(const config::SemVer& version) { return "vostral-updater/" + version.to_string(); }
+std::string updater_user_agent(const core::SemVer& version) { return "vostral-updater/" + version.to_string(); }
 
 std::string_view standard_reason_phrase(int status)
 {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "config/config_semver.h"
+#include "core/core_semver.h"
 #include "core/core_result.h"
 
 namespace vostral::updater {
@@ -31,7 +31,7 @@ public:
 
 // The user-agent header names the update component and the program version it belongs to,
 // e.g. "vostral-updater/1.12.2".
-[[nodiscard]] std::string updater_user_agent(const config::SemVer& version);
+[[nodiscard]] std::string updater_user_agent(const core::SemVer& version);
 
 // The registered reason phrase of a status code ("Not Found"), or "" for an unregistered code.
 // HTTP/2 and HTTP/3 carry no phrase on the wire, yet the download error names one.

@@ -81,8 +81,8 @@ TEST(UpdaterHttp, ParsesStatusLines)
 
 TEST(UpdaterHttp, UserAgentNamesComponentAndVersion)
 {
-    EXPECT_EQ(updater_user_agent(config::SemVer{1, 12, 2, "", ""}), "vostral-updater/1.12.2");
-    EXPECT_EQ(updater_user_agent(config::SemVer{2, 0, 0, "rc.1", ""}), "vostral-updater/2.0.0-rc.1");
+    EXPECT_EQ(updater_user_agent(core::SemVer{1, 12, 2, "", ""}), "vostral-updater/1.12.2");
+    EXPECT_EQ(updater_user_agent(core::SemVer{2, 0, 0, "rc.1", ""}), "vostral-updater/2.0.0-rc.1");
 }
 
 // Refused before any connection is made, so this needs no network.

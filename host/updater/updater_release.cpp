@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "config/config_app.h"
+#include "core/core_url.h"
 
 namespace vostral::updater {
 
@@ -34,7 +34,7 @@ ErrorOr<std::optional<std::string>> optional_url(const Json& object, std::string
 {
     auto text = TRY(optional_string(object, member));
     if (text)
-        TRY(config::parse_url(*text));
+        TRY(core::parse_url(*text));
     return text;
 }
 
@@ -126,7 +126,7 @@ ErrorOr<Release> parse_release(std::string_view body)
         return make_error("missing field `version`");
     if (!version->is_string())
         return wrong_type("version", "a string", *version);
-    release.version = TRY(config::SemVer::parse(version->get_ref<const std::string&>()));
+    release.version = TRY(core::SemVer::parse(version->get_ref<const std::string&>()));
 
     release.notes = TRY(optional_string(json, "notes"));
     release.pub_date = TRY(optional_string(json, "pub_date"));

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "config/config_semver.h"
+#include "core/core_semver.h"
 #include "core/core_result.h"
 
 namespace vostral::updater {
@@ -19,7 +19,7 @@ struct ReleasePlatform {
 };
 
 struct Release {
-    config::SemVer version;
+    core::SemVer version;
     std::optional<std::string> notes;
     std::optional<std::string> pub_date;  // RFC 3339, as given
     // The "platforms" form: every entry as given. An entry may lack either field; select_platform

@@ -26,7 +26,7 @@ TEST(UpdaterRelease, ReadsThePlatformsForm)
         }
     })");
     ASSERT_TRUE(release.has_value()) << release.error().text;
-    EXPECT_EQ(release.value().version, (config::SemVer{1, 13, 0, "", ""}));
+    EXPECT_EQ(release.value().version, (core::SemVer{1, 13, 0, "", ""}));
     EXPECT_EQ(release.value().notes, "Fixes");
     EXPECT_EQ(release.value().pub_date, "2026-01-02T03:04:05Z");
     EXPECT_FALSE(release.value().everywhere.has_value());

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "config/config_app.h"
-#include "config/config_semver.h"
+#include "core/core_semver.h"
+#include "core/core_url.h"
 #include "updater/updater_feed.h"
 #include "updater/updater_release.h"
 
@@ -28,12 +28,12 @@ void check(bool condition)
 
 int sign(int value) { return (value > 0) - (value < 0); }
 
-void check_order(const config::SemVer& a, const config::SemVer& b)
+void check_order(const core::SemVer& a, const core::SemVer& b)
 {
     const int forward = compare_versions(a, b);
     check(sign(forward) == -sign(compare_versions(b, a)));
     check((forward == 0) == (a == b));
-    check(config::is_newer(a, b) == (forward > 0));
+    check(core::is_newer(a, b) == (forward > 0));
 }
 
 } // namespace
@@ -46,28 +46,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (release.is_error()) {
         check(!release.error().text.empty());
     } else {
-        const config::SemVer& version = release.value().version;
-        auto again = config::SemVer::parse(version.to_string());
+        const core::SemVer& version = release.value().version;
+        auto again = core::SemVer::parse(version.to_string());
         check(again.has_value() && again.value() == version);
         check_order(version, version);
         for (const char* other : {"1.12.2", "1.12.2-rc.1", "1.12.2+b.1", "0.0.0", "99.0.0-alpha.1+x"})
-            check_order(version, config::SemVer::parse(other).value());
+            check_order(version, core::SemVer::parse(other).value());
         if (release.value().pub_date)
             check(is_rfc3339(*release.value().pub_date));
 
         for (const char* bundle_type : {"deb", ""}) {
             auto chosen = select_platform(release.value(), bundle_type);
             if (chosen.has_value())
-                check(config::parse_url(chosen.value().url).has_value());
+                check(core::parse_url(chosen.value().url).has_value());
             else
                 check(chosen.error().text.starts_with(" None of the fallback platforms `["));
         }
     }
 
     // The input as a version, too: its order must be consistent whenever it reads.
-    auto version = config::SemVer::parse(text);
+    auto version = core::SemVer::parse(text);
     if (version.has_value())
-        check_order(version.value(), config::SemVer{1, 12, 2, "rc.1", "b"});
+        check_order(version.value(), core::SemVer{1, 12, 2, "rc.1", "b"});
 
     const std::string substituted = substitute_endpoint(text, "1.12.2", "linux", "x86_64", "deb");
     if (text.find_first_of("{%") == std::string_view::npos)

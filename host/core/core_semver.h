@@ -8,7 +8,7 @@
 
 #include "core/core_result.h"
 
-namespace vostral::config {
+namespace vostral::core {
 
 struct SemVer {
     std::uint64_t major = 0;
@@ -33,4 +33,4 @@ struct SemVer {
 // True when `release` is strictly higher than `current`: equal or lower releases are no update.
 [[nodiscard]] bool is_newer(const SemVer& release, const SemVer& current);
 
-} // namespace vostral::config
+} // namespace vostral::core

@@ -1,11 +1,11 @@
-#include "config/config_semver.h"
+#include "core/core_semver.h"
 
 #include <algorithm>
 #include <charconv>
 #include <limits>
 #include <system_error>
 
-namespace vostral::config {
+namespace vostral::core {
 
 namespace {
 
@@ -196,4 +196,4 @@ std::string SemVer::to_string() const
     return text;
 }
 
-} // namespace vostral::config
+} // namespace vostral::core

@@ -1,11 +1,11 @@
-#include "config/config_semver.h"
+#include "core/core_semver.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace vostral::config {
+namespace vostral::core {
 namespace {
 
 struct ValidCase {
@@ -154,4 +154,4 @@ TEST(SemVer, OrderIsTransitiveAcrossAMixedList)
 }
 
 } // namespace
-} // namespace vostral::config
+} // namespace vostral::core
