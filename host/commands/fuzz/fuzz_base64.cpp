@@ -12,7 +12,7 @@
 #include "core/core_base64.h"
 #include "core/core_utf8.h"
 
-using namespace vostral::commands;
+using namespace vostral;
 
 namespace {
 
@@ -24,7 +24,7 @@ void check(bool condition)
 
 void check_utf8(const std::uint8_t* data, std::size_t size)
 {
-    const std::string error = vostral::core::utf8_error(data, size);
+    const std::string error = core::utf8_error(data, size);
     if (error.empty())
         return;
     const std::string invalid = "invalid utf-8 sequence of ";
@@ -43,7 +43,7 @@ void check_utf8(const std::uint8_t* data, std::size_t size)
         index = std::strtoull(after + 18, nullptr, 10);
         check(index + length <= size);
     }
-    check(vostral::core::utf8_error(data, index).empty());
+    check(core::utf8_error(data, index).empty());
 }
 
 } // namespace
@@ -51,22 +51,22 @@ void check_utf8(const std::uint8_t* data, std::size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    auto decoded = vostral::core::decode_base64(text);
+    auto decoded = core::decode_base64(text);
     if (decoded.has_value()) {
         const auto& bytes = decoded.value();
-        check(vostral::core::encode_base64(bytes.data(), bytes.size()) == text);
+        check(core::encode_base64(bytes.data(), bytes.size()) == text);
     } else {
         check(!decoded.error().text.empty());
     }
 
-    const std::string encoded = vostral::core::encode_base64(data, size);
+    const std::string encoded = core::encode_base64(data, size);
     check(encoded.size() == (size + 2) / 3 * 4);
-    auto round_trip = vostral::core::decode_base64(encoded);
+    auto round_trip = core::decode_base64(encoded);
     check(round_trip.has_value());
     check(round_trip.value().size() == size);
     check(size == 0 || std::equal(round_trip.value().begin(), round_trip.value().end(), data));
 
-    const std::string url = vostral::core::encode_base64url_unpadded(data, size);
+    const std::string url = core::encode_base64url_unpadded(data, size);
     check(url.size() == (size * 4 + 2) / 3);
     check(url.find_first_of("+/=") == std::string::npos);
 
