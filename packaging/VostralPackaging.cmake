@@ -23,7 +23,7 @@ set(VOSTRAL_PACKAGING_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 install(TARGETS vostral RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${VOSTRAL_PACKAGING_DIR}/vostral.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-# The icon files keep the names of the bundle's icon list (config/config_app.cpp); 128x128@2x is
+# The icon files keep the names of the bundle's icon list (host/app/app_config.cpp); 128x128@2x is
 # the 256-pixel one.
 foreach(icon IN ITEMS "32x32.png|32x32" "128x128.png|128x128" "128x128@2x.png|256x256")
   string(REPLACE "|" ";" icon "${icon}")

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Draws Vostral's application icons into packaging/icons/ with ImageMagick's `convert`:
 # a rounded square in the brand blue (#5865F2) with a white "V". The geometry is the one of the
-# window icon that the executable draws for itself (config/config_app.cpp, default_window_icon:
+# window icon that the executable draws for itself (host/app/app_config.cpp, default_window_icon:
 # a 32-pixel square, corner radius 7, two strokes of width 4 meeting at the bottom), scaled up.
 #
 #   bash packaging/make-icons.sh

@@ -2,7 +2,7 @@
 
 #include <brotli/decode.h>
 
-#include "config/packaging/packaging_siphash.h"
+#include "assets/assets_siphash.h"
 
 namespace vostral::assets {
 
@@ -12,11 +12,11 @@ const PackedEntry* AssetTable::find(std::string_view key) const
         return nullptr;
     // One hash, one displacement pair, one candidate: a key that is not in the table lands on
     // some other key's slot, and the comparison turns it away.
-    const auto parts = packaging::split_hash(packaging::key_hash(m_data.hash_key, key));
-    const std::size_t bucket = packaging::bucket_of(parts, m_data.bucket_count);
+    const auto parts = split_hash(key_hash(m_data.hash_key, key));
+    const std::size_t bucket = bucket_of(parts, m_data.bucket_count);
     const std::uint32_t d0 = m_data.displacements[bucket * 2];
     const std::uint32_t d1 = m_data.displacements[bucket * 2 + 1];
-    const PackedEntry& entry = m_data.entries[packaging::slot_of(parts, d0, d1, m_data.entry_count)];
+    const PackedEntry& entry = m_data.entries[slot_of(parts, d0, d1, m_data.entry_count)];
     return entry.key == key ? &entry : nullptr;
 }
 

@@ -1,5 +1,5 @@
 // The packaged web client: brotli-compressed files in a perfect-hash table generated at build
-// time (see config/packaging). Every lookup decompresses afresh; nothing is cached.
+// time (see tools/asset_packer). Every lookup decompresses afresh; nothing is cached.
 #pragma once
 
 #include <cstddef>

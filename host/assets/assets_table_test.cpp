@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "assets/assets_fixture_table.h"
-#include "config/packaging/packaging_phf.h"
-#include "config/packaging/packaging_siphash.h"
+#include "assets/assets_phf.h"
+#include "assets/assets_siphash.h"
 
 namespace vostral::assets {
 namespace {
@@ -47,7 +47,7 @@ struct BuiltTable {
         : keys(std::move(table_keys))
     {
         // The entries point into this object's own vectors.
-        auto hash = packaging::build_perfect_hash(keys);
+        auto hash = build_perfect_hash(keys);
         EXPECT_TRUE(hash.has_value());
         if (!hash)
             return;
@@ -73,8 +73,8 @@ TEST(SipHash, MatchesTheReferenceVectors)
     for (int i = 0; i < 64; ++i)
         message += static_cast<char>(i);
     auto prefix = [&](std::size_t n) { return std::string_view(message).substr(0, n); };
-    auto sip24 = [&](std::size_t n) { return packaging::siphash<2, 4>(k0, k1, prefix(n)); };
-    auto sip13 = [&](std::size_t n) { return packaging::siphash<1, 3>(k0, k1, prefix(n)); };
+    auto sip24 = [&](std::size_t n) { return siphash<2, 4>(k0, k1, prefix(n)); };
+    auto sip13 = [&](std::size_t n) { return siphash<1, 3>(k0, k1, prefix(n)); };
 
     EXPECT_EQ(sip24(0), 0x726fdb47dd0e0e31ULL);
     EXPECT_EQ(sip24(1), 0x74f839c593dc67fdULL);
@@ -93,8 +93,8 @@ TEST(SipHash, MatchesTheReferenceVectors)
 
 TEST(SipHash, IsUsableAtCompileTime)
 {
-    constexpr auto hash = packaging::key_hash(packaging::kDefaultHashKey, "/index.html");
-    static_assert(hash == packaging::siphash<1, 3>(packaging::kDefaultHashKey, 0, "/index.html"));
+    constexpr auto hash = key_hash(kDefaultHashKey, "/index.html");
+    static_assert(hash == siphash<1, 3>(kDefaultHashKey, 0, "/index.html"));
     SUCCEED();
 }
 
@@ -110,7 +110,7 @@ TEST(FixtureTable, FindsEveryKeyInItsOwnSlot)
         keys.insert(entry.key);
     }
     EXPECT_EQ(keys.size(), table.size());
-    EXPECT_EQ(table.data().bucket_count, packaging::bucket_count_for(table.size()));
+    EXPECT_EQ(table.data().bucket_count, bucket_count_for(table.size()));
 }
 
 TEST(FixtureTable, HoldsTheFixtureTreeUnderSlashKeys)
@@ -202,8 +202,8 @@ TEST(BuiltTable, ThousandsOfKeysAllResolve)
 TEST(BuiltTable, IsDeterministic)
 {
     const std::vector<std::string> keys{"/a", "/b", "/c", "/d", "/e", "/f", "/g"};
-    auto first = packaging::build_perfect_hash(keys);
-    auto second = packaging::build_perfect_hash(keys);
+    auto first = build_perfect_hash(keys);
+    auto second = build_perfect_hash(keys);
     ASSERT_TRUE(first && second);
     EXPECT_EQ(first->hash_key, second->hash_key);
     EXPECT_EQ(first->displacements, second->displacements);
@@ -212,13 +212,13 @@ TEST(BuiltTable, IsDeterministic)
 
 TEST(BuiltTable, DuplicateKeysHaveNoPerfectHash)
 {
-    EXPECT_FALSE(packaging::build_perfect_hash({"/a", "/b", "/a"}).has_value());
+    EXPECT_FALSE(build_perfect_hash({"/a", "/b", "/a"}).has_value());
 }
 
 TEST(BuiltTable, EmptyTableFindsNothing)
 {
     const std::uint32_t displacements[2] = {0, 0};
-    const PackedTableData data{nullptr, 0, displacements, 1, nullptr, 0, packaging::kDefaultHashKey};
+    const PackedTableData data{nullptr, 0, displacements, 1, nullptr, 0, kDefaultHashKey};
     const AssetTable table(data);
     EXPECT_EQ(table.find("/index.html"), nullptr);
     EXPECT_FALSE(table.lookup("/index.html").has_value());

@@ -16,7 +16,7 @@ std::string not_allowed(std::string_view command)
 
 } // namespace
 
-Dispatcher::Dispatcher(const config::CommandPermissionTable& table, Router& router, FrameworkCommands& framework)
+Dispatcher::Dispatcher(const app::CommandPermissionTable& table, Router& router, FrameworkCommands& framework)
     : m_table(table)
     , m_router(router)
     , m_framework(framework)
@@ -37,7 +37,7 @@ void Dispatcher::dispatch(Invoke invoke)
     }
 
     if (invoke.command.starts_with(kPluginPrefix)) {
-        if (config::matching_grants(m_table, invoke.command, invoke.window_label, invoke.local_origin).empty()) {
+        if (app::matching_grants(m_table, invoke.command, invoke.window_label, invoke.local_origin).empty()) {
             responder->reject(not_allowed(invoke.command));
             return;
         }
@@ -54,7 +54,7 @@ void Dispatcher::dispatch(Invoke invoke)
         return;
     }
 
-    if (!config::host_command_allowed(invoke.command, invoke.window_label)) {
+    if (!app::host_command_allowed(invoke.command, invoke.window_label)) {
         responder->reject(not_allowed(invoke.command));
         return;
     }

@@ -5,13 +5,13 @@
 #include "bridge/bridge_framework.h"
 #include "bridge/bridge_invoke.h"
 #include "bridge/bridge_router.h"
-#include "config/config_permissions.h"
+#include "app/app_permissions.h"
 
 namespace vostral::bridge {
 
 class Dispatcher {
 public:
-    Dispatcher(const config::CommandPermissionTable& table, Router& router, FrameworkCommands& framework);
+    Dispatcher(const app::CommandPermissionTable& table, Router& router, FrameworkCommands& framework);
 
     // Answers every invoke exactly once through its responder:
     // - a caller that is not a local top-frame page: "Command {} not allowed by ACL";
@@ -20,7 +20,7 @@ public:
     void dispatch(Invoke invoke);
 
 private:
-    const config::CommandPermissionTable& m_table;
+    const app::CommandPermissionTable& m_table;
     Router& m_router;
     FrameworkCommands& m_framework;
 };

@@ -4,7 +4,7 @@
 
 #include <mutex>
 
-#include "config/config_app.h"
+#include "app/app_config.h"
 
 namespace vostral::bridge {
 namespace {
@@ -105,9 +105,9 @@ struct Host {
     {
     }
 
-    static config::AppContext build()
+    static app::AppContext build()
     {
-        auto built = config::build_app_context(nullptr);
+        auto built = app::build_app_context(nullptr);
         EXPECT_TRUE(built.has_value());
         return built.release_value();
     }
@@ -121,7 +121,7 @@ struct Host {
     }
 
     int host_runs = 0;
-    config::AppContext context;
+    app::AppContext context;
     DispatchRunner runner;
     Router router;
     NullWindows windows;

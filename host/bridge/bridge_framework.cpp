@@ -5,7 +5,7 @@
 #include <regex>
 
 #include "bridge/bridge_router.h"
-#include "config/config_app.h"
+#include "app/app_config.h"
 
 namespace vostral::bridge {
 
@@ -42,7 +42,7 @@ bool shell_open_address_allowed(std::string_view address)
     return std::regex_search(prefix.begin(), prefix.end(), rule);
 }
 
-FrameworkCommands::FrameworkCommands(const config::AppContext& context, WindowControls& windows,
+FrameworkCommands::FrameworkCommands(const app::AppContext& context, WindowControls& windows,
                                      AutostartControls& autostart, ExternalOpener& opener)
     : m_context(context)
     , m_windows(windows)

@@ -8,7 +8,7 @@
 #include "bridge/bridge_invoke.h"
 #include "core/core_result.h"
 
-namespace vostral::config {
+namespace vostral::app {
 struct AppContext;
 }
 
@@ -50,7 +50,7 @@ inline constexpr std::string_view kShellOpenRule = "^((mailto:\\w+)|(tel:\\w+)|(
 
 class FrameworkCommands {
 public:
-    FrameworkCommands(const config::AppContext& context, WindowControls& windows, AutostartControls& autostart,
+    FrameworkCommands(const app::AppContext& context, WindowControls& windows, AutostartControls& autostart,
                       ExternalOpener& opener);
 
     // Runs a granted framework command for the calling window. Answers "plugin {} not found"
@@ -58,7 +58,7 @@ public:
     [[nodiscard]] ErrorOr<Json> run(std::string_view command, const Payload& payload, std::string_view window_label);
 
 private:
-    const config::AppContext& m_context;
+    const app::AppContext& m_context;
     WindowControls& m_windows;
     AutostartControls& m_autostart;
     ExternalOpener& m_opener;

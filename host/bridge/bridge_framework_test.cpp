@@ -4,7 +4,7 @@
 
 #include <regex>
 
-#include "config/config_app.h"
+#include "app/app_config.h"
 
 namespace vostral::bridge {
 namespace {
@@ -81,14 +81,14 @@ public:
 struct Fixture {
     Fixture() : context(build()), framework(context, windows, autostart, opener) {}
 
-    static config::AppContext build()
+    static app::AppContext build()
     {
-        auto built = config::build_app_context(nullptr);
+        auto built = app::build_app_context(nullptr);
         EXPECT_TRUE(built.has_value());
         return built.release_value();
     }
 
-    config::AppContext context;
+    app::AppContext context;
     FakeWindows windows;
     FakeAutostart autostart;
     FakeOpener opener;

@@ -247,7 +247,7 @@ void answer_voice_request(WebKitURISchemeRequest* request, const char* path)
 } // namespace
 
 struct ShellApp::Private {
-    config::AppContext context;
+    app::AppContext context;
     ShellOptions options;
     // Registered first: the states outlive everything that may call a command.
     commands::HostStates states;
@@ -276,7 +276,7 @@ struct ShellApp::Private {
         return file.empty() ? std::nullopt : std::optional<std::string>(file);
     }
 
-    Private(config::AppContext ctx, ShellOptions opts, std::string executable)
+    Private(app::AppContext ctx, ShellOptions opts, std::string executable)
         : context(std::move(ctx))
         , options(opts)
         , token(random_token())
@@ -300,7 +300,7 @@ std::string current_executable()
 
 } // namespace
 
-ShellApp::ShellApp(config::AppContext context, ShellOptions options)
+ShellApp::ShellApp(app::AppContext context, ShellOptions options)
     : m(std::make_unique<Private>(std::move(context), options, current_executable()))
 {
     std::vector<bridge::CommandSpec> commands = commands::identity_commands(m->states, m->context.config.identifier);
@@ -523,7 +523,7 @@ ErrorOr<ShellWindow*> ShellApp::require(std::string_view label)
     return make_error("window not found");
 }
 
-ShellWindow* ShellApp::create_window(const config::WindowConfig& config)
+ShellWindow* ShellApp::create_window(const app::WindowConfig& config)
 {
     auto owned = std::make_unique<ShellWindow>();
     ShellWindow* window = owned.get();
@@ -725,7 +725,7 @@ void ShellApp::open_outside(const ShellWindow& window, const std::string& addres
 {
     // Web addresses go to the desktop's browser where the window may open links at all.
     bool web = address.starts_with("http://") || address.starts_with("https://");
-    bool granted = !config::matching_grants(m->context.permissions.table, "plugin:shell|open", window.label, true).empty();
+    bool granted = !app::matching_grants(m->context.permissions.table, "plugin:shell|open", window.label, true).empty();
     if (!web || !granted || !bridge::shell_open_address_allowed(address))
         return;
     auto opened = m->opener.open(address);
@@ -988,7 +988,7 @@ ErrorOr<void> ShellApp::open_log_browser()
         gtk_window_present_with_time(existing->window, GDK_CURRENT_TIME);
         return {};
     }
-    config::WindowConfig config;
+    app::WindowConfig config;
     config.label = std::string(kLogBrowserLabel);
     config.url = "/";
     config.title = "Vostral — Log Browser";

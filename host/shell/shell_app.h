@@ -16,7 +16,7 @@
 #include "bridge/bridge_framework.h"
 #include "bridge/bridge_page_guard.h"
 #include "bridge/bridge_router.h"
-#include "config/config_app.h"
+#include "app/app_config.h"
 
 namespace vostral::shell {
 
@@ -51,7 +51,7 @@ struct ShellWindow {
 
 class ShellApp final : public bridge::WindowControls {
 public:
-    ShellApp(config::AppContext context, ShellOptions options);
+    ShellApp(app::AppContext context, ShellOptions options);
     ~ShellApp() override;
     ShellApp(const ShellApp&) = delete;
     ShellApp& operator=(const ShellApp&) = delete;
@@ -79,7 +79,7 @@ private:
     struct Private;
 
     void create_web_context();
-    ShellWindow* create_window(const config::WindowConfig& window);
+    ShellWindow* create_window(const app::WindowConfig& window);
     void setup_app();
     void splash_handover();
     ShellWindow* find(std::string_view label);

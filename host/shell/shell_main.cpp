@@ -12,7 +12,7 @@
 #include <pthread.h>
 
 #include "assets/assets_table.h"
-#include "config/config_app.h"
+#include "app/app_config.h"
 #include "platform/platform_rendering.h"
 #include "platform/platform_scheduling.h"
 #include "shell/shell_app.h"
@@ -24,14 +24,14 @@ constexpr int kContextFailureExit = 101;
 
 struct ContextJob {
     std::unique_ptr<vostral::assets::PackagedAssets> assets;
-    std::optional<vostral::ErrorOr<vostral::config::AppContext>> result;
+    std::optional<vostral::ErrorOr<vostral::app::AppContext>> result;
 };
 
 // Builds the application context from the configuration record and the packaged files.
 void* context_thread_body(void* data)
 {
     auto* job = static_cast<ContextJob*>(data);
-    job->result.emplace(vostral::config::build_app_context(std::move(job->assets)));
+    job->result.emplace(vostral::app::build_app_context(std::move(job->assets)));
     return nullptr;
 }
 

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "bridge/bridge_router.h"
-#include "config/config_app.h"
+#include "app/app_config.h"
 #include "updater/updater_http.h"
 
 namespace vostral::updater {
 
 struct UpdaterEnvironment {
-    const config::AppContext& context;
+    const app::AppContext& context;
     HttpClient& client;
     std::filesystem::path executable;     // the running program, as started
     std::vector<std::string> arguments;   // its own command-line arguments

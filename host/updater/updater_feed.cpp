@@ -81,7 +81,7 @@ std::string substitute_endpoint(std::string_view text, std::string_view version,
     return result;
 }
 
-ErrorOr<std::optional<Release>> fetch_release(HttpClient& client, const config::UpdaterSettings& settings,
+ErrorOr<std::optional<Release>> fetch_release(HttpClient& client, const app::UpdaterSettings& settings,
                                               const core::SemVer& current_version, std::string_view bundle_type)
 {
     if (settings.endpoints.empty())
@@ -129,7 +129,7 @@ ErrorOr<std::optional<Release>> fetch_release(HttpClient& client, const config::
     return make_error(std::string(kNoValidReleaseError));
 }
 
-ErrorOr<std::optional<AvailableUpdate>> check_feed(HttpClient& client, const config::UpdaterSettings& settings,
+ErrorOr<std::optional<AvailableUpdate>> check_feed(HttpClient& client, const app::UpdaterSettings& settings,
                                                    const core::SemVer& current_version, std::string_view bundle_type)
 {
     auto release = TRY(fetch_release(client, settings, current_version, bundle_type));

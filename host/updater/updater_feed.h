@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "config/config_app.h"
+#include "app/app_config.h"
 #include "core/core_semver.h"
 #include "core/core_result.h"
 #include "updater/updater_http.h"
@@ -34,7 +34,7 @@ inline constexpr std::string_view kNoValidReleaseError = "Could not fetch a vali
 // (checked on every endpoint before any request), the last noted failure (a request that failed,
 // or a 2xx body that is not a release), or kNoValidReleaseError when every endpoint answered
 // with a status outside 200-299.
-[[nodiscard]] ErrorOr<std::optional<Release>> fetch_release(HttpClient& client, const config::UpdaterSettings& settings,
+[[nodiscard]] ErrorOr<std::optional<Release>> fetch_release(HttpClient& client, const app::UpdaterSettings& settings,
                                                             const core::SemVer& current_version,
                                                             std::string_view bundle_type);
 
@@ -46,7 +46,7 @@ struct AvailableUpdate {
 // fetch_release, then the newer-release test (equal or lower versions are no update), then the
 // platform choice for a newer release.
 [[nodiscard]] ErrorOr<std::optional<AvailableUpdate>> check_feed(HttpClient& client,
-                                                                 const config::UpdaterSettings& settings,
+                                                                 const app::UpdaterSettings& settings,
                                                                  const core::SemVer& current_version,
                                                                  std::string_view bundle_type);
 

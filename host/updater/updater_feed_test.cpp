@@ -41,9 +41,9 @@ private:
     std::map<std::string, std::string> m_failures;
 };
 
-config::UpdaterSettings settings_for(const std::vector<std::string>& endpoints)
+app::UpdaterSettings settings_for(const std::vector<std::string>& endpoints)
 {
-    config::UpdaterSettings settings;
+    app::UpdaterSettings settings;
     for (const std::string& text : endpoints) {
         auto url = core::parse_url(text);
         EXPECT_TRUE(url.has_value()) << text;

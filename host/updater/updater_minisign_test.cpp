@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/core_base64.h"
-#include "config/config_app.h"
+#include "app/app_config.h"
 
 namespace vostral::updater {
 namespace {
@@ -103,7 +103,7 @@ TEST_F(UpdaterMinisign, WrappersWithoutPaddingAreAccepted)
 
 TEST_F(UpdaterMinisign, TheConfiguredKeyParses)
 {
-    auto text = decode_base64_unpadded_ok(config::default_built_in_texts().updater_pubkey);
+    auto text = decode_base64_unpadded_ok(app::default_built_in_texts().updater_pubkey);
     ASSERT_TRUE(text.has_value()) << text.error().text;
     auto key = parse_minisign_public_key(text.value());
     EXPECT_TRUE(key.has_value()) << key.error().text;

@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "core/core_base64.h"
-#include "config/config_permissions.h"
+#include "app/app_permissions.h"
 
 namespace vostral::voice {
 namespace {
@@ -202,8 +202,8 @@ TEST(VoiceCommands, EveryCommandIsTheMainWindowsAlone)
     ASSERT_EQ(harness.routed.size(), 12u);
     for (const auto& command : harness.routed) {
         SCOPED_TRACE(command.name);
-        EXPECT_TRUE(config::host_command_allowed(command.name, "main"));
-        EXPECT_FALSE(config::host_command_allowed(command.name, "logbrowser"));
+        EXPECT_TRUE(app::host_command_allowed(command.name, "main"));
+        EXPECT_FALSE(app::host_command_allowed(command.name, "logbrowser"));
     }
 }
 

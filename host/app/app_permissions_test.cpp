@@ -1,10 +1,10 @@
-#include "config/config_permissions.h"
+#include "app/app_permissions.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
-namespace vostral::config {
+namespace vostral::app {
 namespace {
 
 const std::set<std::string> kMainOnly = {
@@ -274,4 +274,4 @@ TEST(PermissionTable, NestedSetsGrantOncePerListedPermission)
 }
 
 } // namespace
-} // namespace vostral::config
+} // namespace vostral::app

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "config/packaging/packaging_siphash.h"
+#include "assets/assets_siphash.h"
 
-namespace vostral::packaging {
+namespace vostral::assets {
 
 struct PerfectHash {
     std::uint64_t hash_key = 0;
@@ -114,4 +114,4 @@ inline std::optional<PerfectHash> build_perfect_hash(
     return std::nullopt;
 }
 
-} // namespace vostral::packaging
+} // namespace vostral::assets

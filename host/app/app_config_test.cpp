@@ -1,10 +1,10 @@
-#include "config/config_app.h"
+#include "app/app_config.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-namespace vostral::config {
+namespace vostral::app {
 namespace {
 
 AppContext build_default()
@@ -183,4 +183,4 @@ TEST(AppConfiguration, AcceptsPaddedAndUnpaddedBase64Keys)
 }
 
 } // namespace
-} // namespace vostral::config
+} // namespace vostral::app

@@ -1,42 +1,6 @@
-# Packaging of the web client: the packer tool and the generated asset tables.
-# VOSTRAL_WEB_ASSET_SOURCES and VOSTRAL_FIXTURE_ASSET_SOURCES are set here for host/.
-
-find_package(Threads REQUIRED)
-
-# Runs on the build machine during the build.
-add_executable(vostral_asset_packer packaging/asset_packer.cpp)
-vostral_warnings(vostral_asset_packer)
-target_include_directories(vostral_asset_packer PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/host)
-target_link_libraries(vostral_asset_packer PRIVATE PkgConfig::BROTLI Threads::Threads)
-
-# vostral_pack_assets(OUT_VAR NAME DIR FUNCTION DEPENDS...)
-#
-# Packs every regular file below DIR into a perfect-hash table whose accessor is the qualified
-# C++ function FUNCTION (declared as `const vostral::assets::PackedTableData& FUNCTION()`).
-# NAME is a C identifier naming the table's build outputs and embedded symbol. The packer reruns
-# when any of DEPENDS changes (list the input files, or the stamp of the step producing DIR).
-#
-# The generated source is compiled in an object library here, because a custom command's output
-# is only generated for targets of the directory that declares it. OUT_VAR receives
-# $<TARGET_OBJECTS:...> of that library, which any target in any directory can list among its
-# sources and which brings the target-level dependency with it.
-function(vostral_pack_assets OUT_VAR NAME DIR FUNCTION)
-  set(prefix ${CMAKE_CURRENT_BINARY_DIR}/packed/${NAME}_table)
-  add_custom_command(
-    OUTPUT ${prefix}.cpp ${prefix}.bin
-    COMMAND vostral_asset_packer --input ${DIR} --output ${prefix} --function ${FUNCTION} --symbol ${NAME}
-    DEPENDS vostral_asset_packer ${ARGN}
-    COMMENT "Packing ${NAME} assets from ${DIR}"
-    VERBATIM)
-  # The compiler's dependency scan does not see .incbin; make the object depend on the blob.
-  set_source_files_properties(${prefix}.cpp PROPERTIES OBJECT_DEPENDS ${prefix}.bin)
-  add_library(vostral_packed_${NAME} OBJECT ${prefix}.cpp)
-  vostral_warnings(vostral_packed_${NAME})
-  target_include_directories(vostral_packed_${NAME} PRIVATE ${PROJECT_SOURCE_DIR}/host)
-  set(${OUT_VAR} $<TARGET_OBJECTS:vostral_packed_${NAME}> PARENT_SCOPE)
-endfunction()
-
-# --- The web client ---------------------------------------------------------------------------
+# The web client's packed table: the client is built with npm (or taken from VOSTRAL_WEB_DIST)
+# and packed by vostral_pack_assets. Included by host/CMakeLists.txt; sets
+# VOSTRAL_WEB_ASSET_SOURCES there (empty when there is no web client to pack).
 set(web_source ${PROJECT_SOURCE_DIR}/web)
 set(web_sources_available FALSE)
 if(VOSTRAL_WEB_DIST)
@@ -101,20 +65,8 @@ else()
 endif()
 
 if(web_sources_available)
-  vostral_pack_assets(web_asset_sources web_client ${web_dist} vostral::assets::web_client_table_data
+  vostral_pack_assets(VOSTRAL_WEB_ASSET_SOURCES web_client ${web_dist} vostral::assets::web_client_table_data
     ${web_dist_depends})
-  set(VOSTRAL_WEB_ASSET_SOURCES ${web_asset_sources} PARENT_SCOPE)
 else()
-  set(VOSTRAL_WEB_ASSET_SOURCES "" PARENT_SCOPE)
-endif()
-
-# --- The test fixture tree --------------------------------------------------------------------
-if(VOSTRAL_BUILD_TESTS)
-  set(fixture_dir ${PROJECT_SOURCE_DIR}/tests/fixtures/assets)
-  file(GLOB_RECURSE fixture_files CONFIGURE_DEPENDS ${fixture_dir}/*)
-  vostral_pack_assets(fixture_asset_sources fixture ${fixture_dir} vostral::assets::fixture_table_data
-    ${fixture_files})
-  set(VOSTRAL_FIXTURE_ASSET_SOURCES ${fixture_asset_sources} PARENT_SCOPE)
-else()
-  set(VOSTRAL_FIXTURE_ASSET_SOURCES "" PARENT_SCOPE)
+  set(VOSTRAL_WEB_ASSET_SOURCES "")
 endif()

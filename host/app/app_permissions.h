@@ -8,7 +8,7 @@
 
 #include "core/core_result.h"
 
-namespace vostral::config {
+namespace vostral::app {
 
 enum class ExecutionContext { Local };
 
@@ -58,4 +58,4 @@ struct Capability {
 // local origin.
 [[nodiscard]] bool host_command_allowed(std::string_view command, std::string_view window_label);
 
-} // namespace vostral::config
+} // namespace vostral::app

@@ -1,9 +1,9 @@
-#include "config/config_permissions.h"
+#include "app/app_permissions.h"
 
 #include <algorithm>
 #include <set>
 
-namespace vostral::config {
+namespace vostral::app {
 
 namespace {
 
@@ -260,4 +260,4 @@ bool host_command_allowed(std::string_view command, std::string_view window_labe
     return true;
 }
 
-} // namespace vostral::config
+} // namespace vostral::app

@@ -1,4 +1,4 @@
-#include "config/config_app.h"
+#include "app/app_config.h"
 
 #include "core/core_base64.h"
 
@@ -18,7 +18,7 @@
 #error "VOSTRAL_BUNDLE_TYPE must be defined by the build"
 #endif
 
-namespace vostral::config {
+namespace vostral::app {
 
 namespace {
 
@@ -173,4 +173,4 @@ Icon default_window_icon()
     return icon;
 }
 
-} // namespace vostral::config
+} // namespace vostral::app

@@ -1,5 +1,5 @@
 // The keyed hash of the packaged asset tables, and the slot arithmetic built on it. The packer
-// (config/packaging/asset_packer.cpp) and the runtime lookup (host/assets/assets_table.cpp) both
+// (tools/asset_packer/asset_packer.cpp) and the runtime lookup (host/assets/assets_table.cpp) both
 // include this header, so a table is always read back with exactly the hash it was built with.
 #pragma once
 
@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace vostral::packaging {
+namespace vostral::assets {
 
 // The key the packer tries first. It only has to be fixed (builds are reproducible); a table
 // records the key it was built with, as the packer moves on to another one in the rare case
@@ -130,4 +130,4 @@ constexpr std::size_t bucket_count_for(std::size_t entry_count)
     return entry_count == 0 ? 1 : (entry_count + 4) / 5;
 }
 
-} // namespace vostral::packaging
+} // namespace vostral::assets

@@ -23,8 +23,8 @@
 
 #include <brotli/encode.h>
 
-#include "config/packaging/packaging_phf.h"
-#include "config/packaging/packaging_siphash.h"
+#include "assets/assets_phf.h"
+#include "assets/assets_siphash.h"
 #include "core/core_result.h"
 
 namespace fs = std::filesystem;
@@ -234,7 +234,7 @@ ErrorOr<void> write_file(const fs::path& path, std::string_view contents)
 }
 
 std::string generate_source(const Options& options, const fs::path& blob_path, const std::vector<InputFile>& files,
-    const std::vector<Body>& bodies, const vostral::packaging::PerfectHash& hash, std::size_t blob_size)
+    const std::vector<Body>& bodies, const vostral::assets::PerfectHash& hash, std::size_t blob_size)
 {
     const std::string blob = "vostral_packed_" + options.symbol + "_blob";
     std::ostringstream asm_text;
@@ -346,7 +346,7 @@ ErrorOr<void> run(const Options& options)
     keys.reserve(files.size());
     for (const auto& file : files)
         keys.push_back(file.key);
-    auto hash = vostral::packaging::build_perfect_hash(keys);
+    auto hash = vostral::assets::build_perfect_hash(keys);
     if (!hash)
         return make_error("no perfect hash found for " + std::to_string(keys.size()) + " keys");
 

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "assets/assets_table.h"
-#include "config/config_permissions.h"
+#include "app/app_permissions.h"
 #include "core/core_result.h"
 #include "core/core_semver.h"
 #include "core/core_url.h"
 
-namespace vostral::config {
+namespace vostral::app {
 
 struct WindowConfig {
     std::string label;
@@ -112,4 +112,4 @@ struct AppContext {
 
 [[nodiscard]] Icon default_window_icon();
 
-} // namespace vostral::config
+} // namespace vostral::app
