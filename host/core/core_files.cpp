@@ -1,6 +1,10 @@
 #include "core/core_files.h"
 
 #include <cerrno>
+#include <cstdlib>
+#include <optional>
+#include <pwd.h>
+#include <vector>
 #include <fcntl.h>
 #include <string>
 #include <sys/random.h>
@@ -12,6 +16,20 @@
 namespace vostral::core {
 
 namespace {
+
+std::optional<std::filesystem::path> home_dir()
+{
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] != '\0')
+        return std::filesystem::path(home);
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+        found->pw_dir != nullptr && found->pw_dir[0] != '\0')
+        return std::filesystem::path(found->pw_dir);
+    return std::nullopt;
+}
 
 std::string random_suffix()
 {
@@ -201,6 +219,25 @@ ErrorOr<void> replace_file_with_copy(const std::filesystem::path& target, const 
             return os_error(errno);
         return copy_all(in.get(), fd);
     });
+}
+
+ErrorOr<std::filesystem::path> data_home_dir()
+{
+    // Only an absolute value counts; a relative one is to be ignored.
+    const char* data_home = std::getenv("XDG_DATA_HOME");
+    if (data_home != nullptr && data_home[0] == '/')
+        return std::filesystem::path(data_home);
+    auto home = home_dir();
+    if (!home)
+        return make_error("unknown path");
+    return *home / ".local" / "share";
+}
+
+ErrorOr<std::filesystem::path> app_data_dir(std::string_view identifier)
+{
+    std::filesystem::path dir = TRY(data_home_dir()) / std::filesystem::path(identifier);
+    TRY(create_private_dirs(dir));
+    return dir;
 }
 
 } // namespace vostral::core

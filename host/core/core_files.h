@@ -30,4 +30,12 @@ namespace vostral::core {
 [[nodiscard]] ErrorOr<void> replace_file_with_copy(const std::filesystem::path& target,
                                                    const std::filesystem::path& source, mode_t mode);
 
+// The user's data folder: $XDG_DATA_HOME when it is absolute, otherwise ~/.local/share (the home
+// folder from $HOME, else the password database). Error: "unknown path". Creates nothing.
+[[nodiscard]] ErrorOr<std::filesystem::path> data_home_dir();
+
+// $XDG_DATA_HOME/<identifier> (fallback ~/.local/share/<identifier>), created 0700 with its
+// parents. Errors: "unknown path" or "<message> (os error <code>)".
+[[nodiscard]] ErrorOr<std::filesystem::path> app_data_dir(std::string_view identifier);
+
 } // namespace vostral::core

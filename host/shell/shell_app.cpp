@@ -14,11 +14,12 @@
 
 #include "assets/assets_serving.h"
 #include "bridge/bridge_navigation.h"
-#include "commands/commands_table.h"
 #include "core/core_task_runner.h"
+#include "identity/identity_commands.h"
 #include "platform/platform_autostart.h"
 #include "platform/platform_downloads.h"
 #include "platform/platform_external_open.h"
+#include "storage/storage_commands.h"
 #include "updater/updater_commands.h"
 #include "updater/updater_http_curl.h"
 #include "voice/voice_commands.h"
@@ -250,7 +251,8 @@ struct ShellApp::Private {
     app::AppContext context;
     ShellOptions options;
     // Registered first: the states outlive everything that may call a command.
-    commands::HostStates states;
+    identity::IdentityStates identity_states;
+    storage::LocalDbState local_db;
     std::string token;
     std::string bridge_script_template;
     WebKitWebContext* web_context = nullptr;
@@ -303,7 +305,9 @@ std::string current_executable()
 ShellApp::ShellApp(app::AppContext context, ShellOptions options)
     : m(std::make_unique<Private>(std::move(context), options, current_executable()))
 {
-    std::vector<bridge::CommandSpec> commands = commands::identity_commands(m->states, m->context.config.identifier);
+    std::vector<bridge::CommandSpec> commands = identity::identity_commands(m->identity_states, m->context.config.identifier);
+    for (auto& command : storage::storage_commands(m->local_db, m->context.config.identifier))
+        commands.push_back(std::move(command));
     m->updater.emplace(updater::UpdaterEnvironment{m->context, m->http, m->executable_path, m->options.arguments, [this] {
                                                        run_on_main_and_wait([this] {
                                                            if (m->loop)
