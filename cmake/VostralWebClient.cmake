@@ -19,20 +19,21 @@ else()
   file(GLOB web_package_json CONFIGURE_DEPENDS ${web_source}/package.json)
   if(web_package_json)
     find_program(VOSTRAL_NPM npm REQUIRED)
-    # The client's source folders; a feature folder that does not exist yet matches nothing
-    # until it does (the globs are checked again at every build).
-    set(web_input_globs)
-    foreach(folder app ui foundation messages conversations voice admin settings public user pages)
-      list(APPEND web_input_globs ${web_source}/${folder}/*)
-    endforeach()
-    file(GLOB_RECURSE web_inputs CONFIGURE_DEPENDS ${web_input_globs})
-    list(FILTER web_inputs EXCLUDE REGEX "\\.test\\.tsx?$")
-    set(web_top_level_inputs)
-    foreach(file package.json package-lock.json index.html vite.config.ts tsconfig.json)
-      if(EXISTS ${web_source}/${file})
-        list(APPEND web_top_level_inputs ${web_source}/${file})
+    # Every file at the client's top and in its folders: a folder that appears is picked up at
+    # the next build (the top-level glob is checked again at every build). node_modules and the
+    # build's own output are never walked, and tests are no input of the build.
+    file(GLOB web_entries LIST_DIRECTORIES true CONFIGURE_DEPENDS ${web_source}/*)
+    list(FILTER web_entries EXCLUDE REGEX "/(node_modules|dist)$")
+    set(web_inputs)
+    foreach(entry IN LISTS web_entries)
+      if(IS_DIRECTORY ${entry})
+        file(GLOB_RECURSE found CONFIGURE_DEPENDS ${entry}/*)
+        list(APPEND web_inputs ${found})
+      else()
+        list(APPEND web_inputs ${entry})
       endif()
     endforeach()
+    list(FILTER web_inputs EXCLUDE REGEX "\\.(test|bench)\\.tsx?$")
     # The noise suppressor's module goes into web/public/ before the client is built, so no build
     # packs a client without it. The script runs at every build and rewrites the module only when
     # its inputs changed (it keeps RNNoise's sources, downloaded once, in build/denoiser/); the
@@ -52,7 +53,7 @@ else()
       COMMAND ${VOSTRAL_NPM} run build
       COMMAND ${CMAKE_COMMAND} -E touch ${web_stamp}
       WORKING_DIRECTORY ${web_source}
-      DEPENDS ${web_top_level_inputs} ${web_inputs} ${denoiser_module}
+      DEPENDS ${web_inputs} ${denoiser_module}
       COMMENT "Building the web client (npm run build)"
       USES_TERMINAL
       VERBATIM)

@@ -31,9 +31,6 @@ if [[ -f "$cache" ]] && ! grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$' "$cache"; t
   rm -rf -- "$build_dir"
 fi
 
-# The denoiser module must be in web/public/ before the web client is built and packed.
-bash "$root/scripts/build-denoiser.sh"
-
 say "cmake configure"
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOSTRAL_WERROR=ON "${options[@]}" "$@"
 say "cmake build ($(nproc) jobs)"

@@ -1,0 +1,27 @@
+# Checks that every file of host/ includes only its own folder and the folders below it.
+#   cmake -DHOST_DIR=<host/> -DLAYERS=core,assets,... -P check_host_layers.cmake
+# LAYERS lists the folders lowest first. Includes without a folder (generated headers of the
+# build) and of folders that are no layer are not judged.
+string(REPLACE "," ";" layers "${LAYERS}")
+file(GLOB_RECURSE files ${HOST_DIR}/*.h ${HOST_DIR}/*.cpp)
+set(faults "")
+foreach(file IN LISTS files)
+  file(RELATIVE_PATH relative ${HOST_DIR} ${file})
+  string(REGEX MATCH "^[^/]+" layer "${relative}")
+  list(FIND layers "${layer}" own)
+  if(own LESS 0)
+    continue()
+  endif()
+  file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[a-z_]+/")
+  foreach(line IN LISTS includes)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([a-z_]+)/.*$" "\\1" folder "${line}")
+    list(FIND layers "${folder}" other)
+    if(other GREATER own)
+      string(STRIP "${line}" line)
+      string(APPEND faults "  host/${relative}: ${line} (${folder} is above ${layer})\n")
+    endif()
+  endforeach()
+endforeach()
+if(faults)
+  message(FATAL_ERROR "Includes against the layer order ${LAYERS} (lowest first):\n${faults}")
+endif()
