@@ -27,9 +27,6 @@ if [[ -f "$cache" ]] && ! grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$' "$cache"; t
   rm -rf -- "$build_dir"
 fi
 
-# The denoiser module must be in web/public/ before the web client is built and packed.
-bash "$root/scripts/build-denoiser.sh" >&2
-
 say "cmake configure (${build_dir#"$root"/}/)"
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOSTRAL_WERROR=ON \
   -DVOSTRAL_BUNDLE_TYPE=deb -DVOSTRAL_BUILD_SHELL=ON -DVOSTRAL_BUILD_TESTS=OFF -DVOSTRAL_BUILD_BENCH=OFF \
