@@ -1,4 +1,5 @@
 #include "core/core_files.h"
+#include "core/core_test_env.h"
 
 #include <gtest/gtest.h>
 
@@ -7,15 +8,21 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <ostream>
+#include <pwd.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace vostral::core {
 namespace {
 
 namespace fs = std::filesystem;
+
+using test::mode_of;
+using test::ScopedEnv;
 
 struct OsErrorCase {
     int error_number;
@@ -59,14 +66,6 @@ protected:
     }
     fs::path dir;
 };
-
-unsigned mode_of(const fs::path& path)
-{
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0)
-        return 0;
-    return status.st_mode & 07777;
-}
 
 std::string read_text(const fs::path& path)
 {
@@ -158,6 +157,94 @@ TEST_F(FilesTest, AFailedReplaceKeepsTheTargetAndLeavesNoTemporaryFile)
     ASSERT_TRUE(replaced.is_error());
     EXPECT_EQ(replaced.error().text, "Is a directory (os error 21)");
     EXPECT_EQ(entries(dir), (std::vector<std::string>{"occupied", "target"}));
+}
+
+// The application data folder below the user's data folder, in a test folder of its own.
+constexpr const char* kDataFoldersIdentifier = "k-tarn.vostral-test";
+
+class DataFolders : public test::DataHomeTest {
+protected:
+    DataFolders() : DataHomeTest("vostral-data-folders-test") {}
+
+    fs::path app_dir() const { return m_root / "data" / kDataFoldersIdentifier; }
+};
+
+struct DataHomeCase {
+    const char* name;
+    std::optional<std::string> xdg_data_home; // "<root>" stands for the test folder
+    std::string expected;                     // relative to the test folder
+};
+
+void PrintTo(const DataHomeCase& c, std::ostream* out) { *out << c.name; }
+
+class DataFoldersHome : public DataFolders, public ::testing::WithParamInterface<DataHomeCase> {};
+
+TEST_P(DataFoldersHome, FollowsTheBaseDirectoryRules)
+{
+    const DataHomeCase& test = GetParam();
+    ScopedEnv home("HOME", (m_root / "home").c_str());
+    std::optional<ScopedEnv> data_home;
+    if (test.xdg_data_home) {
+        std::string value = *test.xdg_data_home;
+        if (value.starts_with("<root>"))
+            value = m_root.string() + value.substr(6);
+        data_home.emplace("XDG_DATA_HOME", value.c_str());
+    } else {
+        data_home.emplace("XDG_DATA_HOME", nullptr);
+    }
+    auto dir = data_home_dir();
+    ASSERT_FALSE(dir.is_error()) << dir.error().text;
+    EXPECT_EQ(dir.value(), m_root / test.expected);
+}
+
+const DataHomeCase data_home_cases[] = {
+    {"absolute", "<root>/xdg", "xdg"},
+    {"empty", "", "home/.local/share"},
+    {"relative", "relative/data", "home/.local/share"},
+    {"unset", std::nullopt, "home/.local/share"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, DataFoldersHome, ::testing::ValuesIn(data_home_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DataFolders, WithoutHomeUsesThePasswordDatabase)
+{
+    ScopedEnv home("HOME", nullptr);
+    ScopedEnv data_home("XDG_DATA_HOME", nullptr);
+    passwd* entry = ::getpwuid(::getuid());
+    if (entry == nullptr || entry->pw_dir == nullptr)
+        GTEST_SKIP() << "this user has no password database entry";
+    auto dir = data_home_dir();
+    ASSERT_FALSE(dir.is_error()) << dir.error().text;
+    EXPECT_EQ(dir.value(), fs::path(entry->pw_dir) / ".local" / "share");
+}
+
+TEST_F(DataFolders, CreatesTheFolderAndItsParentsPrivate)
+{
+    // Even a permissive umask leaves the folder private.
+    mode_t old_mask = ::umask(0);
+    auto dir = app_data_dir(kDataFoldersIdentifier);
+    ::umask(old_mask);
+    ASSERT_FALSE(dir.is_error()) << dir.error().text;
+    EXPECT_EQ(dir.value(), app_dir());
+    EXPECT_TRUE(fs::is_directory(app_dir()));
+    EXPECT_EQ(mode_of(app_dir()), 0700u);
+
+    // A second call finds it in place.
+    auto again = app_data_dir(kDataFoldersIdentifier);
+    ASSERT_FALSE(again.is_error()) << again.error().text;
+    EXPECT_EQ(again.value(), app_dir());
+}
+
+TEST_F(DataFolders, AnExistingFolderKeepsItsMode)
+{
+    std::error_code error;
+    fs::create_directories(app_dir(), error);
+    ASSERT_FALSE(error);
+    ASSERT_EQ(::chmod(app_dir().c_str(), 0750), 0);
+    auto dir = app_data_dir(kDataFoldersIdentifier);
+    ASSERT_FALSE(dir.is_error()) << dir.error().text;
+    EXPECT_EQ(mode_of(app_dir()), 0750u);
 }
 
 } // namespace
