@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <set>
 
+#include "app/app_commands.h"
+
 namespace vostral::app {
 
 namespace {
@@ -250,14 +252,9 @@ std::vector<const CapabilityGrant*> matching_grants(const CommandPermissionTable
 
 bool host_command_allowed(std::string_view command, std::string_view window_label)
 {
-    static const std::set<std::string, std::less<>> main_only = {
-        "voice_connect",      "voice_disconnect",   "voice_publish_audio", "voice_push_audio",
-        "voice_unpublish",    "voice_mute",         "voice_set_volume",    "voice_set_deafened",
-        "voice_screen_start", "voice_screen_stop",  "voice_get_stats",     "voice_poll_events",
-    };
-    if (main_only.contains(command))
-        return window_label == "main";
-    return true;
+    // A name the catalogue does not hold is let through, so the router answers "not found".
+    const CommandEntry* entry = find_command(command);
+    return entry == nullptr || window_may_call(*entry, window_label);
 }
 
 } // namespace vostral::app

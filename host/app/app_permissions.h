@@ -53,9 +53,9 @@ struct Capability {
                                                                   std::string_view window_label,
                                                                   bool local_origin);
 
-// Host commands (names without "plugin:") that only some windows may call: the voice room's
-// commands belong to the chat window alone. Every other host command is open to every page of the
-// local origin.
+// Host commands (names without "plugin:") that only some windows may call, as the command catalogue
+// says: the voice room's commands belong to the chat window alone. Every other host command is open
+// to every page of the local origin.
 [[nodiscard]] bool host_command_allowed(std::string_view command, std::string_view window_label);
 
 } // namespace vostral::app

@@ -124,6 +124,46 @@ ErrorOr<double> extract_number_arg(const Payload& payload, std::string_view comm
     return member->get<double>();
 }
 
+ErrorOr<std::vector<CommandSpec>> bind_commands(std::vector<CommandBinding> bindings)
+{
+    std::vector<CommandSpec> commands;
+    commands.reserve(bindings.size());
+    for (CommandBinding& binding : bindings) {
+        const app::CommandEntry& entry = app::command_entry(binding.id);
+        std::string name(entry.name);
+        if (entry.owner == app::CommandOwner::Framework)
+            return make_error("the command " + name + " is answered by the bridge itself");
+        if (std::any_of(commands.begin(), commands.end(), [&name](const CommandSpec& bound) { return bound.name == name; }))
+            return make_error("the command " + name + " is bound twice");
+        if (binding.raw) {
+            commands.emplace_back(std::move(name), entry.run, std::move(binding.raw));
+            continue;
+        }
+        if (!binding.handler)
+            return make_error("the command " + name + " has no body");
+        std::vector<std::string> keys;
+        for (const app::CommandArg& arg : entry.arguments()) {
+            if (arg.kind != app::ArgKind::Text)
+                return make_error("the command " + name + " takes more than text: its body must read its own arguments");
+            keys.emplace_back(arg.key);
+        }
+        commands.emplace_back(std::move(name), std::move(keys), entry.run, std::move(binding.handler));
+    }
+    return commands;
+}
+
+ErrorOr<std::vector<CommandSpec>> bind_catalogue(std::vector<CommandBinding> bindings)
+{
+    std::vector<CommandSpec> commands = TRY(bind_commands(std::move(bindings)));
+    for (const app::CommandEntry& entry : app::command_catalogue()) {
+        if (entry.owner == app::CommandOwner::Framework)
+            continue;
+        if (std::none_of(commands.begin(), commands.end(), [&entry](const CommandSpec& bound) { return bound.name == entry.name; }))
+            return make_error("the command " + std::string(entry.name) + " is not bound");
+    }
+    return commands;
+}
+
 Router::Router(std::vector<CommandSpec> commands, core::TaskRunner& runner)
     : m_commands(std::make_shared<const std::vector<CommandSpec>>(std::move(commands)))
     , m_runner(runner)

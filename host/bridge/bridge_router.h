@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "bridge/bridge_invoke.h"
+#include "app/app_commands.h"
 #include "core/core_result.h"
 #include "core/core_task_runner.h"
 
 namespace vostral::bridge {
 
-enum class CommandRun { Sync, Async };
+using app::CommandRun;
 
 // Handler arguments are the payload strings in the order of `keys`.
 using CommandHandler = std::function<ErrorOr<Json>(const std::vector<std::string>& args)>;
@@ -42,6 +43,22 @@ struct CommandSpec {
     // When set, replaces `keys` and `handler`.
     RawCommandHandler raw;
 };
+
+// A domain's body for one command of the catalogue: `handler` gets the arguments as strings in the
+// catalogue's order (every argument must be text), `raw` reads its own.
+struct CommandBinding {
+    app::CommandId id;
+    CommandHandler handler;
+    RawCommandHandler raw;
+};
+
+// The router's commands for `bindings`, named, ordered and run as the catalogue says. A binding
+// for a framework command, a doubled one or a string handler for non-text arguments is an error
+// naming the command.
+[[nodiscard]] ErrorOr<std::vector<CommandSpec>> bind_commands(std::vector<CommandBinding> bindings);
+
+// As bind_commands, and every routed command of the catalogue must be bound.
+[[nodiscard]] ErrorOr<std::vector<CommandSpec>> bind_catalogue(std::vector<CommandBinding> bindings);
 
 // Reads one required string argument. On failure the error text is the complete text the page
 // sees: "invalid args `<key>` for command `<command>`: <inner>".

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <future>
@@ -355,6 +356,88 @@ TEST(Router, ThrowingHandlerStillAnswers)
     ASSERT_TRUE(answer.has_value());
     EXPECT_FALSE(answer->resolved);
     EXPECT_FALSE(answer->error.empty());
+}
+
+// A body for every routed command of the catalogue that answers with its own name.
+std::vector<CommandBinding> every_binding()
+{
+    std::vector<CommandBinding> bindings;
+    auto catalogue = app::command_catalogue();
+    for (std::size_t i = 0; i < catalogue.size(); ++i) {
+        if (catalogue[i].owner == app::CommandOwner::Framework)
+            continue;
+        std::string name(catalogue[i].name);
+        bindings.push_back({static_cast<app::CommandId>(i), nullptr,
+                            [name](const Payload&, std::shared_ptr<Responder> responder) { responder->resolve(name); }});
+    }
+    return bindings;
+}
+
+TEST(BindCatalogue, NamesAndRunsEachCommandAsTheCatalogueSays)
+{
+    auto bound = bind_catalogue(every_binding());
+    ASSERT_FALSE(bound.is_error()) << bound.error().text;
+    auto commands = bound.release_value();
+    for (const app::CommandEntry& entry : app::command_catalogue()) {
+        SCOPED_TRACE(std::string(entry.name));
+        auto command = std::find_if(commands.begin(), commands.end(), [&](const CommandSpec& c) { return c.name == entry.name; });
+        ASSERT_EQ(command != commands.end(), entry.owner != app::CommandOwner::Framework);
+        if (command != commands.end()) {
+            EXPECT_EQ(command->run, entry.run);
+        }
+    }
+}
+
+TEST(BindCatalogue, TextBodiesGetTheCatalogueKeysInOrder)
+{
+    std::vector<CommandBinding> bindings = {
+        {app::CommandId::encrypt_dm,
+         [](const std::vector<std::string>& args) -> ErrorOr<Json> { return Json(args[0] + "|" + args[1]); }, nullptr},
+    };
+    auto bound = bind_commands(std::move(bindings));
+    ASSERT_FALSE(bound.is_error()) << bound.error().text;
+    InlineRunner runner;
+    Router router(bound.release_value(), runner);
+    auto complete = std::make_shared<RecordingResponder>();
+    ASSERT_TRUE(router.route_command(make_invoke("encrypt_dm", Json{{"plaintext", "hi"}, {"recipientPublicKeyB64", "K"}}, complete)));
+    EXPECT_EQ(complete->only_answer()->value, "K|hi");
+    auto missing = std::make_shared<RecordingResponder>();
+    ASSERT_TRUE(router.route_command(make_invoke("encrypt_dm", Json{{"recipientPublicKeyB64", "K"}}, missing)));
+    EXPECT_EQ(missing->only_answer()->error, "invalid args `plaintext` for command `encrypt_dm`: command encrypt_dm missing required key plaintext");
+}
+
+TEST(BindCatalogue, RefusesBindingsThatDoNotFit)
+{
+    auto text_body = [](const std::vector<std::string>&) -> ErrorOr<Json> { return Json(nullptr); };
+    auto raw_body = [](const Payload&, std::shared_ptr<Responder> responder) { responder->resolve(nullptr); };
+    struct Case {
+        const char* what;
+        std::vector<CommandBinding> bindings;
+        std::string error;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"a framework command", {{app::CommandId::window_close, text_body, nullptr}},
+                     "the command plugin:window|close is answered by the bridge itself"});
+    cases.push_back({"a command bound twice",
+                     {{app::CommandId::keychain_get, text_body, nullptr}, {app::CommandId::keychain_get, nullptr, raw_body}},
+                     "the command keychain_get is bound twice"});
+    cases.push_back({"a text body for a flag", {{app::CommandId::voice_mute, text_body, nullptr}},
+                     "the command voice_mute takes more than text: its body must read its own arguments"});
+    cases.push_back({"no body", {{app::CommandId::keychain_get, nullptr, nullptr}}, "the command keychain_get has no body"});
+    for (auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        auto bound = bind_commands(std::move(test.bindings));
+        ASSERT_TRUE(bound.is_error());
+        EXPECT_EQ(bound.error().text, test.error);
+    }
+
+    auto without_one = every_binding();
+    without_one.erase(std::find_if(without_one.begin(), without_one.end(),
+                                   [](const CommandBinding& b) { return b.id == app::CommandId::open_log_browser; }));
+    EXPECT_FALSE(bind_commands(without_one).is_error());
+    auto incomplete = bind_catalogue(std::move(without_one));
+    ASSERT_TRUE(incomplete.is_error());
+    EXPECT_EQ(incomplete.error().text, "the command open_log_browser is not bound");
 }
 
 } // namespace

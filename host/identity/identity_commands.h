@@ -1,4 +1,4 @@
-// The identity commands as the router sees them: names, argument keys, how they run.
+// The bodies of the identity commands, bound to their catalogue entries.
 #pragma once
 
 #include <string>
@@ -19,6 +19,6 @@ struct IdentityStates {
 
 // The synchronous commands that keep the identity: credential store, identity-meta.json, signing
 // and envelope keys. `identifier` names the application data folder.
-[[nodiscard]] std::vector<bridge::CommandSpec> identity_commands(IdentityStates& states, std::string identifier);
+[[nodiscard]] std::vector<bridge::CommandBinding> identity_commands(IdentityStates& states, std::string identifier);
 
 } // namespace vostral::identity

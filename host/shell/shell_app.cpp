@@ -99,18 +99,19 @@ ShellApp::ShellApp(app::AppContext context, ShellOptions options)
     m->windows.emplace(m->context, m->options.automation, m->options.mock_capture_devices, m->options.trace_startup,
                        m->opener, std::move(hooks));
 
-    std::vector<bridge::CommandSpec> commands = identity::identity_commands(m->identity_states, m->context.config.identifier);
-    for (auto& command : storage::storage_commands(m->local_db, m->context.config.identifier))
-        commands.push_back(std::move(command));
+    // Every routed command's body, gathered from its domain; the catalogue names them.
+    std::vector<bridge::CommandBinding> bindings = identity::identity_commands(m->identity_states, m->context.config.identifier);
+    for (auto& binding : storage::storage_commands(m->local_db, m->context.config.identifier))
+        bindings.push_back(std::move(binding));
     m->updater.emplace(updater::UpdaterEnvironment{m->context, m->http, m->executable_path, m->options.arguments, [this] {
                                                        run_on_main_and_wait([this] {
                                                            if (m->loop)
                                                                g_main_loop_quit(m->loop);
                                                        });
                                                    }});
-    for (auto& command : updater::update_commands(*m->updater))
-        commands.push_back(std::move(command));
-    commands.push_back({"open_log_browser", {}, bridge::CommandRun::Async, [this](const std::vector<std::string>&) -> ErrorOr<bridge::Json> {
+    for (auto& binding : updater::update_commands(*m->updater))
+        bindings.push_back(std::move(binding));
+    bindings.push_back({app::CommandId::open_log_browser, [this](const std::vector<std::string>&) -> ErrorOr<bridge::Json> {
                             // Shared with the main-thread call, which may outlive this wait at exit.
                             auto outcome = std::make_shared<std::optional<ErrorOr<void>>>();
                             if (!run_on_main_and_wait([this, outcome] { outcome->emplace(m->windows->open_log_browser()); }) || !*outcome)
@@ -118,7 +119,7 @@ ShellApp::ShellApp(app::AppContext context, ShellOptions options)
                             if ((*outcome)->is_error())
                                 return (*outcome)->release_error();
                             return bridge::Json(nullptr);
-                        }});
+                        }, nullptr});
     // The voice room's engine is made on the first join, so start-up costs nothing.
     voice::FfiEngineOptions voice_options;
     voice_options.open_audio_output = [name = m->context.config.product_name] {
@@ -127,9 +128,15 @@ ShellApp::ShellApp(app::AppContext context, ShellOptions options)
     voice_options.open_screen_capture = [] { return voice::open_screen_capture(); };
     voice_options.frames = &voice::shell_frame_store();
     m->voice = std::make_unique<voice::VoiceService>(voice::ffi_engine_factory(std::move(voice_options)));
-    for (auto& command : m->voice->commands())
-        commands.push_back(std::move(command));
-    m->router.emplace(std::move(commands), m->runner);
+    for (auto& binding : m->voice->commands())
+        bindings.push_back(std::move(binding));
+    auto commands = bridge::bind_catalogue(std::move(bindings));
+    if (commands.is_error()) {
+        // A build whose command bodies do not match the catalogue; no window opens.
+        std::fprintf(stderr, "vostral: %s\n", commands.error().text.c_str());
+        std::exit(1);
+    }
+    m->router.emplace(commands.release_value(), m->runner);
     m->framework.emplace(m->context, *m->windows, m->autostart, m->opener);
     m->dispatcher.emplace(m->context.permissions.table, *m->router, *m->framework);
     m->script_bridge.emplace(*m->dispatcher, *m->windows);

@@ -4,10 +4,11 @@ namespace vostral::storage {
 
 namespace {
 
-template <class Run>
-bridge::CommandSpec sync(std::string name, std::vector<std::string> keys, Run run)
+using app::CommandId;
+
+bridge::CommandBinding bind(CommandId id, bridge::CommandHandler handler)
 {
-    return bridge::CommandSpec{std::move(name), std::move(keys), bridge::CommandRun::Sync, std::move(run)};
+    return bridge::CommandBinding{id, std::move(handler), nullptr};
 }
 
 ErrorOr<bridge::Json> nothing(ErrorOr<void> outcome)
@@ -19,21 +20,20 @@ ErrorOr<bridge::Json> nothing(ErrorOr<void> outcome)
 
 } // namespace
 
-std::vector<bridge::CommandSpec> storage_commands(LocalDbState& state, std::string identifier)
+std::vector<bridge::CommandBinding> storage_commands(LocalDbState& state, std::string identifier)
 {
+    // The arguments come in the catalogue's order (app_commands.def).
     using Args = std::vector<std::string>;
-    std::vector<bridge::CommandSpec> commands;
-    commands.push_back(sync("local_db_exec", {"identityPublicKey", "sql"}, [&state, identifier](const Args& args) {
+    std::vector<bridge::CommandBinding> commands;
+    commands.push_back(bind(CommandId::local_db_exec, [&state, identifier](const Args& args) {
         return nothing(local_db_exec(state, identifier, args[0], args[1]));
     }));
-    commands.push_back(sync("local_db_run", {"identityPublicKey", "sql", "paramsJson"},
-                            [&state, identifier](const Args& args) {
-                                return nothing(local_db_run(state, identifier, args[0], args[1], args[2]));
-                            }));
-    commands.push_back(sync("local_db_query", {"identityPublicKey", "sql", "paramsJson"},
-                            [&state, identifier](const Args& args) {
-                                return local_db_query(state, identifier, args[0], args[1], args[2]);
-                            }));
+    commands.push_back(bind(CommandId::local_db_run, [&state, identifier](const Args& args) {
+        return nothing(local_db_run(state, identifier, args[0], args[1], args[2]));
+    }));
+    commands.push_back(bind(CommandId::local_db_query, [&state, identifier](const Args& args) {
+        return local_db_query(state, identifier, args[0], args[1], args[2]);
+    }));
     return commands;
 }
 

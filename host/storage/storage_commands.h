@@ -1,4 +1,4 @@
-// The local database commands as the router sees them: names, argument keys, how they run.
+// The bodies of the local database commands, bound to their catalogue entries.
 #pragma once
 
 #include <string>
@@ -11,6 +11,6 @@ namespace vostral::storage {
 
 // The synchronous commands that run the page's statements on each identity's database.
 // `identifier` names the application data folder; `state` lives as long as the process.
-[[nodiscard]] std::vector<bridge::CommandSpec> storage_commands(LocalDbState& state, std::string identifier);
+[[nodiscard]] std::vector<bridge::CommandBinding> storage_commands(LocalDbState& state, std::string identifier);
 
 } // namespace vostral::storage

@@ -39,16 +39,17 @@ ErrorOr<bridge::Json> install(UpdaterEnvironment& environment)
 
 } // namespace
 
-std::vector<bridge::CommandSpec> update_commands(UpdaterEnvironment& environment)
+std::vector<bridge::CommandBinding> update_commands(UpdaterEnvironment& environment)
 {
     using Args = std::vector<std::string>;
     auto checker = [&environment](const Args&) { return check(environment); };
     auto installer = [&environment](const Args&) { return install(environment); };
+    using app::CommandId;
     return {
-        {"check_for_update", {}, bridge::CommandRun::Async, checker},
-        {"install_update", {}, bridge::CommandRun::Async, installer},
-        {"plugin:updater|check", {}, bridge::CommandRun::Async, checker},
-        {"plugin:updater|download_and_install", {}, bridge::CommandRun::Async, installer},
+        {CommandId::check_for_update, checker, nullptr},
+        {CommandId::install_update, installer, nullptr},
+        {CommandId::updater_check, checker, nullptr},
+        {CommandId::updater_download_and_install, installer, nullptr},
     };
 }
 

@@ -1,5 +1,5 @@
-// The self-update commands as the router sees them. Both run as tasks: the feed and the
-// download go over the network.
+// The bodies of the self-update commands. They run as tasks (see the catalogue): the feed and
+// the download go over the network.
 #pragma once
 
 #include <filesystem>
@@ -26,6 +26,6 @@ struct UpdaterEnvironment {
 // "check_for_update" and "install_update", and the updater's two framework commands granted to
 // the main window ("plugin:updater|check", "plugin:updater|download_and_install"), which act
 // through the same code.
-[[nodiscard]] std::vector<bridge::CommandSpec> update_commands(UpdaterEnvironment& environment);
+[[nodiscard]] std::vector<bridge::CommandBinding> update_commands(UpdaterEnvironment& environment);
 
 } // namespace vostral::updater

@@ -261,14 +261,14 @@ ErrorOr<std::vector<std::int16_t>> decode_pcm_frames(std::string_view base64)
     return samples;
 }
 
-std::vector<bridge::CommandSpec> VoiceService::commands()
+std::vector<bridge::CommandBinding> VoiceService::commands()
 {
-    using bridge::CommandRun;
-    using bridge::CommandSpec;
+    using app::CommandId;
     std::shared_ptr<State> state = m;
-    std::vector<CommandSpec> routed;
+    std::vector<bridge::CommandBinding> routed;
+    auto bind = [&routed](CommandId id, bridge::RawCommandHandler body) { routed.push_back({id, nullptr, std::move(body)}); };
 
-    routed.emplace_back("voice_connect", CommandRun::Sync, [state](const Payload& payload, ResponderPtr responder) {
+    bind(CommandId::voice_connect, [state](const Payload& payload, ResponderPtr responder) {
         auto url = bridge::extract_string_arg(payload, "voice_connect", "url");
         if (url.is_error())
             return responder->reject(url.release_error().text);
@@ -319,12 +319,12 @@ std::vector<bridge::CommandSpec> VoiceService::commands()
             responder->reject(kShuttingDown);
     });
 
-    routed.emplace_back("voice_disconnect", CommandRun::Sync, [state](const Payload&, ResponderPtr responder) {
+    bind(CommandId::voice_disconnect, [state](const Payload&, ResponderPtr responder) {
         state->events.end_polls();
         state->with_engine(responder, [](RoomEngine& engine) { return nothing(engine.disconnect()); }, nullptr);
     });
 
-    routed.emplace_back("voice_publish_audio", CommandRun::Sync, [state](const Payload& payload, ResponderPtr responder) {
+    bind(CommandId::voice_publish_audio, [state](const Payload& payload, ResponderPtr responder) {
         constexpr std::string_view command = "voice_publish_audio";
         auto name = bridge::extract_string_arg(payload, command, "name");
         if (name.is_error())
@@ -345,7 +345,7 @@ std::vector<bridge::CommandSpec> VoiceService::commands()
             kNotInRoom);
     });
 
-    routed.emplace_back("voice_push_audio", CommandRun::Sync, [state](const Payload& payload, ResponderPtr responder) {
+    bind(CommandId::voice_push_audio, [state](const Payload& payload, ResponderPtr responder) {
         auto pcm = bridge::extract_string_arg(payload, "voice_push_audio", "pcm");
         if (pcm.is_error())
             return responder->reject(pcm.release_error().text);
@@ -360,7 +360,7 @@ std::vector<bridge::CommandSpec> VoiceService::commands()
         responder->resolve(nullptr);
     });
 
-    routed.emplace_back("voice_unpublish", CommandRun::Sync, [state](const Payload& payload, ResponderPtr responder) {
+    bind(CommandId::voice_unpublish, [state](const Payload& payload, ResponderPtr responder) {
         auto sid = bridge::extract_string_arg(payload, "voice_unpublish", "sid");
         if (sid.is_error())
             return responder->reject(sid.release_error().text);
@@ -369,7 +369,7 @@ std::vector<bridge::CommandSpec> VoiceService::commands()
             kNotInRoom);
     });
 
-    routed.emplace_back("voice_mute", CommandRun::Sync, [state](const Payload& payload, ResponderPtr responder) {
+    bind(CommandId::voice_mute, [state](const Payload& payload, ResponderPtr responder) {
         auto sid = bridge::extract_string_arg(payload, "voice_mute", "sid");
         if (sid.is_error())
             return responder->reject(sid.release_error().text);
@@ -384,7 +384,7 @@ std::vector<bridge::CommandSpec> VoiceService::commands()
             kNotInRoom);
     });
 
-    routed.emplace_back("voice_set_volume", CommandRun::Sync, [state](const Payload& payload, ResponderPtr responder) {
+    bind(CommandId::voice_set_volume, [state](const Payload& payload, ResponderPtr responder) {
         auto sid = bridge::extract_string_arg(payload, "voice_set_volume", "trackSid");
         if (sid.is_error())
             return responder->reject(sid.release_error().text);
@@ -398,7 +398,7 @@ std::vector<bridge::CommandSpec> VoiceService::commands()
         responder->resolve(nullptr);
     });
 
-    routed.emplace_back("voice_set_deafened", CommandRun::Sync, [state](const Payload& payload, ResponderPtr responder) {
+    bind(CommandId::voice_set_deafened, [state](const Payload& payload, ResponderPtr responder) {
         auto deafened = bridge::extract_bool_arg(payload, "voice_set_deafened", "deafened");
         if (deafened.is_error())
             return responder->reject(deafened.release_error().text);
@@ -413,7 +413,7 @@ std::vector<bridge::CommandSpec> VoiceService::commands()
         responder->resolve(nullptr);
     });
 
-    routed.emplace_back("voice_screen_start", CommandRun::Sync, [state](const Payload& payload, ResponderPtr responder) {
+    bind(CommandId::voice_screen_start, [state](const Payload& payload, ResponderPtr responder) {
         auto framerate = optional_positive_number(payload, "voice_screen_start", "maxFramerate");
         if (framerate.is_error())
             return responder->reject(framerate.release_error().text);
@@ -429,15 +429,15 @@ std::vector<bridge::CommandSpec> VoiceService::commands()
             kNotInRoom);
     });
 
-    routed.emplace_back("voice_screen_stop", CommandRun::Sync, [state](const Payload&, ResponderPtr responder) {
+    bind(CommandId::voice_screen_stop, [state](const Payload&, ResponderPtr responder) {
         state->with_engine(responder, [](RoomEngine& engine) { return nothing(engine.screen_stop()); }, nullptr);
     });
 
-    routed.emplace_back("voice_get_stats", CommandRun::Sync, [state](const Payload&, ResponderPtr responder) {
+    bind(CommandId::voice_get_stats, [state](const Payload&, ResponderPtr responder) {
         state->with_engine(responder, [](RoomEngine& engine) { return engine.stats(); }, kNotInRoom);
     });
 
-    routed.emplace_back("voice_poll_events", CommandRun::Sync, [state](const Payload&, ResponderPtr responder) {
+    bind(CommandId::voice_poll_events, [state](const Payload&, ResponderPtr responder) {
         // Taken here, on arrival, so this poll supersedes a waiting one at once.
         std::uint64_t ticket = state->events.begin_poll();
         State* self = state.get();

@@ -39,8 +39,8 @@ public:
     VoiceService(const VoiceService&) = delete;
     VoiceService& operator=(const VoiceService&) = delete;
 
-    // The twelve voice_* commands (their window grant is checked by the dispatcher).
-    [[nodiscard]] std::vector<bridge::CommandSpec> commands();
+    // The bodies of the twelve voice_* commands (their window rule is checked by the dispatcher).
+    [[nodiscard]] std::vector<bridge::CommandBinding> commands();
 
     [[nodiscard]] EventQueue& events();
 

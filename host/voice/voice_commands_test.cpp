@@ -5,6 +5,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "core/core_base64.h"
 #include "app/app_permissions.h"
@@ -138,7 +139,7 @@ struct Harness {
     int factory_calls = 0;
     std::optional<std::string> factory_error;
     VoiceService service;
-    std::vector<bridge::CommandSpec> routed = service.commands();
+    std::vector<bridge::CommandSpec> routed = bridge::bind_commands(service.commands()).release_value();
 
     EngineFactory make_factory()
     {
@@ -194,6 +195,20 @@ std::string pcm_of(std::size_t samples)
         bytes[2 * i + 1] = static_cast<std::uint8_t>(value >> 8);
     }
     return core::encode_base64(bytes.data(), bytes.size());
+}
+
+TEST(VoiceCommands, BindEveryVoiceCommandOfTheCatalogue)
+{
+    Harness harness;
+    std::multiset<std::string> bound;
+    for (const auto& binding : harness.service.commands())
+        bound.emplace(app::command_entry(binding.id).name);
+    std::multiset<std::string> listed;
+    for (const auto& entry : app::command_catalogue()) {
+        if (entry.owner == app::CommandOwner::Voice)
+            listed.emplace(entry.name);
+    }
+    EXPECT_EQ(bound, listed);
 }
 
 TEST(VoiceCommands, EveryCommandIsTheMainWindowsAlone)

@@ -2,7 +2,7 @@
 import { currentWindowLabel, invokeHost } from './hostBridge';
 
 export function isAutostartEnabled(): Promise<boolean> {
-  return invokeHost<boolean>('plugin:autostart|is_enabled');
+  return invokeHost('plugin:autostart|is_enabled');
 }
 
 export async function setAutostartEnabled(enabled: boolean): Promise<void> {
@@ -19,5 +19,5 @@ export async function shellOpen(path: string): Promise<void> {
 }
 
 export function getAppVersion(): Promise<string> {
-  return invokeHost<string>('plugin:app|version');
+  return invokeHost('plugin:app|version');
 }

@@ -60,7 +60,7 @@ export function enqueueCredentialTask<T>(task: () => Promise<T>): Promise<T> {
 
 /** The entry's text; null when there is none. A rejection of the host passes on unchanged. */
 export async function readCredentialEntry(): Promise<string | null> {
-  const text = await invokeHost<string | null>('keychain_get', { account: ACCOUNT });
+  const text = await invokeHost('keychain_get', { account: ACCOUNT });
   // An empty credential holds no identity either.
   return typeof text === 'string' && text !== '' ? text : null;
 }

@@ -289,7 +289,7 @@ function importedSigningKey(pkcs8: Uint8Array): Promise<CryptoKey> {
 
 async function signText(signingKey: Uint8Array | null | undefined, text: string): Promise<string> {
   if (!signingKey) {
-    if (isDesktopHost) return invokeHost<string>('sign_payload', { payload: text });
+    if (isDesktopHost) return invokeHost('sign_payload', { payload: text });
     throw new Error('No signing key available');
   }
   const key = await importedSigningKey(signingKey);
@@ -373,7 +373,7 @@ export async function encryptDirectMessage(
 ): Promise<string> {
   if (!encryptionSecret) {
     if (isDesktopHost) {
-      return invokeHost<string>('encrypt_dm', { recipientPublicKeyB64: recipientEncryptionPublicKey, plaintext });
+      return invokeHost('encrypt_dm', { recipientPublicKeyB64: recipientEncryptionPublicKey, plaintext });
     }
     throw new Error('No encryption key available');
   }
@@ -396,7 +396,7 @@ export async function decryptDirectMessage(
 ): Promise<string> {
   if (!encryptionSecret) {
     if (isDesktopHost) {
-      return invokeHost<string>('decrypt_dm', { senderPublicKeyB64: peerEncryptionPublicKey, envelopeB64: envelope });
+      return invokeHost('decrypt_dm', { senderPublicKeyB64: peerEncryptionPublicKey, envelopeB64: envelope });
     }
     throw new Error('No encryption key available');
   }

@@ -189,7 +189,7 @@ export function loadIdentityFromKeychain(): Promise<string | null> {
       await writeMeta(meta);
       return mergeIdentity(secret, meta);
     }
-    const meta = await invokeHost<string | null>('identity_meta_get');
+    const meta = await invokeHost('identity_meta_get');
     return mergeIdentity(text, typeof meta === 'string' ? meta : null);
   });
 }

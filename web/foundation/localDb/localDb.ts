@@ -316,7 +316,7 @@ function run(identityPublicKey: string, sql: string, params: SqlValue[]): Promis
 }
 
 async function query(identityPublicKey: string, sql: string, params: SqlValue[]): Promise<SqlRow[]> {
-  const rows = await invokeHost<unknown>('local_db_query', { identityPublicKey, sql, paramsJson: JSON.stringify(params) });
+  const rows = await invokeHost('local_db_query', { identityPublicKey, sql, paramsJson: JSON.stringify(params) });
   return Array.isArray(rows) ? (rows as SqlRow[]) : [];
 }
 

@@ -10,13 +10,17 @@
 // Under that condition a lost answer is never posted twice.
 
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { HostCommandName } from '../host/hostCommands';
 import type { NewMessageEvent } from '../session/socketMessages';
 import type { ChatMessage, Identity } from '../model';
 import { mulberry32 } from '../testing/seededRandom';
 import { FakeLocalDbHost } from '../testing/fakeLocalDbHost';
 
 const db = new FakeLocalDbHost();
-window.__VOSTRAL__ = { invoke: (command, args) => db.invoke(command, args as Record<string, unknown>), windowLabel: 'main' };
+window.__VOSTRAL__ = {
+  invoke: (command, args) => db.invoke(command as HostCommandName, args as Record<string, unknown>),
+  windowLabel: 'main',
+};
 
 const ME = 'PUBKEY';
 const SERVER = 'https://chat.example.com';

@@ -3,9 +3,10 @@
 // OR REPLACE, SELECT * ... WHERE ... ORDER BY ... [LIMIT ?], UPDATE, DELETE), with column affinity, NOT NULL
 // and primary keys, and a record of every command. Anything else is rejected, so a statement
 // outside that set shows up as a failing test rather than a silent pass.
+import type { HostCommandName } from '../host/hostCommands';
 
 export interface DbCall {
-  command: string;
+  command: HostCommandName;
   identityPublicKey: string;
   sql: string;
   params: unknown[];
@@ -282,11 +283,11 @@ export class FakeLocalDbHost {
   }
 
   /** The SQL texts run for the command (all commands when none is named), in order. */
-  sqlOf(command?: string): string[] {
+  sqlOf(command?: HostCommandName): string[] {
     return this.calls.filter((call) => !command || call.command === command).map((call) => call.sql);
   }
 
-  readonly invoke = async (command: string, args: Record<string, unknown> = {}): Promise<unknown> => {
+  readonly invoke = async (command: HostCommandName, args: Record<string, unknown> = {}): Promise<unknown> => {
     if (command === 'sign_payload') {
       const failure = this.failWhen?.({ command, identityPublicKey: '', sql: '', params: [args.payload] }) ?? null;
       if (failure !== null) throw failure;

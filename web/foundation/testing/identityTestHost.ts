@@ -4,6 +4,7 @@
 // The host bridge decides once, when it loads, whether it runs inside the desktop program, so
 // test files import this module before anything that imports the bridge.
 import { act } from 'react';
+import type { HostCommandName } from '../host/hostCommands';
 import { bytesToBase64 } from '../identity/base64';
 
 export interface HostCall {
@@ -20,8 +21,8 @@ export class FakeIdentityHost {
   encryptionKey: string | null = null;
   calls: HostCall[] = [];
   /** Command name -> the text it rejects with. */
-  failures = new Map<string, string>();
-  private holds = new Map<string, Promise<void>[]>();
+  failures = new Map<HostCommandName, string>();
+  private holds = new Map<HostCommandName, Promise<void>[]>();
 
   reset(): void {
     this.entry = null;
@@ -38,7 +39,7 @@ export class FakeIdentityHost {
   }
 
   /** The next call of the command waits until `release` is called. */
-  hold(command: string): { release(): void } {
+  hold(command: HostCommandName): { release(): void } {
     let release!: () => void;
     const gate = new Promise<void>((resolve) => {
       release = resolve;
@@ -49,7 +50,7 @@ export class FakeIdentityHost {
     return { release };
   }
 
-  readonly invoke = async (command: string, args: Record<string, unknown> = {}): Promise<unknown> => {
+  readonly invoke = async (command: HostCommandName, args: Record<string, unknown> = {}): Promise<unknown> => {
     this.calls.push({ command, args });
     const gate = this.holds.get(command)?.shift();
     if (gate) await gate;

@@ -39,7 +39,7 @@ export function useUpdater(): Updater {
 
   useEffect(() => {
     if (!isDesktopHost) return;
-    invokeHost<string | null>('check_for_update').then(
+    invokeHost('check_for_update').then(
       (version) => {
         if (typeof version === 'string' && version !== '') setAvailableVersion(version);
       },

@@ -5,6 +5,7 @@
 // as pictures drawn into a canvas; the microphone is tapped as 10 ms int16 frames and pushed to
 // the host; a screen share is captured by the host.
 import { errorText, invokeHost } from '../../foundation/host/hostBridge';
+import type { HostInvoke } from '../../foundation/host/hostCommands';
 import {
   levelsOfAnswer,
   parseConnectAnswer,
@@ -30,7 +31,6 @@ import type {
   TrackKind,
 } from './roomAdapter';
 
-export type HostInvoke = <T = unknown>(command: string, args?: Record<string, unknown>) => Promise<T>;
 
 /** What the host room takes from the page; tests hand in stand-ins. */
 export interface HostRoomDeps {
@@ -296,7 +296,7 @@ class HostRoom implements RoomAdapter {
   private async publishMicrophone(track: MediaStreamTrack, settings: PublishSettings): Promise<LocalTrackHandle> {
     const { deps } = this;
     const generation = this.generation;
-    const { sid } = await deps.invoke<{ sid: string }>('voice_publish_audio', {
+    const { sid } = await deps.invoke('voice_publish_audio', {
       name: settings.name,
       ...(settings.maxBitrate === undefined ? {} : { maxBitrate: settings.maxBitrate }),
       ...(settings.dtx === undefined ? {} : { dtx: settings.dtx }),
@@ -367,7 +367,7 @@ class HostRoom implements RoomAdapter {
   private async publishScreen(track: MediaStreamTrack, settings: PublishSettings): Promise<LocalTrackHandle> {
     const { deps } = this;
     // The host captures the screen itself; the page's track is only the local preview.
-    const { sid } = await deps.invoke<{ sid: string }>('voice_screen_start', {
+    const { sid } = await deps.invoke('voice_screen_start', {
       ...(settings.maxFramerate === undefined ? {} : { maxFramerate: settings.maxFramerate }),
       ...(settings.maxBitrate === undefined ? {} : { maxBitrate: settings.maxBitrate }),
     });

@@ -1,7 +1,7 @@
 // Remote voices in the desktop program: the host plays every remote audio track itself, so each
 // participant's gain here is a volume command to the host (deafening is a gain of 0 like
 // everywhere), and a voice's level is the host's latest measurement, taken before the gain.
-import type { HostInvoke } from '../room/hostRoom';
+import type { HostInvoke } from '../../foundation/host/hostCommands';
 import type { LevelBoard } from '../room/hostLevels';
 import type { RemoteAudioOutput } from './remoteAudio';
 

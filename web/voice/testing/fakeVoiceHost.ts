@@ -1,6 +1,7 @@
 // A scripted stand-in for the host's room engine (the `voice_*` commands) for the host room's
 // tests: it records every command, answers each by a script, and holds the long poll open until
 // the test hands it events or a failure.
+import type { HostCommandName, HostInvoke } from '../../foundation/host/hostCommands';
 import type { FrameView } from '../room/hostFrames';
 import type { HostRoomDeps } from '../room/hostRoom';
 import { createLevelBoard, type LevelBoard } from '../room/hostLevels';
@@ -33,7 +34,7 @@ export interface FakeFrameView extends FrameView {
 export class FakeVoiceHost {
   readonly calls: HostCall[] = [];
   /** Answers by command; a function gets the arguments; an Error rejects with it. */
-  readonly answers = new Map<string, unknown>([
+  readonly answers = new Map<HostCommandName, unknown>([
     ['voice_connect', { identity: 'me', participants: [] }],
     ['voice_publish_audio', { sid: 'TR_mic' }],
     ['voice_screen_start', { sid: 'TR_screen' }],
@@ -54,7 +55,7 @@ export class FakeVoiceHost {
     return this.calls.map((c) => c.command).filter((c) => c !== 'voice_poll_events');
   }
 
-  callsOf(command: string): Record<string, unknown>[] {
+  callsOf(command: HostCommandName): Record<string, unknown>[] {
     return this.calls.filter((c) => c.command === command).map((c) => c.args);
   }
 
@@ -95,19 +96,20 @@ export class FakeVoiceHost {
     await settle();
   }
 
-  invoke = async <T>(command: string, args: Record<string, unknown> = {}): Promise<T> => {
+  /** The host bridge as the room sees it; only declared commands compile. */
+  invoke: HostInvoke = (async (command: HostCommandName, args: Record<string, unknown> = {}): Promise<unknown> => {
     this.calls.push({ command, args });
     if (command === 'voice_poll_events') {
-      return new Promise<T>((resolve, reject) => {
-        this.pending = { resolve: (answer) => resolve(answer as T), reject };
+      return new Promise<unknown>((resolve, reject) => {
+        this.pending = { resolve: (answer) => resolve(answer), reject };
         for (const waiter of this.pollWaiters.splice(0)) waiter();
       });
     }
     await Promise.resolve();
     const answer = this.answers.get(command);
     if (answer instanceof Error || typeof answer === 'string') throw answer;
-    return (typeof answer === 'function' ? (answer as (a: unknown) => unknown)(args) : (answer ?? null)) as T;
-  };
+    return (typeof answer === 'function' ? (answer as (a: unknown) => unknown)(args) : (answer ?? null));
+  }) as HostInvoke;
 
   deps(): HostRoomDeps {
     return {
