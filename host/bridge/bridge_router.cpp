@@ -124,6 +124,75 @@ ErrorOr<double> extract_number_arg(const Payload& payload, std::string_view comm
     return member->get<double>();
 }
 
+CommandArgs::~CommandArgs()
+{
+    for (auto& value : m_values) {
+        if (auto* text = std::get_if<std::string>(&value))
+            explicit_bzero(text->data(), text->size());
+    }
+}
+
+const std::string& CommandArgs::text(std::size_t index) const { return std::get<std::string>(m_values.at(index)); }
+
+std::string CommandArgs::take_text(std::size_t index) { return std::move(std::get<std::string>(m_values.at(index))); }
+
+bool CommandArgs::flag(std::size_t index) const { return std::get<bool>(m_values.at(index)); }
+
+double CommandArgs::number(std::size_t index) const { return std::get<double>(m_values.at(index)); }
+
+std::optional<bool> CommandArgs::optional_flag(std::size_t index) const
+{
+    const auto& value = m_values.at(index);
+    return std::holds_alternative<bool>(value) ? std::optional<bool>(std::get<bool>(value)) : std::nullopt;
+}
+
+std::optional<double> CommandArgs::optional_number(std::size_t index) const
+{
+    const auto& value = m_values.at(index);
+    return std::holds_alternative<double>(value) ? std::optional<double>(std::get<double>(value)) : std::nullopt;
+}
+
+ErrorOr<CommandArgs> read_command_args(const app::CommandEntry& entry, const Payload& payload)
+{
+    using app::ArgKind;
+    const Json* object = std::get_if<Json>(&payload);
+    CommandArgs args;
+    for (const app::CommandArg& arg : entry.arguments()) {
+        bool optional = arg.kind == ArgKind::OptionalText || arg.kind == ArgKind::OptionalFlag ||
+                        arg.kind == ArgKind::OptionalPositive || arg.kind == ArgKind::OptionalNumbers;
+        bool present = object && object->is_object() && object->contains(arg.key);
+        if ((optional && !present) || arg.kind == ArgKind::OptionalNumbers) {
+            args.m_values.emplace_back(std::monostate{});
+            continue;
+        }
+        switch (arg.kind) {
+        case ArgKind::Text:
+        case ArgKind::OptionalText:
+            args.m_values.emplace_back(TRY(extract_string_arg(payload, entry.name, arg.key)));
+            break;
+        case ArgKind::Flag:
+        case ArgKind::OptionalFlag:
+            args.m_values.emplace_back(TRY(extract_bool_arg(payload, entry.name, arg.key)));
+            break;
+        case ArgKind::Number:
+            args.m_values.emplace_back(TRY(extract_number_arg(payload, entry.name, arg.key)));
+            break;
+        case ArgKind::OptionalPositive: {
+            double value = TRY(extract_number_arg(payload, entry.name, arg.key));
+            if (!std::isfinite(value) || value <= 0) {
+                return make_error("invalid args `" + std::string(arg.key) + "` for command `" + std::string(entry.name) +
+                                  "`: expected a number above 0");
+            }
+            args.m_values.emplace_back(value);
+            break;
+        }
+        case ArgKind::OptionalNumbers:
+            break;
+        }
+    }
+    return args;
+}
+
 ErrorOr<std::vector<CommandSpec>> bind_commands(std::vector<CommandBinding> bindings)
 {
     std::vector<CommandSpec> commands;

@@ -4,13 +4,15 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
-#include "bridge/bridge_invoke.h"
 #include "app/app_commands.h"
+#include "bridge/bridge_invoke.h"
 #include "core/core_result.h"
 #include "core/core_task_runner.h"
 
@@ -70,6 +72,36 @@ struct CommandBinding {
 
 // Reads one required number argument, with the same error texts ("expected a number").
 [[nodiscard]] ErrorOr<double> extract_number_arg(const Payload& payload, std::string_view command, std::string_view key);
+
+// A command's arguments read as the catalogue declares them, by position. Texts are wiped when
+// the arguments go: they may carry secrets.
+class CommandArgs {
+public:
+    CommandArgs() = default;
+    ~CommandArgs();
+    CommandArgs(CommandArgs&&) = default;
+    CommandArgs& operator=(CommandArgs&&) = default;
+    CommandArgs(const CommandArgs&) = delete;
+    CommandArgs& operator=(const CommandArgs&) = delete;
+
+    [[nodiscard]] const std::string& text(std::size_t index) const;
+    // Moves the text out; the caller wipes it when done.
+    [[nodiscard]] std::string take_text(std::size_t index);
+    [[nodiscard]] bool flag(std::size_t index) const;
+    [[nodiscard]] double number(std::size_t index) const;
+    // Empty when the page left the argument out.
+    [[nodiscard]] std::optional<bool> optional_flag(std::size_t index) const;
+    [[nodiscard]] std::optional<double> optional_number(std::size_t index) const;
+
+private:
+    friend ErrorOr<CommandArgs> read_command_args(const app::CommandEntry& entry, const Payload& payload);
+    std::vector<std::variant<std::monostate, std::string, bool, double>> m_values;
+};
+
+// Reads `entry`'s arguments from the payload in the catalogue's order, with the texts of the
+// extractors above; "positive?" adds "expected a number above 0". The first argument that does
+// not fit is the error. "numbers?" lists are left to the command's body, which knows their limits.
+[[nodiscard]] ErrorOr<CommandArgs> read_command_args(const app::CommandEntry& entry, const Payload& payload);
 
 class Router {
 public:

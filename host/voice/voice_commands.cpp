@@ -110,35 +110,10 @@ std::string argument_error(std::string_view command, std::string_view key, std::
     return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " + std::string(inner);
 }
 
-// A bit rate or frame rate: a finite number above zero.
-ErrorOr<double> positive_number(const Payload& payload, std::string_view command, std::string_view key)
-{
-    double value = TRY(bridge::extract_number_arg(payload, command, key));
-    if (!std::isfinite(value) || value <= 0)
-        return make_error(argument_error(command, key, "expected a number above 0"));
-    return value;
-}
-
 bool has_member(const Payload& payload, std::string_view key)
 {
     const Json* json = std::get_if<Json>(&payload);
     return json && json->is_object() && json->contains(key);
-}
-
-// A setting the page may leave out.
-ErrorOr<std::optional<double>> optional_positive_number(const Payload& payload, std::string_view command,
-                                                        std::string_view key)
-{
-    if (!has_member(payload, key))
-        return std::optional<double>();
-    return std::optional<double>(TRY(positive_number(payload, command, key)));
-}
-
-ErrorOr<std::optional<bool>> optional_bool(const Payload& payload, std::string_view command, std::string_view key)
-{
-    if (!has_member(payload, key))
-        return std::optional<bool>();
-    return std::optional<bool>(TRY(bridge::extract_bool_arg(payload, command, key)));
 }
 
 // The page's reconnection policy: "retryDelaysMs", the delay in milliseconds before each retry.
@@ -263,34 +238,37 @@ ErrorOr<std::vector<std::int16_t>> decode_pcm_frames(std::string_view base64)
 
 std::vector<bridge::CommandBinding> VoiceService::commands()
 {
+    using bridge::CommandArgs;
     using app::CommandId;
     std::shared_ptr<State> state = m;
     std::vector<bridge::CommandBinding> routed;
-    auto bind = [&routed](CommandId id, bridge::RawCommandHandler body) { routed.push_back({id, nullptr, std::move(body)}); };
+    // A body gets its arguments read as the catalogue lists them and answers through the
+    // responder, at once or from a worker; an error it returns (a bad argument first) is the answer.
+    using Body = std::function<ErrorOr<void>(CommandArgs& args, const Payload& payload, const ResponderPtr& responder)>;
+    auto bind = [&routed](CommandId id, Body body) {
+        routed.push_back({id, nullptr, [id, body = std::move(body)](const Payload& payload, ResponderPtr responder) {
+                              auto outcome = [&]() -> ErrorOr<void> {
+                                  CommandArgs args = TRY(bridge::read_command_args(app::command_entry(id), payload));
+                                  return body(args, payload, responder);
+                              }();
+                              if (outcome.is_error())
+                                  responder->reject(outcome.release_error().text);
+                          }});
+    };
 
-    bind(CommandId::voice_connect, [state](const Payload& payload, ResponderPtr responder) {
-        auto url = bridge::extract_string_arg(payload, "voice_connect", "url");
-        if (url.is_error())
-            return responder->reject(url.release_error().text);
-        auto token = bridge::extract_string_arg(payload, "voice_connect", "token");
-        if (token.is_error())
-            return responder->reject(token.release_error().text);
-        auto reconnect = reconnect_policy(payload, "voice_connect");
-        if (reconnect.is_error()) {
-            explicit_bzero(token.value().data(), token.value().size());
-            return responder->reject(reconnect.release_error().text);
-        }
+    bind(CommandId::voice_connect, [state](CommandArgs& args, const Payload& payload, const ResponderPtr& responder) -> ErrorOr<void> {
+        auto reconnect = TRY(reconnect_policy(payload, "voice_connect"));
         // Checked before anything touches the network. The address may be shown; the token never.
-        if (!is_secure_or_local_url(url.value()))
-            return responder->reject(kRefusedAddress);
+        if (!is_secure_or_local_url(args.text(0)))
+            return make_error(kRefusedAddress);
         // A poll still waiting belongs to the room the page left: it would take this room's first
         // events (its participants and tracks) to a page that no longer reads them.
         state->events.end_polls();
         // Jobs hold the state by plain pointer: they run on its own workers, which it outlives.
         State* self = state.get();
         bool posted = state->engine_worker.post(
-            responder, [self, responder, url = url.release_value(), token = token.release_value(),
-                        reconnect = reconnect.release_value()]() mutable {
+            responder, [self, responder, url = args.take_text(0), token = args.take_text(1),
+                        reconnect = std::move(reconnect)]() mutable {
                 auto engine = self->current_engine();
                 if (!engine) {
                     auto made = self->factory(self->events);
@@ -316,128 +294,103 @@ std::vector<bridge::CommandBinding> VoiceService::commands()
                 responder->resolve(to_json(joined.value()));
             });
         if (!posted)
-            responder->reject(kShuttingDown);
+            return make_error(kShuttingDown);
+        return {};
     });
 
-    bind(CommandId::voice_disconnect, [state](const Payload&, ResponderPtr responder) {
+    bind(CommandId::voice_disconnect, [state](CommandArgs&, const Payload&, const ResponderPtr& responder) -> ErrorOr<void> {
         state->events.end_polls();
         state->with_engine(responder, [](RoomEngine& engine) { return nothing(engine.disconnect()); }, nullptr);
+        return {};
     });
 
-    bind(CommandId::voice_publish_audio, [state](const Payload& payload, ResponderPtr responder) {
-        constexpr std::string_view command = "voice_publish_audio";
-        auto name = bridge::extract_string_arg(payload, command, "name");
-        if (name.is_error())
-            return responder->reject(name.release_error().text);
-        auto bitrate = optional_positive_number(payload, command, "maxBitrate");
-        if (bitrate.is_error())
-            return responder->reject(bitrate.release_error().text);
-        auto dtx = optional_bool(payload, command, "dtx");
-        if (dtx.is_error())
-            return responder->reject(dtx.release_error().text);
+    bind(CommandId::voice_publish_audio, [state](CommandArgs& args, const Payload&, const ResponderPtr& responder) -> ErrorOr<void> {
         state->with_engine(
             responder,
-            [name = name.release_value(), bitrate = bit_rate(bitrate.value()),
-             dtx = dtx.value()](RoomEngine& engine) -> ErrorOr<Json> {
+            [name = args.take_text(0), bitrate = bit_rate(args.optional_number(1)),
+             dtx = args.optional_flag(2)](RoomEngine& engine) -> ErrorOr<Json> {
                 std::string sid = TRY(engine.publish_audio(name, bitrate, dtx));
                 return Json{{"sid", sid}};
             },
             kNotInRoom);
+        return {};
     });
 
-    bind(CommandId::voice_push_audio, [state](const Payload& payload, ResponderPtr responder) {
-        auto pcm = bridge::extract_string_arg(payload, "voice_push_audio", "pcm");
-        if (pcm.is_error())
-            return responder->reject(pcm.release_error().text);
-        auto samples = decode_pcm_frames(pcm.value());
+    bind(CommandId::voice_push_audio, [state](CommandArgs& args, const Payload&, const ResponderPtr& responder) -> ErrorOr<void> {
+        auto samples = decode_pcm_frames(args.text(0));
         if (samples.is_error())
-            return responder->reject(argument_error("voice_push_audio", "pcm", samples.error().text));
+            return make_error(argument_error("voice_push_audio", "pcm", samples.error().text));
         if (auto engine = state->current_engine())
             engine->push_audio(samples.release_value());
         // The voices' latest levels ride on the answer while the microphone sends (see EventQueue).
         if (auto levels = state->events.take_answer_levels())
-            return responder->resolve(Json{{"levels", std::move(*levels)}});
-        responder->resolve(nullptr);
+            responder->resolve(Json{{"levels", std::move(*levels)}});
+        else
+            responder->resolve(nullptr);
+        return {};
     });
 
-    bind(CommandId::voice_unpublish, [state](const Payload& payload, ResponderPtr responder) {
-        auto sid = bridge::extract_string_arg(payload, "voice_unpublish", "sid");
-        if (sid.is_error())
-            return responder->reject(sid.release_error().text);
+    bind(CommandId::voice_unpublish, [state](CommandArgs& args, const Payload&, const ResponderPtr& responder) -> ErrorOr<void> {
         state->with_engine(
-            responder, [sid = sid.release_value()](RoomEngine& engine) { return nothing(engine.unpublish(sid)); },
+            responder, [sid = args.take_text(0)](RoomEngine& engine) { return nothing(engine.unpublish(sid)); },
             kNotInRoom);
+        return {};
     });
 
-    bind(CommandId::voice_mute, [state](const Payload& payload, ResponderPtr responder) {
-        auto sid = bridge::extract_string_arg(payload, "voice_mute", "sid");
-        if (sid.is_error())
-            return responder->reject(sid.release_error().text);
-        auto muted = bridge::extract_bool_arg(payload, "voice_mute", "muted");
-        if (muted.is_error())
-            return responder->reject(muted.release_error().text);
+    bind(CommandId::voice_mute, [state](CommandArgs& args, const Payload&, const ResponderPtr& responder) -> ErrorOr<void> {
         state->with_engine(
             responder,
-            [sid = sid.release_value(), muted = muted.value()](RoomEngine& engine) {
-                return nothing(engine.mute(sid, muted));
-            },
+            [sid = args.take_text(0), muted = args.flag(1)](RoomEngine& engine) { return nothing(engine.mute(sid, muted)); },
             kNotInRoom);
+        return {};
     });
 
-    bind(CommandId::voice_set_volume, [state](const Payload& payload, ResponderPtr responder) {
-        auto sid = bridge::extract_string_arg(payload, "voice_set_volume", "trackSid");
-        if (sid.is_error())
-            return responder->reject(sid.release_error().text);
-        auto volume = bridge::extract_number_arg(payload, "voice_set_volume", "volume");
-        if (volume.is_error())
-            return responder->reject(volume.release_error().text);
-        if (!std::isfinite(volume.value()))
-            return responder->reject(argument_error("voice_set_volume", "volume", "expected a finite number"));
+    bind(CommandId::voice_set_volume, [state](CommandArgs& args, const Payload&, const ResponderPtr& responder) -> ErrorOr<void> {
+        double volume = args.number(1);
+        if (!std::isfinite(volume))
+            return make_error(argument_error("voice_set_volume", "volume", "expected a finite number"));
         if (auto engine = state->current_engine())
-            engine->set_volume(sid.value(), static_cast<float>(std::clamp(volume.value(), 0.0, kMaxVolume)));
+            engine->set_volume(args.text(0), static_cast<float>(std::clamp(volume, 0.0, kMaxVolume)));
         responder->resolve(nullptr);
+        return {};
     });
 
-    bind(CommandId::voice_set_deafened, [state](const Payload& payload, ResponderPtr responder) {
-        auto deafened = bridge::extract_bool_arg(payload, "voice_set_deafened", "deafened");
-        if (deafened.is_error())
-            return responder->reject(deafened.release_error().text);
+    bind(CommandId::voice_set_deafened, [state](CommandArgs& args, const Payload&, const ResponderPtr& responder) -> ErrorOr<void> {
+        bool deafened = args.flag(0);
         std::shared_ptr<RoomEngine> engine;
         {
             std::lock_guard lock(state->mutex);
-            state->deafened = deafened.value();
+            state->deafened = deafened;
             engine = state->engine;
         }
         if (engine)
-            engine->set_deafened(deafened.value());
+            engine->set_deafened(deafened);
         responder->resolve(nullptr);
+        return {};
     });
 
-    bind(CommandId::voice_screen_start, [state](const Payload& payload, ResponderPtr responder) {
-        auto framerate = optional_positive_number(payload, "voice_screen_start", "maxFramerate");
-        if (framerate.is_error())
-            return responder->reject(framerate.release_error().text);
-        auto bitrate = optional_positive_number(payload, "voice_screen_start", "maxBitrate");
-        if (bitrate.is_error())
-            return responder->reject(bitrate.release_error().text);
+    bind(CommandId::voice_screen_start, [state](CommandArgs& args, const Payload&, const ResponderPtr& responder) -> ErrorOr<void> {
         state->with_engine(
             responder,
-            [framerate = framerate.value(), bitrate = bit_rate(bitrate.value())](RoomEngine& engine) -> ErrorOr<Json> {
+            [framerate = args.optional_number(0), bitrate = bit_rate(args.optional_number(1))](RoomEngine& engine) -> ErrorOr<Json> {
                 std::string sid = TRY(engine.screen_start(framerate, bitrate));
                 return Json{{"sid", sid}};
             },
             kNotInRoom);
+        return {};
     });
 
-    bind(CommandId::voice_screen_stop, [state](const Payload&, ResponderPtr responder) {
+    bind(CommandId::voice_screen_stop, [state](CommandArgs&, const Payload&, const ResponderPtr& responder) -> ErrorOr<void> {
         state->with_engine(responder, [](RoomEngine& engine) { return nothing(engine.screen_stop()); }, nullptr);
+        return {};
     });
 
-    bind(CommandId::voice_get_stats, [state](const Payload&, ResponderPtr responder) {
+    bind(CommandId::voice_get_stats, [state](CommandArgs&, const Payload&, const ResponderPtr& responder) -> ErrorOr<void> {
         state->with_engine(responder, [](RoomEngine& engine) { return engine.stats(); }, kNotInRoom);
+        return {};
     });
 
-    bind(CommandId::voice_poll_events, [state](const Payload&, ResponderPtr responder) {
+    bind(CommandId::voice_poll_events, [state](CommandArgs&, const Payload&, const ResponderPtr& responder) -> ErrorOr<void> {
         // Taken here, on arrival, so this poll supersedes a waiting one at once.
         std::uint64_t ticket = state->events.begin_poll();
         State* self = state.get();
@@ -449,7 +402,8 @@ std::vector<bridge::CommandBinding> VoiceService::commands()
             responder->resolve(std::move(list));
         });
         if (!posted)
-            responder->reject(kShuttingDown);
+            return make_error(kShuttingDown);
+        return {};
     });
 
     return routed;
