@@ -4,6 +4,7 @@
 
 #include <regex>
 
+#include "app/app_commands.h"
 #include "app/app_config.h"
 
 namespace vostral::bridge {
@@ -293,6 +294,24 @@ TEST(FrameworkCommands, ShellOpenFailurePassesThrough)
     auto result = fixture.framework.run("plugin:shell|open", Payload(Json{{"path", "https://example.org"}}), "main");
     ASSERT_TRUE(result.is_error());
     EXPECT_EQ(result.error().text, "No such file or directory (os error 2)");
+}
+
+// Every framework command of the catalogue has a body here: none is answered "not found".
+TEST(FrameworkCommands, AnswerEveryFrameworkCommandOfTheCatalogue)
+{
+    Fixture fixture;
+    std::size_t checked = 0;
+    for (const app::CommandEntry& entry : app::command_catalogue()) {
+        if (entry.owner != app::CommandOwner::Framework)
+            continue;
+        SCOPED_TRACE(std::string(entry.name));
+        ++checked;
+        auto result = fixture.framework.run(entry.name, Json{{"value", true}, {"path", "https://example.org"}}, "main");
+        if (result.is_error()) {
+            EXPECT_EQ(result.error().text.find("not found"), std::string::npos) << result.error().text;
+        }
+    }
+    EXPECT_GT(checked, 0u);
 }
 
 } // namespace
