@@ -79,22 +79,22 @@ public:
 struct Host {
     Host()
         : context(build())
-        , router({CommandSpec{"keychain_get", {"account"}, CommandRun::Sync,
+        , router({RoutedCommand{"keychain_get", {"account"}, CommandRun::Sync,
                               [this](const std::vector<std::string>& args) -> ErrorOr<Json> {
                                   ++host_runs;
                                   return Json("secret of " + args.at(0));
                               }},
-                  CommandSpec{"fetch_later", {}, CommandRun::Async,
+                  RoutedCommand{"fetch_later", {}, CommandRun::Async,
                               [this](const std::vector<std::string>&) -> ErrorOr<Json> {
                                   ++host_runs;
                                   return Json(nullptr);
                               }},
-                  CommandSpec{"voice_connect", {}, CommandRun::Sync,
+                  RoutedCommand{"voice_connect", {}, CommandRun::Sync,
                               [this](const std::vector<std::string>&) -> ErrorOr<Json> {
                                   ++host_runs;
                                   return Json("joined");
                               }},
-                  CommandSpec{"plugin:updater|check", {}, CommandRun::Async,
+                  RoutedCommand{"plugin:updater|check", {}, CommandRun::Async,
                               [this](const std::vector<std::string>&) -> ErrorOr<Json> {
                                   ++host_runs;
                                   return Json("2.0.0");

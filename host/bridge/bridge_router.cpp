@@ -65,7 +65,7 @@ struct ClearedArgs {
 };
 
 // Runs one command with the payload's arguments and answers through the responder.
-void run_command(const CommandSpec& command, const Invoke& invoke)
+void run_command(const RoutedCommand& command, const Invoke& invoke)
 {
     if (command.raw) {
         command.raw(invoke.payload, invoke.responder);
@@ -193,16 +193,16 @@ ErrorOr<CommandArgs> read_command_args(const app::CommandEntry& entry, const Pay
     return args;
 }
 
-ErrorOr<std::vector<CommandSpec>> bind_commands(std::vector<CommandBinding> bindings)
+ErrorOr<std::vector<RoutedCommand>> bind_commands(std::vector<CommandBinding> bindings)
 {
-    std::vector<CommandSpec> commands;
+    std::vector<RoutedCommand> commands;
     commands.reserve(bindings.size());
     for (CommandBinding& binding : bindings) {
         const app::CommandEntry& entry = app::command_entry(binding.id);
         std::string name(entry.name);
         if (entry.owner == app::CommandOwner::Framework)
             return make_error("the command " + name + " is answered by the bridge itself");
-        if (std::any_of(commands.begin(), commands.end(), [&name](const CommandSpec& bound) { return bound.name == name; }))
+        if (std::any_of(commands.begin(), commands.end(), [&name](const RoutedCommand& bound) { return bound.name == name; }))
             return make_error("the command " + name + " is bound twice");
         if (binding.raw) {
             commands.emplace_back(std::move(name), entry.run, std::move(binding.raw));
@@ -221,20 +221,20 @@ ErrorOr<std::vector<CommandSpec>> bind_commands(std::vector<CommandBinding> bind
     return commands;
 }
 
-ErrorOr<std::vector<CommandSpec>> bind_catalogue(std::vector<CommandBinding> bindings)
+ErrorOr<std::vector<RoutedCommand>> bind_catalogue(std::vector<CommandBinding> bindings)
 {
-    std::vector<CommandSpec> commands = TRY(bind_commands(std::move(bindings)));
+    std::vector<RoutedCommand> commands = TRY(bind_commands(std::move(bindings)));
     for (const app::CommandEntry& entry : app::command_catalogue()) {
         if (entry.owner == app::CommandOwner::Framework)
             continue;
-        if (std::none_of(commands.begin(), commands.end(), [&entry](const CommandSpec& bound) { return bound.name == entry.name; }))
+        if (std::none_of(commands.begin(), commands.end(), [&entry](const RoutedCommand& bound) { return bound.name == entry.name; }))
             return make_error("the command " + std::string(entry.name) + " is not bound");
     }
     return commands;
 }
 
-Router::Router(std::vector<CommandSpec> commands, core::TaskRunner& runner)
-    : m_commands(std::make_shared<const std::vector<CommandSpec>>(std::move(commands)))
+Router::Router(std::vector<RoutedCommand> commands, core::TaskRunner& runner)
+    : m_commands(std::make_shared<const std::vector<RoutedCommand>>(std::move(commands)))
     , m_runner(runner)
 {
 }
@@ -242,13 +242,13 @@ Router::Router(std::vector<CommandSpec> commands, core::TaskRunner& runner)
 bool Router::routes(std::string_view name) const
 {
     return std::any_of(m_commands->begin(), m_commands->end(),
-                       [name](const CommandSpec& command) { return command.name == name; });
+                       [name](const RoutedCommand& command) { return command.name == name; });
 }
 
 bool Router::route_command(Invoke invoke)
 {
     auto entry = std::find_if(m_commands->begin(), m_commands->end(),
-                              [&invoke](const CommandSpec& candidate) { return candidate.name == invoke.command; });
+                              [&invoke](const RoutedCommand& candidate) { return candidate.name == invoke.command; });
     if (entry == m_commands->end())
         return false;
     if (!invoke.responder)

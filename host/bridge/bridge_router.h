@@ -27,13 +27,13 @@ using CommandHandler = std::function<ErrorOr<Json>(const std::vector<std::string
 // at once or later from a thread of its own; it must answer exactly once.
 using RawCommandHandler = std::function<void(const Payload& payload, std::shared_ptr<Responder> responder)>;
 
-struct CommandSpec {
-    CommandSpec() = default;
-    CommandSpec(std::string name, std::vector<std::string> keys, CommandRun run, CommandHandler handler)
+struct RoutedCommand {
+    RoutedCommand() = default;
+    RoutedCommand(std::string name, std::vector<std::string> keys, CommandRun run, CommandHandler handler)
         : name(std::move(name)), keys(std::move(keys)), run(run), handler(std::move(handler))
     {
     }
-    CommandSpec(std::string name, CommandRun run, RawCommandHandler raw)
+    RoutedCommand(std::string name, CommandRun run, RawCommandHandler raw)
         : name(std::move(name)), run(run), raw(std::move(raw))
     {
     }
@@ -57,10 +57,10 @@ struct CommandBinding {
 // The router's commands for `bindings`, named, ordered and run as the catalogue says. A binding
 // for a framework command, a doubled one or a string handler for non-text arguments is an error
 // naming the command.
-[[nodiscard]] ErrorOr<std::vector<CommandSpec>> bind_commands(std::vector<CommandBinding> bindings);
+[[nodiscard]] ErrorOr<std::vector<RoutedCommand>> bind_commands(std::vector<CommandBinding> bindings);
 
 // As bind_commands, and every routed command of the catalogue must be bound.
-[[nodiscard]] ErrorOr<std::vector<CommandSpec>> bind_catalogue(std::vector<CommandBinding> bindings);
+[[nodiscard]] ErrorOr<std::vector<RoutedCommand>> bind_catalogue(std::vector<CommandBinding> bindings);
 
 // Reads one required string argument. On failure the error text is the complete text the page
 // sees: "invalid args `<key>` for command `<command>`: <inner>".
@@ -105,7 +105,7 @@ private:
 
 class Router {
 public:
-    Router(std::vector<CommandSpec> commands, core::TaskRunner& runner);
+    Router(std::vector<RoutedCommand> commands, core::TaskRunner& runner);
 
     // Returns false (and answers nothing) when the name is not one of the routed commands.
     // Otherwise takes the invoke and answers it through its responder, at once for synchronous
@@ -116,7 +116,7 @@ public:
 
 private:
     // Shared with queued asynchronous tasks, which may still run while the router goes away.
-    std::shared_ptr<const std::vector<CommandSpec>> m_commands;
+    std::shared_ptr<const std::vector<RoutedCommand>> m_commands;
     core::TaskRunner& m_runner;
 };
 

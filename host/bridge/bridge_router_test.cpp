@@ -89,7 +89,7 @@ Invoke make_invoke(std::string command, Payload payload, std::shared_ptr<Recordi
 struct EchoCommands {
     std::atomic<int> runs = 0;
 
-    std::vector<CommandSpec> table(CommandRun run = CommandRun::Sync)
+    std::vector<RoutedCommand> table(CommandRun run = CommandRun::Sync)
     {
         auto echo = [this](const std::vector<std::string>& args) -> ErrorOr<Json> {
             ++runs;
@@ -99,14 +99,14 @@ struct EchoCommands {
             return Json(joined);
         };
         return {
-            CommandSpec{"keychain_get", {"account"}, run, echo},
-            CommandSpec{"encrypt_dm", {"recipientPublicKeyB64", "plaintext"}, run, echo},
-            CommandSpec{"fail", {}, run,
+            RoutedCommand{"keychain_get", {"account"}, run, echo},
+            RoutedCommand{"encrypt_dm", {"recipientPublicKeyB64", "plaintext"}, run, echo},
+            RoutedCommand{"fail", {}, run,
                         [this](const std::vector<std::string>&) -> ErrorOr<Json> {
                             ++runs;
                             return make_error("the keyring is locked");
                         }},
-            CommandSpec{"nothing", {}, run,
+            RoutedCommand{"nothing", {}, run,
                         [this](const std::vector<std::string>&) -> ErrorOr<Json> {
                             ++runs;
                             return Json(nullptr);
@@ -182,7 +182,7 @@ TEST(Router, RawCommandsGetThePayloadAndTheResponder)
 {
     InlineRunner runner;
     std::shared_ptr<Responder> kept;
-    CommandSpec later{"later", CommandRun::Sync,
+    RoutedCommand later{"later", CommandRun::Sync,
                       [&kept](const Payload& payload, std::shared_ptr<Responder> responder) {
                           EXPECT_EQ(std::get<Json>(payload), (Json{{"n", 3}}));
                           kept = std::move(responder);
@@ -312,14 +312,14 @@ TEST(Router, QueuedTaskOutlivesTheRouter)
 TEST(Router, AsyncCommandDoesNotBlockAFollowingSyncCall)
 {
     std::latch sync_answered(1);
-    std::vector<CommandSpec> table = {
-        CommandSpec{"slow", {}, CommandRun::Async,
+    std::vector<RoutedCommand> table = {
+        RoutedCommand{"slow", {}, CommandRun::Async,
                     [&sync_answered](const std::vector<std::string>&) -> ErrorOr<Json> {
                         // Finishes only after the later synchronous call has been answered.
                         sync_answered.wait();
                         return Json("slow done");
                     }},
-        CommandSpec{"quick", {"account"}, CommandRun::Sync,
+        RoutedCommand{"quick", {"account"}, CommandRun::Sync,
                     [](const std::vector<std::string>& args) -> ErrorOr<Json> { return Json(args.at(0)); }},
     };
     core::ThreadPoolRunner runner(2);
@@ -344,8 +344,8 @@ TEST(Router, AsyncCommandDoesNotBlockAFollowingSyncCall)
 
 TEST(Router, ThrowingHandlerStillAnswers)
 {
-    std::vector<CommandSpec> table = {
-        CommandSpec{"boom", {}, CommandRun::Sync,
+    std::vector<RoutedCommand> table = {
+        RoutedCommand{"boom", {}, CommandRun::Sync,
                     [](const std::vector<std::string>&) -> ErrorOr<Json> { return Json::parse("{"); }},
     };
     InlineRunner runner;
@@ -380,7 +380,7 @@ TEST(BindCatalogue, NamesAndRunsEachCommandAsTheCatalogueSays)
     auto commands = bound.release_value();
     for (const app::CommandEntry& entry : app::command_catalogue()) {
         SCOPED_TRACE(std::string(entry.name));
-        auto command = std::find_if(commands.begin(), commands.end(), [&](const CommandSpec& c) { return c.name == entry.name; });
+        auto command = std::find_if(commands.begin(), commands.end(), [&](const RoutedCommand& c) { return c.name == entry.name; });
         ASSERT_EQ(command != commands.end(), entry.owner != app::CommandOwner::Framework);
         if (command != commands.end()) {
             EXPECT_EQ(command->run, entry.run);

@@ -139,7 +139,7 @@ struct Harness {
     int factory_calls = 0;
     std::optional<std::string> factory_error;
     VoiceService service;
-    std::vector<bridge::CommandSpec> routed = bridge::bind_commands(service.commands()).release_value();
+    std::vector<bridge::RoutedCommand> routed = bridge::bind_commands(service.commands()).release_value();
 
     EngineFactory make_factory()
     {
