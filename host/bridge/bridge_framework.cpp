@@ -18,13 +18,6 @@ constexpr std::array<std::string_view, 12> kFacilities = {
     "app", "event", "image", "menu", "path", "resources", "tray", "webview", "window", "autostart", "shell", "updater",
 };
 
-ErrorOr<Json> null_or_error(ErrorOr<void> result)
-{
-    if (result.is_error())
-        return result.release_error();
-    return Json(nullptr);
-}
-
 Error command_not_found(std::string_view command)
 {
     return make_error("Command " + std::string(command) + " not found");
@@ -80,24 +73,24 @@ ErrorOr<Json> FrameworkCommands::run(std::string_view command, const Payload& pa
         }
     } else if (facility == "window") {
         if (name == "close")
-            return null_or_error(m_windows.close(window_label));
+            return answer_of(m_windows.close(window_label));
         if (name == "minimize")
-            return null_or_error(m_windows.minimize(window_label));
+            return answer_of(m_windows.minimize(window_label));
         if (name == "start_dragging")
-            return null_or_error(m_windows.start_dragging(window_label));
+            return answer_of(m_windows.start_dragging(window_label));
         if (name == "toggle_maximize")
-            return null_or_error(m_windows.toggle_maximize(window_label));
+            return answer_of(m_windows.toggle_maximize(window_label));
         if (name == "internal_toggle_maximize")
-            return null_or_error(m_windows.internal_toggle_maximize(window_label));
+            return answer_of(m_windows.internal_toggle_maximize(window_label));
         if (name == "set_fullscreen") {
             bool fullscreen = TRY(extract_bool_arg(payload, name, "value"));
-            return null_or_error(m_windows.set_fullscreen(window_label, fullscreen));
+            return answer_of(m_windows.set_fullscreen(window_label, fullscreen));
         }
     } else if (facility == "autostart") {
         if (name == "enable")
-            return null_or_error(m_autostart.enable());
+            return answer_of(m_autostart.enable());
         if (name == "disable")
-            return null_or_error(m_autostart.disable());
+            return answer_of(m_autostart.disable());
         if (name == "is_enabled") {
             bool enabled = TRY(m_autostart.is_enabled());
             return Json(enabled);
@@ -111,7 +104,7 @@ ErrorOr<Json> FrameworkCommands::run(std::string_view command, const Payload& pa
                 return make_error("Scoped command argument at position 0 was found, but failed regex validation " +
                                   std::string(kShellOpenRule));
             }
-            return null_or_error(m_opener.open(address));
+            return answer_of(m_opener.open(address));
         }
     }
     return command_not_found(command);

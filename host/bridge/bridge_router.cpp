@@ -124,6 +124,25 @@ ErrorOr<double> extract_number_arg(const Payload& payload, std::string_view comm
     return member->get<double>();
 }
 
+ErrorOr<Json> answer_of(ErrorOr<void> outcome)
+{
+    if (outcome.is_error())
+        return outcome.release_error();
+    return Json(nullptr);
+}
+
+ErrorOr<Json> answer_of(ErrorOr<std::string> outcome)
+{
+    if (outcome.is_error())
+        return outcome.release_error();
+    return Json(outcome.release_value());
+}
+
+Json answer_of(const std::optional<std::string>& text)
+{
+    return text ? Json(*text) : Json(nullptr);
+}
+
 CommandArgs::~CommandArgs()
 {
     for (auto& value : m_values) {

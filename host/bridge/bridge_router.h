@@ -46,6 +46,12 @@ struct RoutedCommand {
     RawCommandHandler raw;
 };
 
+// A body's answer to the page: null for a bare success, the text itself, or null when there is
+// no text; an error stays the error.
+[[nodiscard]] ErrorOr<Json> answer_of(ErrorOr<void> outcome);
+[[nodiscard]] ErrorOr<Json> answer_of(ErrorOr<std::string> outcome);
+[[nodiscard]] Json answer_of(const std::optional<std::string>& text);
+
 // A domain's body for one command of the catalogue: `handler` gets the arguments as strings in the
 // catalogue's order (every argument must be text), `raw` reads its own.
 struct CommandBinding {

@@ -7,30 +7,11 @@ namespace vostral::identity {
 
 namespace {
 
-bridge::Json text_or_null(const std::optional<std::string>& text)
-{
-    return text ? bridge::Json(*text) : bridge::Json(nullptr);
-}
-
 using app::CommandId;
 
 bridge::CommandBinding bind(CommandId id, bridge::CommandHandler handler)
 {
     return bridge::CommandBinding{id, std::move(handler), nullptr};
-}
-
-ErrorOr<bridge::Json> nothing(ErrorOr<void> outcome)
-{
-    if (outcome.is_error())
-        return outcome.release_error();
-    return bridge::Json(nullptr);
-}
-
-ErrorOr<bridge::Json> text(ErrorOr<std::string> outcome)
-{
-    if (outcome.is_error())
-        return outcome.release_error();
-    return bridge::Json(outcome.release_value());
 }
 
 } // namespace
@@ -42,31 +23,31 @@ std::vector<bridge::CommandBinding> identity_commands(IdentityStates& states, st
     std::vector<bridge::CommandBinding> commands;
     commands.push_back(bind(CommandId::keychain_get, [](const Args& args) -> ErrorOr<bridge::Json> {
         auto value = TRY(keychain_get(args[0]));
-        return text_or_null(value);
+        return bridge::answer_of(value);
     }));
     commands.push_back(bind(CommandId::keychain_set, [](const Args& args) {
-        return nothing(keychain_set(args[0], args[1]));
+        return bridge::answer_of(keychain_set(args[0], args[1]));
     }));
     commands.push_back(bind(CommandId::identity_meta_get, [identifier](const Args&) -> ErrorOr<bridge::Json> {
-        return text_or_null(identity_meta_get(identifier));
+        return bridge::answer_of(identity_meta_get(identifier));
     }));
     commands.push_back(bind(CommandId::identity_meta_set, [identifier](const Args& args) {
-        return nothing(identity_meta_set(identifier, args[0]));
+        return bridge::answer_of(identity_meta_set(identifier, args[0]));
     }));
     commands.push_back(bind(CommandId::load_signing_key, [&states](const Args& args) {
-        return nothing(load_signing_key(states.signing, args[0]));
+        return bridge::answer_of(load_signing_key(states.signing, args[0]));
     }));
     commands.push_back(bind(CommandId::sign_payload, [&states](const Args& args) {
-        return text(sign_payload(states.signing, args[0]));
+        return bridge::answer_of(sign_payload(states.signing, args[0]));
     }));
     commands.push_back(bind(CommandId::load_encryption_key, [&states](const Args& args) {
-        return nothing(load_encryption_key(states.encryption, args[0]));
+        return bridge::answer_of(load_encryption_key(states.encryption, args[0]));
     }));
     commands.push_back(bind(CommandId::encrypt_dm, [&states](const Args& args) {
-        return text(encrypt_dm(states.encryption, args[0], args[1]));
+        return bridge::answer_of(encrypt_dm(states.encryption, args[0], args[1]));
     }));
     commands.push_back(bind(CommandId::decrypt_dm, [&states](const Args& args) {
-        return text(decrypt_dm(states.encryption, args[0], args[1]));
+        return bridge::answer_of(decrypt_dm(states.encryption, args[0], args[1]));
     }));
     return commands;
 }

@@ -11,13 +11,6 @@ bridge::CommandBinding bind(CommandId id, bridge::CommandHandler handler)
     return bridge::CommandBinding{id, std::move(handler), nullptr};
 }
 
-ErrorOr<bridge::Json> nothing(ErrorOr<void> outcome)
-{
-    if (outcome.is_error())
-        return outcome.release_error();
-    return bridge::Json(nullptr);
-}
-
 } // namespace
 
 std::vector<bridge::CommandBinding> storage_commands(LocalDbState& state, std::string identifier)
@@ -26,10 +19,10 @@ std::vector<bridge::CommandBinding> storage_commands(LocalDbState& state, std::s
     using Args = std::vector<std::string>;
     std::vector<bridge::CommandBinding> commands;
     commands.push_back(bind(CommandId::local_db_exec, [&state, identifier](const Args& args) {
-        return nothing(local_db_exec(state, identifier, args[0], args[1]));
+        return bridge::answer_of(local_db_exec(state, identifier, args[0], args[1]));
     }));
     commands.push_back(bind(CommandId::local_db_run, [&state, identifier](const Args& args) {
-        return nothing(local_db_run(state, identifier, args[0], args[1], args[2]));
+        return bridge::answer_of(local_db_run(state, identifier, args[0], args[1], args[2]));
     }));
     commands.push_back(bind(CommandId::local_db_query, [&state, identifier](const Args& args) {
         return local_db_query(state, identifier, args[0], args[1], args[2]);

@@ -98,13 +98,6 @@ void answer(const ResponderPtr& responder, ErrorOr<Json> result)
         responder->resolve(result.release_value());
 }
 
-ErrorOr<Json> nothing(ErrorOr<void> outcome)
-{
-    if (outcome.is_error())
-        return outcome.release_error();
-    return Json(nullptr);
-}
-
 std::string argument_error(std::string_view command, std::string_view key, std::string_view inner)
 {
     return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " + std::string(inner);
@@ -300,7 +293,7 @@ std::vector<bridge::CommandBinding> VoiceService::commands()
 
     bind(CommandId::voice_disconnect, [state](CommandArgs&, const Payload&, const ResponderPtr& responder) -> ErrorOr<void> {
         state->events.end_polls();
-        state->with_engine(responder, [](RoomEngine& engine) { return nothing(engine.disconnect()); }, nullptr);
+        state->with_engine(responder, [](RoomEngine& engine) { return bridge::answer_of(engine.disconnect()); }, nullptr);
         return {};
     });
 
@@ -332,7 +325,7 @@ std::vector<bridge::CommandBinding> VoiceService::commands()
 
     bind(CommandId::voice_unpublish, [state](CommandArgs& args, const Payload&, const ResponderPtr& responder) -> ErrorOr<void> {
         state->with_engine(
-            responder, [sid = args.take_text(0)](RoomEngine& engine) { return nothing(engine.unpublish(sid)); },
+            responder, [sid = args.take_text(0)](RoomEngine& engine) { return bridge::answer_of(engine.unpublish(sid)); },
             kNotInRoom);
         return {};
     });
@@ -340,7 +333,7 @@ std::vector<bridge::CommandBinding> VoiceService::commands()
     bind(CommandId::voice_mute, [state](CommandArgs& args, const Payload&, const ResponderPtr& responder) -> ErrorOr<void> {
         state->with_engine(
             responder,
-            [sid = args.take_text(0), muted = args.flag(1)](RoomEngine& engine) { return nothing(engine.mute(sid, muted)); },
+            [sid = args.take_text(0), muted = args.flag(1)](RoomEngine& engine) { return bridge::answer_of(engine.mute(sid, muted)); },
             kNotInRoom);
         return {};
     });
@@ -381,7 +374,7 @@ std::vector<bridge::CommandBinding> VoiceService::commands()
     });
 
     bind(CommandId::voice_screen_stop, [state](CommandArgs&, const Payload&, const ResponderPtr& responder) -> ErrorOr<void> {
-        state->with_engine(responder, [](RoomEngine& engine) { return nothing(engine.screen_stop()); }, nullptr);
+        state->with_engine(responder, [](RoomEngine& engine) { return bridge::answer_of(engine.screen_stop()); }, nullptr);
         return {};
     });
 
