@@ -122,7 +122,12 @@ step "end-to-end tests (headless)" env -C "$root/tests" node lanes.mjs e2e/
 # (its room engine in the host, a Node SDK peer on the other side, the headless session's
 # PulseAudio): the server is built from the Go module proxy once and kept in build/media-server/.
 step "media server build (waiting for it)" media_server_built
-step "voice tests (Chromium and the desktop program, media server)" env -C "$root/tests" node lanes.mjs voice/
+# Each voice file holds real-time calls that keep the processor busy throughout: two side by side
+# on a small machine starve each other's sound and video (late clicks, undrawn frames), so they
+# get one session per four cores.
+voice_lanes=$((jobs / 4))
+((voice_lanes >= 1)) || voice_lanes=1
+step "voice tests (Chromium and the desktop program, media server)" env -C "$root/tests" node lanes.mjs --lanes "$voice_lanes" voice/
 # Builds the Debian package and installs it on this machine for a moment (root or sudo needed). It
 # packs the web client built above, like the sanitizer build.
 step "Debian package" bash tests/package/test-package.sh -DVOSTRAL_WEB_DIST="$root/web/dist"
