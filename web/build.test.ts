@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { inlineScripts, isTestOnlyModule } from './vite.config.ts';
+import { inlineScripts, isTestOnlyModule, woff2Only } from './vite.config.ts';
 
 describe('inlineScripts', () => {
   it('finds script elements without a src attribute', () => {
@@ -27,5 +27,23 @@ describe('isTestOnlyModule', () => {
     ['node_modules/some-package/testing/index.js', false],
   ])('%s -> %s', (path, expected) => {
     expect(isTestOnlyModule(path)).toBe(expected);
+  });
+});
+
+describe('woff2Only', () => {
+  it.each([
+    [
+      "src: url(./files/inter-latin-400-normal.woff2) format('woff2'), url(./files/inter-latin-400-normal.woff) format('woff');",
+      "src: url(./files/inter-latin-400-normal.woff2) format('woff2');",
+    ],
+    [
+      'src: url("a.woff2") format("woff2"),\n    url("a.woff") format("woff");',
+      'src: url("a.woff2") format("woff2");',
+    ],
+    ["src: url(./only.woff2) format('woff2');", "src: url(./only.woff2) format('woff2');"],
+    // A WOFF-only face keeps its source: leaving it without one would drop the font silently.
+    ["src: url(./old.woff) format('woff');", "src: url(./old.woff) format('woff');"],
+  ])('%s', (css, expected) => {
+    expect(woff2Only(css)).toBe(expected);
   });
 });

@@ -83,6 +83,44 @@ function noTestCode(): Plugin {
   };
 }
 
+/**
+ * A stylesheet's font faces with their WOFF2 sources only: the font packages offer each face as
+ * WOFF2 and WOFF, and every web view the client runs in reads WOFF2, so the WOFF files would only
+ * be packed into the program and never loaded.
+ */
+export function woff2Only(css: string): string {
+  return css.replace(/,\s*url\((['"]?)[^'")]+\.woff\1\)\s*format\((['"])woff\2\)/g, '');
+}
+
+/** Packaged fonts are WOFF2 only; a WOFF file in the build means a font source was missed. */
+function woff2Fonts(): Plugin {
+  return {
+    name: 'vostral-woff2-fonts',
+    // Before the style sheet's addresses are resolved, so the WOFF files are never emitted.
+    enforce: 'pre',
+    transform(code, id) {
+      if (!/\.css(\?|$)/.test(id) || !code.includes('.woff')) return null;
+      return { code: woff2Only(code), map: null };
+    },
+    generateBundle(_options, bundle) {
+      const woff = Object.keys(bundle).filter((file) => file.endsWith('.woff'));
+      if (woff.length > 0) this.error(`fonts must be packaged as WOFF2 only: ${woff.join(', ')}`);
+    },
+  };
+}
+
+/** Scripts are ASCII only (see the build's output options); a wider character means it was missed. */
+function asciiScripts(): Plugin {
+  return {
+    name: 'vostral-ascii-scripts',
+    apply: 'build',
+    generateBundle(_options, bundle) {
+      const wide = Object.values(bundle).filter((file) => file.type === 'chunk' && /[^\x00-\x7f]/.test(file.code));
+      if (wide.length > 0) this.error(`scripts must be ASCII only: ${wide.map((file) => file.fileName).join(', ')}`);
+    },
+  };
+}
+
 /** The paths under which the static not-found page is exported; they share one body. */
 export const NOT_FOUND_PAGES = ['404.html', '404/index.html', '_not-found/index.html'];
 
@@ -104,7 +142,7 @@ function notFoundPages(): Plugin {
 
 export default defineConfig({
   base: '/',
-  plugins: [react(), noInlineScripts(), noTestCode(), notFoundPages()],
+  plugins: [react(), woff2Fonts(), asciiScripts(), noInlineScripts(), noTestCode(), notFoundPages()],
   build: {
     outDir: 'dist',
     emptyOutDir: true,
@@ -117,6 +155,11 @@ export default defineConfig({
     modulePreload: { polyfill: false },
     reportCompressedSize: false,
     rolldownOptions: {
+      output: {
+        // Plain ASCII: WebKit keeps a script's text as one byte per character when all of it is
+        // Latin-1 and as two otherwise, for as long as the page lives.
+        minify: { compress: true, mangle: true, codegen: { asciiOnly: true } },
+      },
       input: {
         main: 'index.html',
         // The exported page of the user-profile route, served at /user/preview.

@@ -11,12 +11,10 @@ import { DmWatchers } from '../conversations/dm/DmWatchers';
 import { ChatInput } from '../conversations/composer/ChatInput';
 import { MemberList } from '../conversations/members/MemberList';
 import { ChatView } from '../messages/timeline/pane/ChatView';
+import { lazyView } from '../foundation/shell/lazyView';
 import { BottomPanel } from '../voice/panel/BottomPanel';
-import { VoiceChannelView } from '../voice/channel/VoiceChannelView';
 import { UserInteractionProvider } from '../admin/interaction/UserInteractionProvider';
-import { ServerSettingsDialog } from '../admin/settings/ServerSettingsDialog';
 import { AppDialogs } from '../settings/AppDialogs';
-import { LogBrowser } from '../admin/logBrowser/LogBrowser';
 import { TopBanners } from '../settings/updates/TopBanners';
 import { ServerSidebarSlot, TitleBarSlot } from './conversationSlots';
 
@@ -34,6 +32,11 @@ if (hostBridgeGlobal()?.automation === true) {
     .then(() => import('../voice/automation'))
     .then(({ installVoiceAutomationHooks }) => installVoiceAutomationHooks());
 }
+
+// Views that many sessions never open are loaded at their first use.
+const VoiceChannelView = lazyView(() => import('../voice/channel/VoiceChannelView').then((m) => m.VoiceChannelView));
+const ServerSettingsDialog = lazyView(() => import('../admin/settings/ServerSettingsDialog').then((m) => m.ServerSettingsDialog));
+const LogBrowser = lazyView(() => import('../admin/logBrowser/LogBrowser').then((m) => m.LogBrowser));
 
 // The chat window's views that live outside the foundation.
 const ROOT_SLOTS: RootSlots = {

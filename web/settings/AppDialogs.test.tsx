@@ -13,20 +13,30 @@ describe('AppDialogs', () => {
   const view = useTestRoot();
   afterEach(() => useDialogStore.setState({ showSettings: false, showKeyConfig: false, showReportBug: false }));
 
-  it('opens the settings sheet, the key-binding editor and the bug report from the dialog store, and each closes back into it', () => {
+  // Each dialog's code is loaded at its first opening, so the first one shows a moment later.
+  const dialogShown = (label: string) =>
+    vi.waitFor(async () => {
+      await act(async () => {});
+      expect(document.querySelector('[role="dialog"]')?.getAttribute('aria-label')).toBe(label);
+    });
+
+  it('opens the settings sheet, the key-binding editor and the bug report from the dialog store, and each closes back into it', async () => {
     view.render(<AppDialogs activeServerUrl={null} identity={IDENTITY} changeProfile={async () => []} />);
     expect(document.querySelector('[role="dialog"]')).toBeNull();
     act(() => useDialogStore.getState().openSettings());
-    expect(document.querySelector('[role="dialog"]')?.getAttribute('aria-label')).toBe('Settings');
+    await dialogShown('Settings');
     act(() => document.querySelector<HTMLElement>('[data-sheet-backdrop]')!.click());
     expect(useDialogStore.getState().showSettings).toBe(false);
     act(() => useDialogStore.getState().openKeyConfig());
-    expect(document.querySelector('[role="dialog"]')?.getAttribute('aria-label')).toBe('Keyboard Shortcuts');
+    await dialogShown('Keyboard Shortcuts');
     act(() => document.querySelector<HTMLElement>('[data-sheet-backdrop]')!.click());
     expect(useDialogStore.getState().showKeyConfig).toBe(false);
     act(() => useDialogStore.getState().openReportBug());
-    expect(document.querySelector('[role="dialog"]')?.getAttribute('aria-label')).toBe('Report a Bug');
+    await dialogShown('Report a Bug');
     act(() => document.querySelector<HTMLElement>('[data-sheet-backdrop]')!.click());
     expect(useDialogStore.getState().showReportBug).toBe(false);
+    // Opened again, a dialog is already loaded and shows at once.
+    act(() => useDialogStore.getState().openSettings());
+    expect(document.querySelector('[role="dialog"]')?.getAttribute('aria-label')).toBe('Settings');
   });
 });

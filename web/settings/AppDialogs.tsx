@@ -1,5 +1,5 @@
 // The chat window's dialogs that any view can open through the dialog store; always mounted, so
-// each keeps its own state between openings.
+// each keeps its own state between openings. Each is loaded when it is first opened.
 
 import { useEffect, useState } from 'react';
 import { getAppVersion } from '../foundation/host/frameworkCommands';
@@ -7,11 +7,29 @@ import { isDesktopHost } from '../foundation/host/hostBridge';
 import { useIdentity } from '../foundation/identity/IdentityGate';
 import type { DialogsSlotProps } from '../foundation/root/rootSlots';
 import { useDialogStore } from '../foundation/store/dialogStore';
+import { lazyUntilOpen } from '../foundation/shell/lazyView';
 import { CreateChannelHost } from '../conversations/channels/CreateChannelDialog';
-import { EditProfileDialog } from '../conversations/profile/EditProfileDialog';
-import { BugReportDialog } from './bugReport/BugReportDialog';
-import { KeyBindingsDialog } from './keys/KeyBindingsDialog';
-import { SettingsDialog } from './sheet/SettingsDialog';
+import type { EditProfileDialogProps } from '../conversations/profile/EditProfileDialog';
+import type { BugReportDialogProps } from './bugReport/BugReportDialog';
+import type { KeyBindingsDialogProps } from './keys/KeyBindingsDialog';
+import type { SettingsDialogProps } from './sheet/SettingsDialog';
+
+const EditProfileDialog = lazyUntilOpen<EditProfileDialogProps>(
+  () => import('../conversations/profile/EditProfileDialog').then((m) => m.EditProfileDialog),
+  (props) => props.showEditUsername,
+);
+const SettingsDialog = lazyUntilOpen<SettingsDialogProps>(
+  () => import('./sheet/SettingsDialog').then((m) => m.SettingsDialog),
+  (props) => props.open,
+);
+const KeyBindingsDialog = lazyUntilOpen<KeyBindingsDialogProps>(
+  () => import('./keys/KeyBindingsDialog').then((m) => m.KeyBindingsDialog),
+  (props) => props.open,
+);
+const BugReportDialog = lazyUntilOpen<BugReportDialogProps>(
+  () => import('./bugReport/BugReportDialog').then((m) => m.BugReportDialog),
+  (props) => props.showReportBug,
+);
 
 /** The host's version text, asked once; empty until known and outside the desktop host. */
 function useAppVersion(): string {

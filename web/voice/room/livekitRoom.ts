@@ -26,11 +26,6 @@ import type {
   TrackSource,
 } from './roomAdapter';
 
-/** True when this web view can carry a media-server room (it has WebRTC). */
-export function hasWebRtc(): boolean {
-  return typeof RTCPeerConnection === 'function';
-}
-
 const SOURCES: Record<string, TrackSource> = {
   [Track.Source.Microphone]: 'microphone',
   [Track.Source.Camera]: 'camera',

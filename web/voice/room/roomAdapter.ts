@@ -91,4 +91,10 @@ export interface RoomSettings {
   nextRetryDelayMs(retryCount: number): number | null;
 }
 
-export type CreateRoom = (settings: RoomSettings) => RoomAdapter;
+/** A room adapter, or the promise of one while its implementation is loaded. */
+export type CreateRoom = (settings: RoomSettings) => RoomAdapter | Promise<RoomAdapter>;
+
+/** True when this web view can carry a media-server room (it has WebRTC). */
+export function hasWebRtc(): boolean {
+  return typeof RTCPeerConnection === 'function';
+}

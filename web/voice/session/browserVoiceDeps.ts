@@ -6,7 +6,7 @@ import { useAppStore } from '../../foundation/store/appStore';
 import { buildProcessedAudio } from '../mic/buildProcessedAudio';
 import { createHostRoom } from '../room/hostRoom';
 import { createLevelBoard } from '../room/hostLevels';
-import { createLivekitRoom, hasWebRtc } from '../room/livekitRoom';
+import { hasWebRtc, type CreateRoom } from '../room/roomAdapter';
 import { getParticipantVolume, subscribeParticipantVolumes } from './participantVolumes';
 import { volumeKeyOf } from './roomIdentity';
 import { captureHostScreen } from './hostScreenCapture';
@@ -20,6 +20,12 @@ import {
   setLocalScreenStream,
   setRemoteScreenShares,
 } from './voiceRoomState';
+
+/**
+ * The room over the browser's room library, loaded at the first join: the desktop program's web
+ * view has no WebRTC and never needs the library, which is a third of the client's code.
+ */
+const createLivekitRoom: CreateRoom = async (settings) => (await import('../room/livekitRoom')).createLivekitRoom(settings);
 
 export function browserVoiceDeps(): VoiceSessionDeps {
   // A web view without WebRTC (Debian's WebKitGTK) has the desktop host carry the room, play the

@@ -258,7 +258,7 @@ export class VoiceSession {
       this.pipelineDevice = device;
       this.setView({ denoiseOn: pipeline.denoiseApplied, denoiseApplied: pipeline.denoiseApplied });
 
-      room = deps.createRoom(ROOM_SETTINGS);
+      room = await deps.createRoom(ROOM_SETTINGS);
       const created = room;
       stopEvents = room.on((event) => this.onRoomEvent(created, event));
 
