@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { inlineScripts, isTestOnlyModule, woff2Only } from './vite.config.ts';
+import { inlineScripts, isTestOnlyModule, undefinedLibraryClasses, woff2Only } from './vite.config.ts';
 
 describe('inlineScripts', () => {
   it('finds script elements without a src attribute', () => {
@@ -45,5 +45,13 @@ describe('woff2Only', () => {
     ["src: url(./old.woff) format('woff');", "src: url(./old.woff) format('woff');"],
   ])('%s', (css, expected) => {
     expect(woff2Only(css)).toBe(expected);
+  });
+});
+
+describe('undefinedLibraryClasses', () => {
+  it('names the classes the scripts use that no style sheet defines', () => {
+    const scripts = ['const a={root:"m_77c9d27d",inner:"m_80f1301b"};', 'x("m_0000000a")'];
+    const styles = ['.m_77c9d27d{display:flex}@keyframes m_0000000a{}', '.m_12345678{}'];
+    expect(undefinedLibraryClasses(scripts, styles)).toEqual(['m_80f1301b']);
   });
 });

@@ -109,6 +109,35 @@ function woff2Fonts(): Plugin {
   };
 }
 
+/**
+ * The component library's class names that the scripts use and no style sheet of the build
+ * defines: the library's styles are imported per component, so a component taken into use needs
+ * its style sheet added too.
+ */
+export function undefinedLibraryClasses(scripts: readonly string[], styles: readonly string[]): string[] {
+  const defined = new Set(styles.flatMap((css) => css.match(/\bm_[0-9a-f]{8}\b/g) ?? []));
+  const used = new Set(scripts.flatMap((code) => code.match(/\bm_[0-9a-f]{8}\b/g) ?? []));
+  return [...used].filter((name) => !defined.has(name)).sort();
+}
+
+function libraryStylesComplete(): Plugin {
+  return {
+    name: 'vostral-library-styles-complete',
+    apply: 'build',
+    generateBundle(_options, bundle) {
+      const files = Object.values(bundle);
+      const scripts = files.flatMap((file) => (file.type === 'chunk' ? [file.code] : []));
+      const styles = files.flatMap((file) =>
+        file.type === 'asset' && file.fileName.endsWith('.css') ? [String(file.source)] : [],
+      );
+      const missing = undefinedLibraryClasses(scripts, styles);
+      if (missing.length > 0) {
+        this.error(`component styles missing from foundation/shell/mantineStyles.ts for: ${missing.join(', ')}`);
+      }
+    },
+  };
+}
+
 /** Scripts are ASCII only (see the build's output options); a wider character means it was missed. */
 function asciiScripts(): Plugin {
   return {
@@ -142,7 +171,7 @@ function notFoundPages(): Plugin {
 
 export default defineConfig({
   base: '/',
-  plugins: [react(), woff2Fonts(), asciiScripts(), noInlineScripts(), noTestCode(), notFoundPages()],
+  plugins: [react(), woff2Fonts(), asciiScripts(), libraryStylesComplete(), noInlineScripts(), noTestCode(), notFoundPages()],
   build: {
     outDir: 'dist',
     emptyOutDir: true,

@@ -3,6 +3,9 @@
 
 import type { CSSProperties } from 'react';
 import { COLOR } from '../../ui';
+// The spinner's animation lives in a style sheet: a style element per spinner would have the page
+// matched again whenever one comes or goes.
+import './spinner.css';
 
 export const RETRY_LABEL = 'Retry';
 
@@ -50,7 +53,6 @@ export function Spinner() {
           animation: 'vostral-admin-spin 0.8s linear infinite',
         }}
       />
-      <style>{'@keyframes vostral-admin-spin { to { transform: rotate(360deg); } }'}</style>
     </div>
   );
 }

@@ -1,4 +1,4 @@
-import '@mantine/core/styles.css';
+import './mantineStyles';
 import '../../ui/theme.css';
 import './scrollbars.css';
 import './fontFiles';

@@ -1,13 +1,12 @@
-// A small spinning ring.
+// A small spinning ring. Its animation is in the page's style sheet: a style element of its own
+// would make the browser match every element of the page again each time a spinner comes or goes.
 
 import { COLOR } from '../../ui';
-
-const KEYFRAMES = '@keyframes vostral-media-spin { to { transform: rotate(360deg); } }';
+import './loader.css';
 
 export function Loader({ size = 18 }: { size?: number }) {
   return (
     <>
-      <style>{KEYFRAMES}</style>
       <span
         role="progressbar"
         aria-label="Loading"

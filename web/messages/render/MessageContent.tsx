@@ -23,6 +23,7 @@ import { COLOR, FONT_SIZE } from '../../ui';
 import { hasMarkdownTrigger, layoutContent, messagePieces, type InlineToken, type MediaItem } from './contentLayout';
 import { FencedCodeBlock, MarkdownLine } from './MarkdownLine';
 import { tokensWithinMarkdownBudget } from './markdownBudget';
+import './messageContent.css';
 import { EveryoneMentionChip, MentionChip, RoleMentionChip } from './MentionChips';
 import { roleMentionColor } from './roleColor';
 
@@ -132,13 +133,8 @@ export const MessageContent = memo(function MessageContent({
         return (
           <span
             key={index}
-            style={{
-              whiteSpace: 'pre-wrap',
-              overflowWrap: 'anywhere',
-              minWidth: 0,
-              fontSize: emojiOnly ? FONT_SIZE[10] : FONT_SIZE[3],
-              fontWeight,
-            }}
+            className={emojiOnly ? 'vostral-content__text vostral-content__text--large' : 'vostral-content__text'}
+            style={fontWeight === undefined ? undefined : { fontWeight }}
           >
             {token.value}
           </span>
@@ -178,18 +174,11 @@ export const MessageContent = memo(function MessageContent({
     <div
       data-message-content=""
       data-mentions-me={highlighted ? '' : undefined}
-      style={{
-        width: inline ? undefined : '100%',
-        boxSizing: 'border-box',
-        padding: inline ? 0 : '2px 4px',
-        marginRight: inline ? 0 : 8,
-        minWidth: 0,
-        color: COLOR.text,
-        ...(highlighted ? { background: COLOR.lightYellow, borderLeft: `3px solid ${COLOR.yellow}` } : {}),
-      }}
+      className={inline ? 'vostral-content vostral-content--inline' : 'vostral-content'}
+      style={highlighted ? { background: COLOR.lightYellow, borderLeft: `3px solid ${COLOR.yellow}` } : undefined}
     >
       {/* One flow of lines, as text flows: chips, emojis and words wrap word by word. */}
-      <div data-content-lines="" style={{ minWidth: 0, overflowWrap: 'anywhere', lineHeight: 1.5 }}>
+      <div data-content-lines="" className="vostral-content__lines">
         {layout.inline.map(inlineItem)}
       </div>
       {shown.hidden > 0 && (
