@@ -42,9 +42,12 @@ export function idSet(list: readonly ChatMessage[]): Set<number> {
   return new Set(list.map((m) => m.id));
 }
 
-/** The page's messages whose ids the list does not hold, in page order. */
+/**
+ * The page's messages whose ids the list does not hold, in page order. The list's shared index is
+ * used: a list of thousands of messages is asked this at every page.
+ */
 export function unknownMessages(list: readonly ChatMessage[], page: readonly ChatMessage[]): ChatMessage[] {
-  const known = idSet(list);
+  const known = messagesById(list);
   return page.filter((m) => !known.has(m.id));
 }
 

@@ -35,6 +35,7 @@ import {
 } from './channelList';
 import { LOAD_HISTORY_FAILED_TEXT, RETURN_TO_PRESENT_FAILED_TEXT } from './channelTexts';
 import { holdCopies, takeHeldCopies } from './heldCopies';
+import { trimmedHistory } from './historyWindow';
 
 /** Older pages a jump reads at most before it asks for the stretch around the message. */
 export const JUMP_OLDER_PAGES = 3;
@@ -244,6 +245,20 @@ export async function fetchOlderMessages(t: ChannelTarget, port: ChannelPort): P
     port.guards.older.delete(t.key);
     port.setFlags(t.key, { isLoadingOlder: false });
   }
+}
+
+/**
+ * Lets the oldest loaded pages go once the reader is back at the newest messages (see
+ * historyWindow); they come again from the server as older pages. Not while the list shows a
+ * stretch of the past, nor while an older page is on its way. True when the list was cut.
+ */
+export function trimHistory(t: ChannelTarget, port: ChannelPort): boolean {
+  if (viewingHistory(t.key) || port.guards.older.has(t.key)) return false;
+  const kept = trimmedHistory(listOf(t.key));
+  if (kept === null) return false;
+  store().replaceChannelMessages(t.key, kept);
+  port.setFlags(t.key, { hasMoreHistory: true });
+  return true;
 }
 
 /** The newest page as the whole list, ending history mode. */

@@ -48,6 +48,11 @@ export interface ChatMessages {
   hasMoreHistory: boolean;
   /** An older page of this channel is being fetched. */
   isLoadingOlder: boolean;
+  /**
+   * Called by the list when its view is at the newest messages: the channel keeps only its newest
+   * pages from there on, older ones come again as older pages. True when the list was cut.
+   */
+  trimHistory: () => boolean;
 
   /** True when the message is loaded afterwards. */
   jumpToMessage: (id: number) => Promise<boolean>;

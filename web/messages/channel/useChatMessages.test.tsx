@@ -295,6 +295,60 @@ describe('useChatMessages', () => {
     });
   });
 
+  describe('the history window', () => {
+    /** Opens the channel of 600 messages and pages back to message 101. */
+    async function pagedBack() {
+      server.messages = serverMessages(1, 600);
+      await open();
+      for (let page = 0; page < 4; page++) await call(() => result.fetchOlderMessages());
+      expect(ids()).toEqual(range(101, 600));
+    }
+
+    it('back at the newest, keeps the newest 200 and pages the older ones in again', async () => {
+      await pagedBack();
+      let trimmed = false;
+      act(() => {
+        trimmed = result.trimHistory();
+      });
+      expect([trimmed, ids(), result.hasMoreHistory]).toEqual([true, range(401, 600), true]);
+      await call(() => result.fetchOlderMessages());
+      expect(server.historyRequests().at(-1)).toBe(`?channel=${CHANNEL}&before=${serverMessage(401).timestamp}`);
+      expect(ids()).toEqual(range(301, 600));
+    });
+
+    it('keeps every message while an older page is on its way', async () => {
+      await pagedBack();
+      server.hold('before=');
+      act(() => void result.fetchOlderMessages());
+      await settle();
+      act(() => void result.trimHistory());
+      expect(ids()).toEqual(range(101, 600));
+      server.release();
+      await settle();
+      expect(ids()).toEqual(range(1, 600));
+    });
+
+    it('keeps every message while history is shown', async () => {
+      server.messages = serverMessages(1, 1_000);
+      server.aroundSize = 5;
+      await open();
+      expect(await call(() => result.jumpToMessage(30))).toBe(true);
+      expect(result.viewingHistory).toBe(true);
+      // Forward pages have brought the list close to the present.
+      act(() => useAppStore.getState().replaceChannelMessages(KEY, serverMessages(25, 990)));
+      act(() => void result.trimHistory());
+      expect(ids()).toEqual(range(25, 990));
+    });
+
+    it('a channel the pane leaves keeps only its newest messages', async () => {
+      await pagedBack();
+      await switchTo(OTHER_CHANNEL);
+      expect(ids()).toEqual(range(401, 600));
+      await switchTo(CHANNEL);
+      expect([result.messages.length, result.hasMoreHistory]).toEqual([200, true]);
+    });
+  });
+
   describe('a channel switch', () => {
     it("an older page of the previous channel never sets the new channel's flags", async () => {
       server.messages = [...serverMessages(1, 150), ...serverMessages(1001, 1010, { roomId: OTHER_CHANNEL })];

@@ -16,6 +16,7 @@ import {
   loadHistory,
   openChannel,
   returnToPresent,
+  trimHistory,
   type ChannelFlags,
   type ChannelPort,
   type ChannelTarget,
@@ -130,7 +131,11 @@ export function useChatMessages({ channelId, identity, serverUrl, socketRef }: C
   const runs = useRef(0);
   useEffect(() => {
     const run = ++runs.current;
-    void openChannel(current.current, port, () => runs.current === run);
+    const opened = current.current;
+    void openChannel(opened, port, () => runs.current === run);
+    // A channel the pane leaves opens at its newest messages when it comes back: it keeps only
+    // those meanwhile.
+    return () => void trimHistory(opened, port);
     // The identity object changes with unrelated settings; only its key names another cache.
   }, [port, key, identity.publicKey]);
 
@@ -148,6 +153,7 @@ export function useChatMessages({ channelId, identity, serverUrl, socketRef }: C
   );
   const fetchOlder = useCallback(() => fetchOlderMessages(current.current, port), [port]);
   const fetchNewer = useCallback(() => fetchNewerMessages(current.current, port), [port]);
+  const trim = useCallback(() => trimHistory(current.current, port), [port]);
   const jump = useCallback((id: number) => jumpToMessage(current.current, port, id), [port]);
   const toPresent = useCallback(() => returnToPresent(current.current, port), [port]);
   const editMessage = useCallback((id: number, content: string) => {
@@ -197,6 +203,7 @@ export function useChatMessages({ channelId, identity, serverUrl, socketRef }: C
       fetchNewerMessages: fetchNewer,
       hasMoreHistory: flags.hasMoreHistory,
       isLoadingOlder: flags.isLoadingOlder,
+      trimHistory: trim,
       jumpToMessage: jump,
       viewingHistory,
       newMessagesWhileAway,
@@ -218,6 +225,7 @@ export function useChatMessages({ channelId, identity, serverUrl, socketRef }: C
       sendGif,
       fetchOlder,
       fetchNewer,
+      trim,
       jump,
       viewingHistory,
       newMessagesWhileAway,

@@ -16,7 +16,7 @@ import {
   viewer,
 } from '../testing/timelineTestKit';
 import { MessageList, type MessageListProps } from './MessageList';
-import { MOUNT_CAP } from './mountWindow';
+import { MOUNT_CAP, MOUNT_FIRST, MOUNT_STEP } from './mountWindow';
 
 vi.mock('../../../foundation/identity/IdentityGate', () => ({ useIdentity: () => ({ identity: viewer }) }));
 vi.mock('../../../foundation/root/useServerRoles', () => ({ useServerRoles: () => [] }));
@@ -46,6 +46,7 @@ describe('MessageList', () => {
   });
   afterEach(() => {
     vi.useRealTimers();
+    vi.restoreAllMocks();
   });
 
   function show(changes: Partial<MessageListProps> = {}) {
@@ -58,11 +59,13 @@ describe('MessageList', () => {
   }
   const scroller = () => view.container.querySelector<HTMLElement>('[data-message-list]')!;
   const frames = () => act(() => vi.advanceTimersByTime(50));
+  /** Lets the mounted rows reach their place: they come in a few a frame. */
+  const settle = () => act(() => vi.advanceTimersByTime(1_000));
   /** Shows the list, lays it out and lets it settle at the end. */
   function showLaidOut(changes: Partial<MessageListProps> = {}) {
     show(changes);
     const layout = fakeLayout(scroller());
-    frames();
+    settle();
     return layout;
   }
   function scrollTo(layout: ReturnType<typeof fakeLayout>, top: number) {
@@ -72,9 +75,44 @@ describe('MessageList', () => {
 
   it('renders the newest 50 of 120 messages, the 71st first', () => {
     show();
+    settle();
     const ids = mountedIds(view.container);
     expect(ids).toEqual(range(71, 120));
     expect(view.container.querySelector('[id^="message-row-"]')?.id).toBe('message-row-71');
+  });
+
+  it('mounts the newest rows at once and the others a few a frame', () => {
+    show();
+    const counts = [mountedIds(view.container).length];
+    for (let frame = 0; frame < 30 && counts.at(-1)! < 50; frame++) {
+      act(() => vi.advanceTimersByTime(17));
+      counts.push(mountedIds(view.container).length);
+    }
+    expect(counts[0]).toBe(MOUNT_FIRST);
+    expect(mountedIds(view.container)).toEqual(range(71, 120));
+    for (let frame = 1; frame < counts.length; frame++) expect(counts[frame]! - counts[frame - 1]!).toBeLessThanOrEqual(MOUNT_STEP);
+  });
+
+  it('lets older rows go once the view is back at the newest, the view keeping its distance from the end', () => {
+    const onAtNewest = vi.fn(() => true);
+    const layout = showLaidOut({ onAtNewest });
+    const calls = onAtNewest.mock.calls.length;
+    scrollTo(layout, 1_300);
+    expect(onAtNewest).toHaveBeenCalledTimes(calls);
+    // 50 px above the end counts as the newest; the channel then lets its 20 oldest rows go.
+    scrollTo(layout, layout.scrollHeight - 600 - 50);
+    expect(onAtNewest).toHaveBeenCalledTimes(calls + 1);
+    show({ messages: props.messages.slice(20) });
+    expect(layout.scrollTop).toBe(layout.scrollHeight - 600 - 50);
+    settle();
+    expect(mountedIds(view.container)).toEqual(range(71, 120));
+  });
+
+  it('never lets rows go while history is shown', () => {
+    const onAtNewest = vi.fn(() => true);
+    const layout = showLaidOut({ onAtNewest, viewingHistory: true });
+    scrollTo(layout, layout.scrollHeight);
+    expect(onAtNewest).not.toHaveBeenCalled();
   });
 
   it('renders every row of a small channel', () => {
@@ -93,8 +131,10 @@ describe('MessageList', () => {
   it('grows the window by 50 near the top, renders all 120 before asking for an older page, then asks', () => {
     const layout = showLaidOut();
     scrollTo(layout, 1_199);
+    settle();
     expect(mountedIds(view.container)).toEqual(range(21, 120));
     scrollTo(layout, 0);
+    settle();
     expect(mountedIds(view.container)).toEqual(range(1, 120));
     expect(props.onFetchOlder).not.toHaveBeenCalled();
     scrollTo(layout, 0);
@@ -114,6 +154,8 @@ describe('MessageList', () => {
     expect(props.onFetchOlder).toHaveBeenCalledTimes(1);
     const older = conversation(100).map((m) => ({ ...m, timestamp: new Date(Date.parse(m.timestamp) - 200 * 60_000).toISOString() }));
     show({ messages: [...older, ...props.messages] });
+    expect(layout.scrollTop).toBe(100 + 100 * 50);
+    settle();
     expect(mountedIds(view.container)).toHaveLength(150);
     expect(layout.scrollTop).toBe(100 + 100 * 50);
   });
@@ -171,8 +213,10 @@ describe('MessageList', () => {
   it('starts again at 50 rows in another channel', () => {
     const layout = showLaidOut();
     scrollTo(layout, 0);
+    settle();
     expect(mountedIds(view.container)).toHaveLength(100);
     show({ channelId: 'c2', messages: conversation(120).map((m) => ({ ...m, roomId: 'c2' })) });
+    settle();
     expect(mountedIds(view.container)).toEqual(range(71, 120));
   });
 
@@ -184,9 +228,11 @@ describe('MessageList', () => {
     function afterLongPaging() {
       const layout = showLaidOut({ messages: long.slice(900) });
       scrollTo(layout, 0);
+      settle();
       scrollTo(layout, 100);
       expect(props.onFetchOlder).toHaveBeenCalledTimes(1);
       show({ messages: long });
+      settle();
       return layout;
     }
 

@@ -19,6 +19,7 @@ import {
   type ScrollAnchor,
 } from './scrollDecision';
 import { SkeletonRows } from './SkeletonRows';
+import { indexOfId } from './mountWindow';
 import { useMountWindow } from './useMountWindow';
 
 /** Scroll events are handled at most this often. */
@@ -42,6 +43,11 @@ export interface MessageListProps {
   onFetchNewer?: Paging;
   hasMoreHistory: boolean;
   isLoadingOlder: boolean;
+  /**
+   * The view is at the newest messages (outside history mode): the channel may let its oldest
+   * loaded messages go. True when it did.
+   */
+  onAtNewest?: () => boolean;
   viewingHistory?: boolean;
   onDeleteMessage?: (id: number) => void;
   onReactMessage?: (id: number, emoji: string) => void;
@@ -87,6 +93,7 @@ export function MessageList({
   onFetchNewer,
   hasMoreHistory,
   isLoadingOlder,
+  onAtNewest,
   viewingHistory = false,
   onDeleteMessage,
   onReactMessage,
@@ -120,9 +127,10 @@ export function MessageList({
   const lastId = useRef<number | null>(null);
   const anchor = useRef<ScrollAnchor | null>(null);
   const nearBottom = useRef(true);
+  // The view's distance from the end while older rows are let go above it.
+  const keepBottom = useRef<number | null>(null);
 
   const byId = useMemo(() => messageById ?? new Map(messages.map((message) => [message.id, message])), [messageById, messages]);
-  const indexById = useMemo(() => new Map(messages.map((message, index) => [message.id, index])), [messages]);
 
   // Per-channel state starts again with another channel; rows added above the first message
   // (an older page) are all rendered at once.
@@ -144,7 +152,7 @@ export function MessageList({
   const total = messages.length;
   const renderedStart = Math.max(0, total - nextLimit);
   const rendered = useMemo(() => ({ start: renderedStart, end: total }), [renderedStart, total]);
-  const mountWindow = useMountWindow(messages, indexById, rendered, scroller);
+  const mountWindow = useMountWindow(messages, rendered, scroller);
   const { mounted, focusOn, reset: resetWindow, onLayout } = mountWindow;
 
   const channelOfRefs = useRef(channelId);
@@ -155,6 +163,7 @@ export function MessageList({
     lastId.current = null;
     anchor.current = null;
     nearBottom.current = true;
+    keepBottom.current = null;
     resetWindow();
   }, [channelId, resetWindow]);
 
@@ -184,6 +193,14 @@ export function MessageList({
     if (offset !== null) element.scrollTop = offset;
     anchor.current = null;
   }, [firstRendered]);
+
+  // Older rows let go above the view: it keeps its distance from the end.
+  useLayoutEffect(() => {
+    const distance = keepBottom.current;
+    const element = scroller.current;
+    keepBottom.current = null;
+    if (distance !== null && element) element.scrollTop = element.scrollHeight - distance;
+  }, [messages]);
 
   // Following the end of the conversation.
   useEffect(() => {
@@ -217,7 +234,7 @@ export function MessageList({
   }, [isLoading]);
 
   // A jumped-to message is rendered, mounted and brought to the middle of the view.
-  const highlightIndex = highlightedMessageId === null ? undefined : indexById.get(highlightedMessageId);
+  const highlightIndex = highlightedMessageId === null ? undefined : indexOfId(messages, highlightedMessageId);
   useEffect(() => {
     if (highlightIndex === undefined || highlightedMessageId === null) return;
     setLimit((current) => Math.max(current, total - highlightIndex));
@@ -238,8 +255,8 @@ export function MessageList({
   }, [highlightedMessageId, highlightMounted]);
 
   // Scroll events, at most one per 16 ms (the last one always handled).
-  const latest = useRef({ limit: nextLimit, total, hasMoreHistory, viewingHistory, onFetchOlder, onFetchNewer, firstRendered });
-  latest.current = { limit: nextLimit, total, hasMoreHistory, viewingHistory, onFetchOlder, onFetchNewer, firstRendered };
+  const latest = useRef({ limit: nextLimit, total, hasMoreHistory, viewingHistory, onFetchOlder, onFetchNewer, onAtNewest, firstRendered });
+  latest.current = { limit: nextLimit, total, hasMoreHistory, viewingHistory, onFetchOlder, onFetchNewer, onAtNewest, firstRendered };
   const follow = mountWindow.follow;
   const handleScroll = useCallback(() => {
     const element = scroller.current;
@@ -257,6 +274,9 @@ export function MessageList({
     }
     nearBottom.current = isNearBottom(scrollY, element.clientHeight, element.scrollHeight);
     if (state.viewingHistory && nearBottom.current) page(state.onFetchNewer);
+    if (!state.viewingHistory && nearBottom.current && keepBottom.current === null && state.onAtNewest?.()) {
+      keepBottom.current = element.scrollHeight - scrollY;
+    }
     follow(element, rowsBox.current?.offsetTop ?? TOP_LINE_HEIGHT);
   }, [follow]);
 

@@ -2,16 +2,25 @@
 // view. Rows beyond it stand as two spacers of their measured heights, so taking rows out leaves
 // everything on screen where it was; when the stretch moves, the first row in view is put back
 // exactly where it was, whatever the estimates of never-measured rows said.
+//
+// The stretch gets where it belongs a few rows a frame (see mountWindow): the rows about the view
+// first, then the rest, each frame's rows laid out in that frame with the rows already shown held
+// in place.
 
-import { useCallback, useLayoutEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { flushSync } from 'react-dom';
 import type { ChatMessage } from '../../../foundation/model';
 import type { RowLayoutEvent } from '../row/rowLayout';
 import {
+  coreRange,
   FALLBACK_ROW_HEIGHT,
+  grownStretch,
+  indexOfId,
   MOUNT_CAP,
   mountedRange,
   needsRecentre,
   rowsInView,
+  settledStretch,
   type IndexRange,
 } from './mountWindow';
 
@@ -38,6 +47,13 @@ interface ScreenAnchor {
   offset: number;
 }
 
+/** The mounted stretch by the rows at its ends, which keep their ids when rows come in above. */
+interface DrawnStretch {
+  first: number;
+  last: number;
+  count: number;
+}
+
 function rowElement(scroller: HTMLElement, id: number): HTMLElement | null {
   return scroller.querySelector<HTMLElement>(`[data-message-id="${id}"]`);
 }
@@ -46,9 +62,30 @@ function offsetIn(scroller: HTMLElement, element: HTMLElement): number {
   return element.getBoundingClientRect().top - scroller.getBoundingClientRect().top;
 }
 
+function anchorOf(scroller: HTMLElement, id: number): ScreenAnchor | null {
+  const element = rowElement(scroller, id);
+  return element ? { id, offset: offsetIn(scroller, element) } : null;
+}
+
+/**
+ * Where the drawn stretch lies in the list now; null when its rows are gone. Rows dropped from its
+ * top (older messages let go) leave the rest of it in place.
+ */
+function drawnRange(drawn: DrawnStretch | null, messages: readonly ChatMessage[]): IndexRange | null {
+  if (drawn === null) return null;
+  const last = indexOfId(messages, drawn.last);
+  if (last === undefined) return null;
+  const first = indexOfId(messages, drawn.first) ?? Math.max(0, last + 1 - drawn.count);
+  return first <= last ? { start: first, end: last + 1 } : null;
+}
+
+function drawnStretch(messages: readonly ChatMessage[], range: IndexRange): DrawnStretch | null {
+  if (range.end <= range.start) return null;
+  return { first: messages[range.start]!.id, last: messages[range.end - 1]!.id, count: range.end - range.start };
+}
+
 export function useMountWindow(
   messages: readonly ChatMessage[],
-  messageIndex: ReadonlyMap<number, number>,
   rendered: IndexRange,
   scrollerRef: { readonly current: HTMLElement | null },
   cap = MOUNT_CAP,
@@ -58,17 +95,21 @@ export function useMountWindow(
   const focused = useRef(focusId);
   focused.current = focusId;
   const pendingAnchor = useRef<ScreenAnchor | null>(null);
+  // What the last commit drew; the next frame's rows are added to it.
+  const drawn = useRef<DrawnStretch | null>(null);
+  const [, setGrown] = useState(0);
 
-  const focusIndex = focusId === null ? null : (messageIndex.get(focusId) ?? null);
-  const mounted = mountedRange(rendered, focusIndex, cap);
+  const focusIndex = focusId === null ? null : (indexOfId(messages, focusId) ?? null);
+  const target = mountedRange(rendered, focusIndex, cap);
+  const mounted = settledStretch(drawnRange(drawn.current, messages), target, coreRange(target, focusIndex));
 
   let topSpacer = 0;
   for (let index = rendered.start; index < mounted.start; index++) topSpacer += heights.current.of(messages[index]!.id);
   let bottomSpacer = 0;
   for (let index = mounted.end; index < rendered.end; index++) bottomSpacer += heights.current.of(messages[index]!.id);
 
-  const latest = useRef({ messages, rendered, mounted, index: messageIndex });
-  latest.current = { messages, rendered, mounted, index: messageIndex };
+  const latest = useRef({ messages, rendered, mounted, target, focus: focusIndex });
+  latest.current = { messages, rendered, mounted, target, focus: focusIndex };
 
   const onLayout = useCallback((id: number, layout: RowLayoutEvent) => {
     heights.current.record(id, layout.height);
@@ -81,7 +122,7 @@ export function useMountWindow(
 
   const follow = useCallback(
     (scroller: HTMLElement, rowsTop: number) => {
-      const { messages: list, rendered: shown, mounted: stretch } = latest.current;
+      const { messages: list, rendered: shown, mounted: stretch, target: goal } = latest.current;
       if (shown.end - shown.start <= cap) return;
       const rowHeights: number[] = [];
       for (let index = shown.start; index < shown.end; index++) rowHeights.push(heights.current.of(list[index]!.id));
@@ -89,24 +130,18 @@ export function useMountWindow(
       const inView = { start: shown.start + view.start, end: shown.start + view.end };
       const middle = list[Math.floor((inView.start + inView.end - 1) / 2)]!;
       const atEnd = inView.end >= shown.end;
-      // A stretch that followed the end stays with the rows being read once the view leaves it.
+      // A stretch that followed the end stays with the rows being read once the view leaves it,
+      // and a view that outran the mounted rows brings them to it.
       const leavesEnd = focused.current === null && !atEnd;
-      if (!leavesEnd && !needsRecentre(stretch, shown, inView)) return;
+      const outran = inView.start < stretch.start || inView.end > stretch.end;
+      if (!leavesEnd && !outran && !needsRecentre(goal, shown, inView)) return;
       const nextFocus = atEnd ? null : middle.id;
-      const next = mountedRange(shown, atEnd ? null : (latest.current.index.get(middle.id) ?? null), cap);
-      if (next.start === stretch.start && next.end === stretch.end) {
-        focused.current = nextFocus;
-        setFocusId(nextFocus);
-        return;
-      }
+      if (nextFocus === focused.current) return;
       // The first mounted row in view keeps its place on screen across the move.
       pendingAnchor.current = null;
       for (let index = Math.max(inView.start, stretch.start); index < Math.min(inView.end, stretch.end); index++) {
-        const element = rowElement(scroller, list[index]!.id);
-        if (element) {
-          pendingAnchor.current = { id: list[index]!.id, offset: offsetIn(scroller, element) };
-          break;
-        }
+        pendingAnchor.current = anchorOf(scroller, list[index]!.id);
+        if (pendingAnchor.current) break;
       }
       focused.current = nextFocus;
       setFocusId(nextFocus);
@@ -114,19 +149,39 @@ export function useMountWindow(
     [cap],
   );
 
-  // Before the frame is painted.
+  // Before the frame is painted: what was drawn, and the anchored row back in its place.
   useLayoutEffect(() => {
+    drawn.current = drawnStretch(messages, mounted);
+    heights.current.forgetAllBut(messages);
     const anchor = pendingAnchor.current;
     const scroller = scrollerRef.current;
     if (!anchor || !scroller) return;
     pendingAnchor.current = null;
     const element = rowElement(scroller, anchor.id);
     if (element) scroller.scrollTop += offsetIn(scroller, element) - anchor.offset;
-  }, [mounted.start, mounted.end, scrollerRef]);
+  });
+
+  // The stretch grows toward its place by a few rows in each frame until it is there. The rows
+  // already drawn stay where they are on screen: the first of them is the anchor.
+  const settled = mounted.start === target.start && mounted.end === target.end;
+  useEffect(() => {
+    if (settled) return undefined;
+    const frame = requestAnimationFrame(() => {
+      const { messages: list, mounted: now, target: goal, focus } = latest.current;
+      const next = grownStretch(now, goal, focus);
+      if (next.start === now.start && next.end === now.end) return;
+      const scroller = scrollerRef.current;
+      pendingAnchor.current = scroller && now.end > now.start ? anchorOf(scroller, list[now.start]!.id) : null;
+      drawn.current = drawnStretch(list, next);
+      flushSync(() => setGrown((count) => count + 1));
+    });
+    return () => cancelAnimationFrame(frame);
+  });
 
   const reset = useCallback(() => {
     heights.current = new RowHeights();
     pendingAnchor.current = null;
+    drawn.current = null;
     setFocusId(null);
   }, []);
 
@@ -161,6 +216,21 @@ class RowHeights {
     return this.measured.size === 0 ? FALLBACK_ROW_HEIGHT : this.sum / this.measured.size;
   }
 
+  /**
+   * Forgets the rows no longer in the list once they are most of what is known (older messages
+   * let go): the heights of thousands of rows paged through would otherwise stay for good.
+   */
+  forgetAllBut(messages: readonly ChatMessage[]): void {
+    if (this.measured.size + this.assumed.size <= 2 * messages.length + 200) return;
+    const kept = new Set(messages.map((message) => message.id));
+    for (const [id, height] of this.measured) {
+      if (kept.has(id)) continue;
+      this.measured.delete(id);
+      this.sum -= height;
+    }
+    for (const id of this.assumed.keys()) if (!kept.has(id)) this.assumed.delete(id);
+  }
+
   of(id: number): number {
     const known = this.measured.get(id) ?? this.assumed.get(id);
     if (known !== undefined) return known;
@@ -169,4 +239,3 @@ class RowHeights {
     return guess;
   }
 }
-

@@ -37,6 +37,7 @@ function chatState(changes: Partial<ChatMessages> = {}): ChatMessages {
     fetchNewerMessages: vi.fn(async () => undefined),
     hasMoreHistory: true,
     isLoadingOlder: false,
+    trimHistory: vi.fn(() => false),
     jumpToMessage: vi.fn(async () => true),
     viewingHistory: false,
     newMessagesWhileAway: 0,

@@ -196,6 +196,7 @@ export function ChatView({ channelId, serverUrl, members, showMemberPane }: Chat
         onFetchNewer={chat.fetchNewerMessages}
         hasMoreHistory={chat.hasMoreHistory}
         isLoadingOlder={chat.isLoadingOlder}
+        onAtNewest={chat.trimHistory}
         viewingHistory={chat.viewingHistory}
         onDeleteMessage={onDeleteMessage}
         onReactMessage={onReactMessage}

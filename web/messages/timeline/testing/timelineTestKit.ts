@@ -1,6 +1,7 @@
 // Shared by the timeline's component tests: messages, a viewer, and pointer and key events.
 
 import { act } from 'react';
+import { vi } from 'vitest';
 import type { ChatMessage, Identity } from '../../../foundation/model';
 
 export const SERVER = 'https://chat.example.com';
@@ -81,16 +82,35 @@ export interface FakeLayout {
 
 /**
  * Gives the list's scroller the layout happy-dom does not compute: a viewport of `viewport` px,
- * rows of `rowHeight` px each, spacers and the top line at their set heights, and a scroll offset
- * clamped to the content.
+ * rows of `rowHeight` px each, spacers and the top line at their set heights, a scroll offset
+ * clamped to the content, and the rows' places on screen (their bounding boxes, with the
+ * scroller's top edge at 0).
  */
 export function fakeLayout(scroller: HTMLElement, { viewport = 600, rowHeight = 50 } = {}): FakeLayout {
   let top = 0;
-  const contentHeight = () => {
-    let height = 0;
-    for (const child of scroller.querySelectorAll<HTMLElement>('[data-list-top], [data-spacer]')) height += parseFloat(child.style.height) || 0;
-    return height + scroller.querySelectorAll('[data-message-id]').length * rowHeight;
+  const heightOf = (element: HTMLElement) =>
+    element.matches('[data-message-id]') ? rowHeight : element.matches('[data-list-top], [data-spacer]') ? parseFloat(element.style.height) || 0 : 0;
+  const laidOut = () => [...scroller.querySelectorAll<HTMLElement>('[data-list-top], [data-spacer], [data-message-id]')];
+  const contentHeight = () => laidOut().reduce((height, element) => height + heightOf(element), 0);
+  /** Where an element (or the row it belongs to) starts in the content, or null outside the list. */
+  const contentTop = (element: Element): number | null => {
+    const owner = element.closest<HTMLElement>('[data-message-id], [data-list-top], [data-spacer]');
+    if (!owner || !scroller.contains(owner)) return null;
+    let offset = 0;
+    for (const each of laidOut()) {
+      if (each === owner) return offset;
+      offset += heightOf(each);
+    }
+    return null;
   };
+  const box = (y: number, height: number) =>
+    ({ top: y, bottom: y + height, y, height, left: 0, right: 0, x: 0, width: 0, toJSON: () => ({}) }) as DOMRect;
+  const original = Element.prototype.getBoundingClientRect;
+  vi.spyOn(Element.prototype, 'getBoundingClientRect').mockImplementation(function (this: Element) {
+    if (this === scroller) return box(0, viewport);
+    const at = contentTop(this);
+    return at === null ? original.call(this) : box(at - top, rowHeight);
+  });
   const clamp = (value: number) => Math.max(0, Math.min(value, Math.max(0, contentHeight() - viewport)));
   Object.defineProperty(scroller, 'clientHeight', { configurable: true, get: () => viewport });
   Object.defineProperty(scroller, 'scrollHeight', { configurable: true, get: contentHeight });
