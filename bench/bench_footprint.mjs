@@ -319,12 +319,14 @@ async function timeline() {
       activeServerUrl: server.url,
     });
     app = await startProgram(profile);
-    const { session } = app;
-    const pid = app.program.child.pid;
-    await waitFor(() => session.executeScript('return !!window.__VOSTRAL_TEST__.root() && window.__VOSTRAL_TEST__.root().activeChannelId;'), {
-      timeoutMs: 30_000,
-      what: 'the first channel',
-    });
+    let { session } = app;
+    let pid = app.program.child.pid;
+    const firstChannel = () =>
+      waitFor(() => session.executeScript('return !!window.__VOSTRAL_TEST__.root() && window.__VOSTRAL_TEST__.root().activeChannelId;'), {
+        timeoutMs: 30_000,
+        what: 'the first channel',
+      });
+    await firstChannel();
     // The server numbers the seeded messages in order; the local cache gets the same ids.
     const newestId = (await reader.request(server.url, 'GET', `/chat-history?channel=${CACHED_CHANNEL}`)).body.at(-1).id;
     const rows = seeded.map((m, i) => ({ ...m, id: newestId - ROWS + 1 + i }));
@@ -347,8 +349,106 @@ async function timeline() {
       page(session, `T.useAppStore.setState((s) => { const next = { ...s.messageCache }; delete next[args[0]]; return { messageCache: next }; });`, [key]);
     const toStart = () => page(session, `T.root().selectChannel(args[0]); await B.paintedWhen(() => true);`, [START_CHANNEL]);
 
+    log(`channel timeline: paging back and returning (load ${load()})`);
+    // The memory figures come from a program started afresh: what filling the cache left in the
+    // page would count otherwise.
+    await sleep(1_000);
+    await stopApp(app);
+    app = await startProgram(profile);
+    ({ session } = app);
+    pid = app.program.child.pid;
+    await firstChannel();
+
+    // Paging back through everything, then back to the newest: memory and the frames of each prepend.
+    await toStart();
+    await forget();
+    await selectAndPaint();
+    await waitFor(() => session.executeScript(`return (window.__VOSTRAL_TEST__.useAppStore.getState().messageCache[arguments[0]]?.messages.length ?? 0) >= 50;`, [key]), {
+      timeoutMs: 30_000,
+      what: 'the loaded rows',
+    });
+    await sleep(5_000);
+    const memStart = programPss(pid);
+    const pssStart = memStart.total;
+    const steps = [];
+    let stuck = 0;
+    for (let step = 0; step < 2_000; step += 1) {
+      const figures = await page(
+        session,
+        `const list = B.list();
+         const topLine = list.querySelector('[data-list-top]');
+         if (topLine && topLine.textContent === 'This is the beginning of the conversation' && list.scrollTop === 0) return { done: true };
+         const before = B.mountedIds();
+         const anchorId = before[0];
+         // Already at the top, moving there raises no scroll event: nudge the view first.
+         if (list.scrollTop === 0) { list.scrollTop = 1; await B.frame(); }
+         const heldBefore = B.held(args[0]);
+         B.resetFrames();
+         list.scrollTop = 0;
+         let changed = true;
+         try {
+           await B.paintedWhen(() => B.mountedIds()[0] !== anchorId || B.held(args[0]) !== heldBefore, 5000);
+         } catch { changed = false; }
+         const kind = B.held(args[0]) !== heldBefore ? 'page' : 'render';
+         // The frames that finish the step (anchoring, measuring) count too.
+         await B.frame(); await B.frame();
+         return { done: false, changed, kind, longest: B.longest };`,
+        [key],
+      );
+      if (figures.done) break;
+      if (figures.changed) {
+        steps.push(figures);
+        stuck = 0;
+      } else if (++stuck >= 5) {
+        log('  (paging stopped: nothing new above after 5 tries)');
+        break;
+      }
+    }
+    const reachedTop = await page(session, `const t = B.list().querySelector('[data-list-top]'); return t ? t.textContent : '';`);
+    const memTop = programPss(pid);
+    const pssTop = memTop.total;
+    await page(
+      session,
+      `const list = B.list();
+       for (let i = 0; i < 2000; i += 1) {
+         list.scrollTop = list.scrollHeight;
+         await B.frame(); await B.frame();
+         if (B.mountedIds().includes(args[0]) && B.atEnd()) break;
+       }`,
+      [newestId],
+    );
+    await sleep(5_000);
+    const memBack = programPss(pid);
+    const pssBack = memBack.total;
+    const heldBack = await page(session, `return B.held(args[0]);`, [key]);
+    const prepends = steps.filter((s) => s.kind === 'page').map((s) => s.longest);
+    const renders = steps.filter((s) => s.kind === 'render').map((s) => s.longest);
+    const over = prepends.filter((v) => v > 50).length;
+    log(`  paging back through ${ROWS.toLocaleString('en')} messages: ${steps.length} steps, ended at "${reachedTop}"`);
+    if (prepends.length) {
+      log(`    older page prepended (${prepends.length} steps): longest frame median ${median(prepends).toFixed(0)} ms (${range(prepends)}); ${over} of ${prepends.length} had a frame over 50 ms`);
+    }
+    if (renders.length) {
+      log(`    loaded rows brought in above (${renders.length} steps): longest frame median ${median(renders).toFixed(0)} ms (${range(renders)})`);
+    }
+    log(`    memory (PSS of the program's processes): ${pssStart.toFixed(0)} MB before, ${pssTop.toFixed(0)} MB at the beginning, ${pssBack.toFixed(0)} MB back at the newest (${((100 * (pssBack - pssStart)) / pssStart).toFixed(0)} %, ${heldBack} messages held)`);
+    const parts = (m) => `host ${m.host.toFixed(0)}, web ${m.web.toFixed(0)} (anonymous ${m.webAnon.toFixed(0)}), network ${m.network.toFixed(0)}`;
+    log(`      before: ${parts(memStart)}; at the beginning: ${parts(memTop)}; back: ${parts(memBack)}`);
+    table.push([
+      'PSS after paging back through 10,000 messages, then back to the newest',
+      'within 10 % of the start',
+      `${pssStart.toFixed(0)} MB -> ${pssTop.toFixed(0)} MB, ${pssBack.toFixed(0)} MB after returning (${pssBack >= pssStart ? '+' : ''}${((100 * (pssBack - pssStart)) / pssStart).toFixed(0)} %)`,
+      '-',
+    ]);
+    table.push([
+      'prepend an older page: longest frame',
+      'no frame over 50 ms',
+      prepends.length ? `${median(prepends).toFixed(0)} ms (${range(prepends)}); ${over} of ${prepends.length} prepends had a frame over 50 ms` : 'no prepends',
+      '-',
+    ]);
+
     // Channel open from the local cache.
-    log(`channel timeline (load ${load()})`);
+    log(`  channel open, scrolling and sending (load ${load()})`);
     const opens = [];
     for (let run = 0; run < 5; run += 1) {
       await toStart();
@@ -393,89 +493,6 @@ async function timeline() {
       'scrolling: frames under 16.7 ms',
       '95 %',
       `${median(underWork).toFixed(1)} % (${Math.min(...underWork).toFixed(1)}-${Math.max(...underWork).toFixed(1)}), longest ${median(longestWork).toFixed(0)} ms (${range(longestWork)})`,
-      '-',
-    ]);
-
-    // Paging back through everything, then back to the newest: memory and the frames of each prepend.
-    await toStart();
-    await forget();
-    await selectAndPaint();
-    await waitFor(() => session.executeScript(`return (window.__VOSTRAL_TEST__.useAppStore.getState().messageCache[arguments[0]]?.messages.length ?? 0) >= 50;`, [key]), {
-      timeoutMs: 30_000,
-      what: 'the loaded rows',
-    });
-    await sleep(5_000);
-    const pssStart = programPss(pid).total;
-    const steps = [];
-    let stuck = 0;
-    for (let step = 0; step < 2_000; step += 1) {
-      const figures = await page(
-        session,
-        `const list = B.list();
-         const topLine = list.querySelector('[data-list-top]');
-         if (topLine && topLine.textContent === 'This is the beginning of the conversation' && list.scrollTop === 0) return { done: true };
-         const before = B.mountedIds();
-         const anchorId = before[0];
-         // Already at the top, moving there raises no scroll event: nudge the view first.
-         if (list.scrollTop === 0) { list.scrollTop = 1; await B.frame(); }
-         const heldBefore = B.held(args[0]);
-         B.resetFrames();
-         list.scrollTop = 0;
-         let changed = true;
-         try {
-           await B.paintedWhen(() => B.mountedIds()[0] !== anchorId || B.held(args[0]) !== heldBefore, 5000);
-         } catch { changed = false; }
-         const kind = B.held(args[0]) !== heldBefore ? 'page' : 'render';
-         // The frames that finish the step (anchoring, measuring) count too.
-         await B.frame(); await B.frame();
-         return { done: false, changed, kind, longest: B.longest };`,
-        [key],
-      );
-      if (figures.done) break;
-      if (figures.changed) {
-        steps.push(figures);
-        stuck = 0;
-      } else if (++stuck >= 5) {
-        log('  (paging stopped: nothing new above after 5 tries)');
-        break;
-      }
-    }
-    const reachedTop = await page(session, `const t = B.list().querySelector('[data-list-top]'); return t ? t.textContent : '';`);
-    const pssTop = programPss(pid).total;
-    await page(
-      session,
-      `const list = B.list();
-       for (let i = 0; i < 2000; i += 1) {
-         list.scrollTop = list.scrollHeight;
-         await B.frame(); await B.frame();
-         if (B.mountedIds().includes(args[0]) && B.atEnd()) break;
-       }`,
-      [newestId],
-    );
-    await sleep(5_000);
-    const pssBack = programPss(pid).total;
-    const heldBack = await page(session, `return B.held(args[0]);`, [key]);
-    const prepends = steps.filter((s) => s.kind === 'page').map((s) => s.longest);
-    const renders = steps.filter((s) => s.kind === 'render').map((s) => s.longest);
-    const over = prepends.filter((v) => v > 50).length;
-    log(`  paging back through ${ROWS.toLocaleString('en')} messages: ${steps.length} steps, ended at "${reachedTop}"`);
-    if (prepends.length) {
-      log(`    older page prepended (${prepends.length} steps): longest frame median ${median(prepends).toFixed(0)} ms (${range(prepends)}); ${over} of ${prepends.length} had a frame over 50 ms`);
-    }
-    if (renders.length) {
-      log(`    loaded rows brought in above (${renders.length} steps): longest frame median ${median(renders).toFixed(0)} ms (${range(renders)})`);
-    }
-    log(`    memory (PSS of the program's processes): ${pssStart.toFixed(0)} MB before, ${pssTop.toFixed(0)} MB at the beginning, ${pssBack.toFixed(0)} MB back at the newest (${((100 * (pssBack - pssStart)) / pssStart).toFixed(0)} %, ${heldBack} messages held)`);
-    table.push([
-      'PSS after paging back through 10,000 messages, then back to the newest',
-      'within 10 % of the start',
-      `${pssStart.toFixed(0)} MB -> ${pssTop.toFixed(0)} MB, ${pssBack.toFixed(0)} MB after returning (${pssBack >= pssStart ? '+' : ''}${((100 * (pssBack - pssStart)) / pssStart).toFixed(0)} %)`,
-      '-',
-    ]);
-    table.push([
-      'prepend an older page: longest frame',
-      'no frame over 50 ms',
-      prepends.length ? `${median(prepends).toFixed(0)} ms (${range(prepends)}); ${over} of ${prepends.length} prepends had a frame over 50 ms` : 'no prepends',
       '-',
     ]);
 
