@@ -144,8 +144,12 @@ function asciiScripts(): Plugin {
     name: 'vostral-ascii-scripts',
     apply: 'build',
     generateBundle(_options, bundle) {
-      const wide = Object.values(bundle).filter((file) => file.type === 'chunk' && /[^\x00-\x7f]/.test(file.code));
-      if (wide.length > 0) this.error(`scripts must be ASCII only: ${wide.map((file) => file.fileName).join(', ')}`);
+      const wide = Object.values(bundle).flatMap((file) => {
+        if (file.type !== 'chunk') return [];
+        const at = file.code.search(/[^\x00-\x7f]/);
+        return at === -1 ? [] : [`${file.fileName} at ${JSON.stringify(file.code.slice(Math.max(0, at - 40), at + 10))}`];
+      });
+      if (wide.length > 0) this.error(`scripts must be ASCII only: ${wide.join(', ')}`);
     },
   };
 }

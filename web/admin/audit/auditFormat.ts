@@ -115,17 +115,19 @@ const TEMPLATES: Record<string, Template> = {
   emoji_add: (a, _t, _r, m) => line`${a} added emoji :${or(m, 'name', '?')}:`,
   emoji_remove: (a, _t, _r, m) => line`${a} removed emoji :${or(m, 'name', '?')}:`,
   server_update_triggered: (a, _t, _r, m) => line`${a} triggered a server update (from v${or(m, 'fromVersion', '?')})`,
+  // Arrows and dashes in these templates are escapes: the build writes scripts as ASCII, and a
+  // tagged template's text is left as written.
   server_setting_changed: (a, _t, _r, m) =>
-    line`${a} changed a server setting (${or(m, 'key', '?')}: ${or(m, 'from', '—')} → ${or(m, 'to', '—')})`,
+    line`${a} changed a server setting (${or(m, 'key', '?')}: ${or(m, 'from', '\u2014')} \u2192 ${or(m, 'to', '\u2014')})`,
   channel_create: (a, _t, _r, m) => line`${a} created channel "${or(m, 'name', '?')}"`,
-  channel_rename: (a, _t, _r, m) => line`${a} renamed a channel (${or(m, 'from', '?')} → ${or(m, 'to', '?')})`,
+  channel_rename: (a, _t, _r, m) => line`${a} renamed a channel (${or(m, 'from', '?')} \u2192 ${or(m, 'to', '?')})`,
   channel_delete: (a, _t, _r, m) => line`${a} deleted channel "${or(m, 'name', '?')}"`,
   channel_restore: (a, _t, _r, m) => line`${a} restored channel "${or(m, 'name', '?')}"`,
   channel_purge: (a, _t, _r, m) => line`${a} permanently purged channel "${or(m, 'name', '?')}"`,
   channel_move: (a) => line`${a} moved a channel`,
   channel_arrangement_update: (a) => line`${a} rearranged channels`,
   channel_group_create: (a, _t, _r, m) => line`${a} created channel group "${or(m, 'name', '?')}"`,
-  channel_group_rename: (a, _t, _r, m) => line`${a} renamed a channel group (${or(m, 'from', '?')} → ${or(m, 'to', '?')})`,
+  channel_group_rename: (a, _t, _r, m) => line`${a} renamed a channel group (${or(m, 'from', '?')} \u2192 ${or(m, 'to', '?')})`,
   channel_group_delete: (a, _t, _r, m) => line`${a} deleted channel group "${or(m, 'name', '?')}"`,
   channel_group_restore: (a, _t, _r, m) => line`${a} restored channel group "${or(m, 'name', '?')}"`,
   channel_group_purge: (a, _t, _r, m) => line`${a} permanently purged channel group "${or(m, 'name', '?')}"`,
@@ -143,7 +145,7 @@ const TEMPLATES: Record<string, Template> = {
   role_assign: (a, t, _r, m) => line`${a} assigned "${or(m, 'roleName', '?')}" to ${t}`,
   role_unassign: (a, t, _r, m) => line`${a} removed "${or(m, 'roleName', '?')}" from ${t}`,
   profile_update: (a, _t, _r, m) => line`${a} updated their profile (${fieldChangeParts(m.changes)})`,
-  nickname_change: (a, _t, _r, m) => line`${a} changed their nickname (${or(m, 'from', '?')} → ${or(m, 'to', '?')})`,
+  nickname_change: (a, _t, _r, m) => line`${a} changed their nickname (${or(m, 'from', '?')} \u2192 ${or(m, 'to', '?')})`,
 };
 
 /** Every kind with its own wording. */
@@ -157,7 +159,7 @@ export function auditEntryParts(entry: AuditEntry): AuditPart[] {
   const m = entry.metadata && typeof entry.metadata === 'object' ? entry.metadata : {};
   const template = Object.prototype.hasOwnProperty.call(TEMPLATES, entry.activityName) ? TEMPLATES[entry.activityName] : undefined;
   if (template) return template(a, t ?? NO_TARGET, r, m);
-  return line`${a} — ${chosen(entry.activityName)}${t !== null ? line` → ${t}` : []}${r}`;
+  return line`${a} \u2014 ${chosen(entry.activityName)}${t !== null ? line` \u2192 ${t}` : []}${r}`;
 }
 
 function textOf(parts: readonly AuditPart[]): string {
