@@ -13,14 +13,18 @@ describe('AppDialogs', () => {
   const view = useTestRoot();
   afterEach(() => useDialogStore.setState({ showSettings: false, showKeyConfig: false, showReportBug: false }));
 
-  // Each dialog's code is loaded at its first opening, so the first one shows a moment later.
+  // Each dialog's code is loaded at its first opening, so the first one shows a moment later (on
+  // a loaded machine, seconds later: the test runner compiles the module then).
   const dialogShown = (label: string) =>
-    vi.waitFor(async () => {
-      await act(async () => {});
-      expect(document.querySelector('[role="dialog"]')?.getAttribute('aria-label')).toBe(label);
-    });
+    vi.waitFor(
+      async () => {
+        await act(async () => {});
+        expect(document.querySelector('[role="dialog"]')?.getAttribute('aria-label')).toBe(label);
+      },
+      { timeout: 20_000, interval: 20 },
+    );
 
-  it('opens the settings sheet, the key-binding editor and the bug report from the dialog store, and each closes back into it', async () => {
+  it('opens the settings sheet, the key-binding editor and the bug report from the dialog store, and each closes back into it', { timeout: 60_000 }, async () => {
     view.render(<AppDialogs activeServerUrl={null} identity={IDENTITY} changeProfile={async () => []} />);
     expect(document.querySelector('[role="dialog"]')).toBeNull();
     act(() => useDialogStore.getState().openSettings());
