@@ -19,7 +19,7 @@ export const FALLBACK_ROW_HEIGHT = 44;
 /** Rows mounted at once where the stretch starts anew: about a screen of the shortest rows. */
 export const MOUNT_FIRST = 30;
 /** Rows the stretch gains per frame on its way to where it belongs. */
-export const MOUNT_STEP = 2;
+export const MOUNT_STEP = 8;
 
 /** Message indexes from `start` (included) to `end` (excluded). */
 export interface IndexRange {
