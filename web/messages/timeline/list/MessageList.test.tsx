@@ -16,7 +16,7 @@ import {
   viewer,
 } from '../testing/timelineTestKit';
 import { MessageList, type MessageListProps } from './MessageList';
-import { MOUNT_CAP, MOUNT_FIRST, MOUNT_STEP } from './mountWindow';
+import { MOUNT_CAP } from './mountWindow';
 
 vi.mock('../../../foundation/identity/IdentityGate', () => ({ useIdentity: () => ({ identity: viewer }) }));
 vi.mock('../../../foundation/root/useServerRoles', () => ({ useServerRoles: () => [] }));
@@ -79,18 +79,6 @@ describe('MessageList', () => {
     const ids = mountedIds(view.container);
     expect(ids).toEqual(range(71, 120));
     expect(view.container.querySelector('[id^="message-row-"]')?.id).toBe('message-row-71');
-  });
-
-  it('mounts the newest rows at once and the others a few a frame', () => {
-    show();
-    const counts = [mountedIds(view.container).length];
-    for (let frame = 0; frame < 30 && counts.at(-1)! < 50; frame++) {
-      act(() => vi.advanceTimersByTime(17));
-      counts.push(mountedIds(view.container).length);
-    }
-    expect(counts[0]).toBe(MOUNT_FIRST);
-    expect(mountedIds(view.container)).toEqual(range(71, 120));
-    for (let frame = 1; frame < counts.length; frame++) expect(counts[frame]! - counts[frame - 1]!).toBeLessThanOrEqual(MOUNT_STEP);
   });
 
   it('lets older rows go once the view is back at the newest, the view keeping its distance from the end', () => {

@@ -16,8 +16,11 @@ export const MOUNT_CAP = 150;
 export const MOUNT_MARGIN = 30;
 /** The height taken for a row that has never been measured. */
 export const FALLBACK_ROW_HEIGHT = 44;
-/** Rows mounted at once where the stretch starts anew: about a screen of the shortest rows. */
-export const MOUNT_FIRST = 30;
+/**
+ * Rows mounted at once where the stretch starts anew. As many as the stretch holds: mounted a few
+ * a frame, rows coming in above the view moved the rows in view by a few pixels.
+ */
+export const MOUNT_FIRST = MOUNT_CAP;
 /** Rows the stretch gains per frame on its way to where it belongs. */
 export const MOUNT_STEP = 8;
 
