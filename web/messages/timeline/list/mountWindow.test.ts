@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { coreRange, grownStretch, indexOfId, mountedRange, needsRecentre, rowsInView, settledStretch } from './mountWindow';
+import { indexOfId, mountedRange, needsRecentre, rowsInView } from './mountWindow';
 
 const range = (start: number, end: number) => ({ start, end });
 
@@ -48,53 +48,6 @@ describe('rowsInView', () => {
 
   it('gives an empty range for no rows', () => {
     expect(rowsInView([], 44, 0, 100)).toEqual(range(0, 0));
-  });
-});
-
-describe('coreRange', () => {
-  it.each([
-    ['a target smaller than the core', range(10, 30), 15, range(10, 30)],
-    ['no focus: the newest rows', range(0, 300), null, range(270, 300)],
-    ['a focus in the middle', range(0, 300), 150, range(135, 165)],
-    ['a focus near the top of the target', range(100, 400), 105, range(100, 130)],
-    ['a focus at the end of the target', range(100, 400), 399, range(370, 400)],
-    ['a focus outside the target is taken at its edge', range(100, 400), 5, range(100, 130)],
-  ])('%s', (_case, target, focus, expected) => {
-    expect(coreRange(target, focus, 30)).toEqual(expected);
-  });
-});
-
-describe('settledStretch', () => {
-  it.each([
-    ['nothing mounted yet: the core', null, range(0, 300), range(270, 300), range(270, 300)],
-    ['a stretch inside the target stays', range(200, 300), range(0, 300), range(270, 300), range(200, 300)],
-    ['rows outside the target go at once', range(0, 400), range(100, 400), range(370, 400), range(100, 400)],
-    ['a core beside the stretch joins it', range(200, 250), range(0, 300), range(240, 270), range(200, 270)],
-    ['a jump far away: the core alone', range(700, 1_000), range(0, 300), range(0, 30), range(0, 30)],
-    ['a stretch wholly outside the target: the core', range(0, 50), range(100, 400), range(370, 400), range(370, 400)],
-  ])('%s', (_case, current, target, core, expected) => {
-    expect(settledStretch(current, target, core)).toEqual(expected);
-  });
-});
-
-describe('grownStretch', () => {
-  it.each([
-    ['room on both sides: half each', range(100, 130), range(0, 300), range(94, 136)],
-    ['room above only: all of the step', range(270, 300), range(0, 300), range(258, 300)],
-    ['room below only: all of the step', range(0, 30), range(0, 300), range(0, 42)],
-    ['little room above: the rest below', range(2, 30), range(0, 300), range(0, 40)],
-    ['the last rows', range(5, 295), range(0, 300), range(0, 300)],
-    ['already there', range(0, 300), range(0, 300), range(0, 300)],
-  ])('%s', (_case, current, target, expected) => {
-    expect(grownStretch(current, target, null, 12)).toEqual(expected);
-  });
-
-  it.each([
-    ['the focus nearer the top: the rows above first', range(100, 200), 120, range(88, 200)],
-    ['the focus nearer the end: the rows below first', range(100, 200), 190, range(100, 212)],
-    ['the nearer side runs out: the rest to the other', range(100, 200), 190, range(98, 210), range(0, 210)],
-  ])('%s', (_case, current, focus, expected, target = range(0, 300)) => {
-    expect(grownStretch(current, target, focus, 12)).toEqual(expected);
   });
 });
 

@@ -2,10 +2,6 @@
 // that window as the user scrolls up (so it can reach thousands of rows after long paging); only
 // a bounded stretch of them around the view is kept in the document, the rows beyond it stand as
 // spacers of their measured height, so the scroll position does not move when they go.
-//
-// The stretch reaches its place a few rows a frame: a frame that laid out a hundred new rows at
-// once (an older page, a jump, a channel opened) would stall the view. Only the rows about the
-// view are mounted at once; the rest follow, the nearest first.
 
 /**
  * At most this many rows are mounted at a time: some screens' worth on either side of the view.
@@ -16,13 +12,6 @@ export const MOUNT_CAP = 150;
 export const MOUNT_MARGIN = 30;
 /** The height taken for a row that has never been measured. */
 export const FALLBACK_ROW_HEIGHT = 44;
-/**
- * Rows mounted at once where the stretch starts anew. As many as the stretch holds: mounted a few
- * a frame, rows coming in above the view moved the rows in view by a few pixels.
- */
-export const MOUNT_FIRST = MOUNT_CAP;
-/** Rows the stretch gains per frame on its way to where it belongs. */
-export const MOUNT_STEP = 8;
 
 /** Message indexes from `start` (included) to `end` (excluded). */
 export interface IndexRange {
@@ -79,54 +68,6 @@ export function rowsInView(heights: readonly number[], rowsTop: number, viewTop:
   }
   if (start < 0) start = heights.length - 1;
   return { start, end: Math.max(end, start + 1) };
-}
-
-/**
- * The rows that must be mounted at once: `size` rows about the focus row, or the newest rows of
- * the target without a focus; always inside the target.
- */
-export function coreRange(target: IndexRange, focusIndex: number | null, size = MOUNT_FIRST): IndexRange {
-  if (target.end - target.start <= size) return target;
-  if (focusIndex === null) return { start: target.end - size, end: target.end };
-  const focus = Math.min(Math.max(focusIndex, target.start), target.end - 1);
-  const end = Math.min(target.end, Math.max(target.start, focus - Math.floor(size / 2)) + size);
-  return { start: end - size, end };
-}
-
-/**
- * What is mounted now, given what was mounted before (null: nothing yet, or rows no longer
- * there): the part of it inside the target together with the core, or the core alone when the
- * two do not meet (the view jumped).
- */
-export function settledStretch(current: IndexRange | null, target: IndexRange, core: IndexRange): IndexRange {
-  if (current === null) return core;
-  const start = Math.max(current.start, target.start);
-  const end = Math.min(current.end, target.end);
-  if (start >= end || end < core.start || core.end < start) return core;
-  return { start: Math.min(start, core.start), end: Math.max(end, core.end) };
-}
-
-/**
- * One frame's growth of the stretch toward the target: at most `step` rows, given first to the
- * side nearer the focus row (the rows being read), shared evenly without a focus.
- */
-export function grownStretch(current: IndexRange, target: IndexRange, focusIndex: number | null = null, step = MOUNT_STEP): IndexRange {
-  const roomAbove = Math.max(0, current.start - target.start);
-  const roomBelow = Math.max(0, target.end - current.end);
-  let above: number;
-  let below: number;
-  if (focusIndex === null) {
-    above = Math.min(roomAbove, Math.ceil(step / 2));
-    below = Math.min(roomBelow, step - above);
-    above = Math.min(roomAbove, step - below);
-  } else if (focusIndex - current.start <= current.end - focusIndex) {
-    above = Math.min(roomAbove, step);
-    below = Math.min(roomBelow, step - above);
-  } else {
-    below = Math.min(roomBelow, step);
-    above = Math.min(roomAbove, step - below);
-  }
-  return { start: current.start - above, end: current.end + below };
 }
 
 /**

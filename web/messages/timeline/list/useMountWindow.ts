@@ -2,25 +2,17 @@
 // view. Rows beyond it stand as two spacers of their measured heights, so taking rows out leaves
 // everything on screen where it was; when the stretch moves, the first row in view is put back
 // exactly where it was, whatever the estimates of never-measured rows said.
-//
-// The stretch gets where it belongs a few rows a frame (see mountWindow): the rows about the view
-// first, then the rest, each frame's rows laid out in that frame with the rows already shown held
-// in place.
 
-import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
-import { flushSync } from 'react-dom';
+import { useCallback, useLayoutEffect, useRef, useState } from 'react';
 import type { ChatMessage } from '../../../foundation/model';
 import type { RowLayoutEvent } from '../row/rowLayout';
 import {
-  coreRange,
   FALLBACK_ROW_HEIGHT,
-  grownStretch,
   indexOfId,
   MOUNT_CAP,
   mountedRange,
   needsRecentre,
   rowsInView,
-  settledStretch,
   type IndexRange,
 } from './mountWindow';
 
@@ -47,13 +39,6 @@ interface ScreenAnchor {
   offset: number;
 }
 
-/** The mounted stretch by the rows at its ends, which keep their ids when rows come in above. */
-interface DrawnStretch {
-  first: number;
-  last: number;
-  count: number;
-}
-
 function rowElement(scroller: HTMLElement, id: number): HTMLElement | null {
   return scroller.querySelector<HTMLElement>(`[data-message-id="${id}"]`);
 }
@@ -67,23 +52,6 @@ function anchorOf(scroller: HTMLElement, id: number): ScreenAnchor | null {
   return element ? { id, offset: offsetIn(scroller, element) } : null;
 }
 
-/**
- * Where the drawn stretch lies in the list now; null when its rows are gone. Rows dropped from its
- * top (older messages let go) leave the rest of it in place.
- */
-function drawnRange(drawn: DrawnStretch | null, messages: readonly ChatMessage[]): IndexRange | null {
-  if (drawn === null) return null;
-  const last = indexOfId(messages, drawn.last);
-  if (last === undefined) return null;
-  const first = indexOfId(messages, drawn.first) ?? Math.max(0, last + 1 - drawn.count);
-  return first <= last ? { start: first, end: last + 1 } : null;
-}
-
-function drawnStretch(messages: readonly ChatMessage[], range: IndexRange): DrawnStretch | null {
-  if (range.end <= range.start) return null;
-  return { first: messages[range.start]!.id, last: messages[range.end - 1]!.id, count: range.end - range.start };
-}
-
 export function useMountWindow(
   messages: readonly ChatMessage[],
   rendered: IndexRange,
@@ -95,21 +63,17 @@ export function useMountWindow(
   const focused = useRef(focusId);
   focused.current = focusId;
   const pendingAnchor = useRef<ScreenAnchor | null>(null);
-  // What the last commit drew; the next frame's rows are added to it.
-  const drawn = useRef<DrawnStretch | null>(null);
-  const [, setGrown] = useState(0);
 
   const focusIndex = focusId === null ? null : (indexOfId(messages, focusId) ?? null);
-  const target = mountedRange(rendered, focusIndex, cap);
-  const mounted = settledStretch(drawnRange(drawn.current, messages), target, coreRange(target, focusIndex));
+  const mounted = mountedRange(rendered, focusIndex, cap);
 
   let topSpacer = 0;
   for (let index = rendered.start; index < mounted.start; index++) topSpacer += heights.current.of(messages[index]!.id);
   let bottomSpacer = 0;
   for (let index = mounted.end; index < rendered.end; index++) bottomSpacer += heights.current.of(messages[index]!.id);
 
-  const latest = useRef({ messages, rendered, mounted, target, focus: focusIndex });
-  latest.current = { messages, rendered, mounted, target, focus: focusIndex };
+  const latest = useRef({ messages, rendered, mounted });
+  latest.current = { messages, rendered, mounted };
 
   const onLayout = useCallback((id: number, layout: RowLayoutEvent) => {
     heights.current.record(id, layout.height);
@@ -122,7 +86,7 @@ export function useMountWindow(
 
   const follow = useCallback(
     (scroller: HTMLElement, rowsTop: number) => {
-      const { messages: list, rendered: shown, mounted: stretch, target: goal } = latest.current;
+      const { messages: list, rendered: shown, mounted: stretch } = latest.current;
       if (shown.end - shown.start <= cap) return;
       const rowHeights: number[] = [];
       for (let index = shown.start; index < shown.end; index++) rowHeights.push(heights.current.of(list[index]!.id));
@@ -134,7 +98,7 @@ export function useMountWindow(
       // and a view that outran the mounted rows brings them to it.
       const leavesEnd = focused.current === null && !atEnd;
       const outran = inView.start < stretch.start || inView.end > stretch.end;
-      if (!leavesEnd && !outran && !needsRecentre(goal, shown, inView)) return;
+      if (!leavesEnd && !outran && !needsRecentre(stretch, shown, inView)) return;
       const nextFocus = atEnd ? null : middle.id;
       if (nextFocus === focused.current) return;
       // The first mounted row in view keeps its place on screen across the move.
@@ -149,9 +113,8 @@ export function useMountWindow(
     [cap],
   );
 
-  // Before the frame is painted: what was drawn, and the anchored row back in its place.
+  // Before the frame is painted: the anchored row back in its place.
   useLayoutEffect(() => {
-    drawn.current = drawnStretch(messages, mounted);
     heights.current.forgetAllBut(messages);
     const anchor = pendingAnchor.current;
     const scroller = scrollerRef.current;
@@ -161,27 +124,9 @@ export function useMountWindow(
     if (element) scroller.scrollTop += offsetIn(scroller, element) - anchor.offset;
   });
 
-  // The stretch grows toward its place by a few rows in each frame until it is there. The rows
-  // already drawn stay where they are on screen: the first of them is the anchor.
-  const settled = mounted.start === target.start && mounted.end === target.end;
-  useEffect(() => {
-    if (settled) return undefined;
-    const frame = requestAnimationFrame(() => {
-      const { messages: list, mounted: now, target: goal, focus } = latest.current;
-      const next = grownStretch(now, goal, focus);
-      if (next.start === now.start && next.end === now.end) return;
-      const scroller = scrollerRef.current;
-      pendingAnchor.current = scroller && now.end > now.start ? anchorOf(scroller, list[now.start]!.id) : null;
-      drawn.current = drawnStretch(list, next);
-      flushSync(() => setGrown((count) => count + 1));
-    });
-    return () => cancelAnimationFrame(frame);
-  });
-
   const reset = useCallback(() => {
     heights.current = new RowHeights();
     pendingAnchor.current = null;
-    drawn.current = null;
     setFocusId(null);
   }, []);
 
