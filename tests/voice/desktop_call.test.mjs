@@ -130,14 +130,18 @@ test('the volume set in the participant menu lowers what we hear', { timeout: 18
   const { speakers, stop } = await ears(nell);
   try {
     // The steady level: the median of 10 ms levels, which a sound cue or a gap does not move,
-    // taken once the last half second and the last second agree (the start is not steady yet).
-    await waitFor(() => speakers.median(1000) > 0.1 && Math.abs(speakers.median(500) / speakers.median(1000) - 1) < 0.1, {
-      timeoutMs: 20_000,
-      what: 'the peer steady at full volume',
-    });
+    // over a whole second of the recording whose two halves agree. The recording starts with
+    // the call, while the peer's sound is still starting: its first frames played at about two
+    // thirds of the steady level, and a second asked of a recording only a few frames old was
+    // those frames alone (they agreed with themselves), so 30 % read as 45 %.
+    const steady = () => {
+      const [earlier, later] = [speakers.median(500, 500), speakers.median(500)];
+      return speakers.covers(1000) && later > 0.1 && Math.abs(earlier / later - 1) < 0.1;
+    };
+    await waitFor(steady, { timeoutMs: 20_000, what: 'the peer steady at full volume' });
     const full = speakers.median(1000);
     await rig.setVolume('Nell', 0.3);
-    await waitFor(() => speakers.median(500) / full > 0.2 && speakers.median(500) / full < 0.42, {
+    await waitFor(() => speakers.median(500) / full > 0.22 && speakers.median(500) / full < 0.38, {
       timeoutMs: 15_000,
       what: `the peer at 30 % (full ${full}, now ${speakers.median(500)})`,
     });

@@ -155,11 +155,21 @@ export async function record({ device = `${SPEAKERS}.monitor`, onsetLevel = 0.05
       if (recent.length === 0) return 0;
       return Math.sqrt(recent.reduce((sum, f) => sum + f.level ** 2, 0) / recent.length);
     },
-    /** The median of the 10 ms levels over the last `ms`: the steady level, untouched by a short cue or gap. */
-    median(ms = 500) {
-      const since = now() - ms;
-      const recent = frames.filter((f) => f.at >= since).map((f) => f.level).sort((a, b) => a - b);
+    /**
+     * The median of the 10 ms levels over the last `ms`, or over the `ms` that ended `endedMs`
+     * ago: the steady level, untouched by a short cue or gap.
+     */
+    median(ms = 500, endedMs = 0) {
+      const until = now() - endedMs;
+      const recent = frames.filter((f) => f.at >= until - ms && f.at < until).map((f) => f.level).sort((a, b) => a - b);
       return recent.length ? recent[Math.floor(recent.length / 2)] : 0;
+    },
+    /**
+     * Whether the recording reaches back over the whole last `ms`: a window older than the
+     * recording holds only its first frames, however long the window asked for.
+     */
+    covers(ms) {
+      return frames.length > 0 && frames[0].at <= now() - ms;
     },
     async stop() {
       if (child.exitCode === null) {
