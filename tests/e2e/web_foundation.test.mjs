@@ -10,7 +10,7 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import nacl from 'tweetnacl';
 
 import { b64, fromB64, verifiesAs } from './lib/identityFixtures.mjs';
-import { findClientWindows, netWmState, startManagedDisplay, startNotificationServer } from './lib/desktop.mjs';
+import { findClientWindows, netWmState, startManagedDisplay, startNotificationServer, windowSize } from './lib/desktop.mjs';
 import { hooksReady, inPage, invoke, launch, mainShown, programForSuite, switchToLabel } from './lib/vostral.mjs';
 import { waitFor } from './lib/webdriver.mjs';
 
@@ -273,8 +273,18 @@ describe('on a desktop with a window manager', () => {
 
   it('maximises and restores the main window', async () => {
     const id = mainId;
+    // The page laid out at the size the window manager gave the window, as a person sees it
+    // before pressing again. The driver's press is made at where the page last had the button:
+    // made while the page still had the window's old size, it landed beside the button, which
+    // had moved with the window's right edge, and was lost (the second press never reached the
+    // program, about one run in ten on a busy machine).
+    const laidOut = async () => {
+      const { width, height } = await windowSize(desktop.display, id);
+      const page = await app.session.executeScript('return [window.innerWidth, window.innerHeight];');
+      return page[0] === width && page[1] === height;
+    };
     await clickControl('Maximize');
-    await waitFor(async () => (await netWmState(desktop.display, id)).includes('_NET_WM_STATE_MAXIMIZED_VERT'), {
+    await waitFor(async () => (await netWmState(desktop.display, id)).includes('_NET_WM_STATE_MAXIMIZED_VERT') && (await laidOut()), {
       timeoutMs: 10_000,
       what: 'the window to be maximised',
     });

@@ -92,6 +92,13 @@ export async function findClientWindows(display, namePattern) {
   }
 }
 
+/** The size of a window as the display server has it: { width, height }. */
+export async function windowSize(display, id) {
+  const { stdout } = await run('xdotool', ['getwindowgeometry', '--shell', String(id)], { env: { ...process.env, DISPLAY: display } });
+  const value = (name) => Number(new RegExp(`^${name}=(\\d+)$`, 'm').exec(stdout)?.[1]);
+  return { width: value('WIDTH'), height: value('HEIGHT') };
+}
+
 /** The window manager's state atoms of a window, e.g. ["_NET_WM_STATE_HIDDEN"]. */
 export async function netWmState(display, id) {
   const text = await xprop(display, id, '_NET_WM_STATE');
