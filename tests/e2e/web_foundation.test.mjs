@@ -10,7 +10,7 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import nacl from 'tweetnacl';
 
 import { b64, fromB64, verifiesAs } from './lib/identityFixtures.mjs';
-import { findClientWindows, netWmState, startManagedDisplay, startNotificationServer, windowSize } from './lib/desktop.mjs';
+import { findClientWindows, netWmState, screenSize, startManagedDisplay, startNotificationServer } from './lib/desktop.mjs';
 import { hooksReady, inPage, invoke, launch, mainShown, programForSuite, switchToLabel } from './lib/vostral.mjs';
 import { waitFor } from './lib/webdriver.mjs';
 
@@ -273,15 +273,15 @@ describe('on a desktop with a window manager', () => {
 
   it('maximises and restores the main window', async () => {
     const id = mainId;
-    // The page laid out at the size the window manager gave the window, as a person sees it
-    // before pressing again. The driver's press is made at where the page last had the button:
-    // made while the page still had the window's old size, it landed beside the button, which
-    // had moved with the window's right edge, and was lost (the second press never reached the
-    // program, about one run in ten on a busy machine).
+    // Pressed again once the page has the maximised size (that of the screen: this display has
+    // no panels), as a person sees it before pressing. The window manager marks the window
+    // maximised before the page learns its new size (a third of the runs), and a driver's press
+    // made meanwhile is aimed at where the button was before the window grew: now and then it
+    // never reached the program, and the window stayed maximised.
+    const screen = await screenSize(desktop.display);
     const laidOut = async () => {
-      const { width, height } = await windowSize(desktop.display, id);
       const page = await app.session.executeScript('return [window.innerWidth, window.innerHeight];');
-      return page[0] === width && page[1] === height;
+      return page[0] === screen.width && page[1] === screen.height;
     };
     await clickControl('Maximize');
     await waitFor(async () => (await netWmState(desktop.display, id)).includes('_NET_WM_STATE_MAXIMIZED_VERT') && (await laidOut()), {

@@ -92,11 +92,11 @@ export async function findClientWindows(display, namePattern) {
   }
 }
 
-/** The size of a window as the display server has it: { width, height }. */
-export async function windowSize(display, id) {
-  const { stdout } = await run('xdotool', ['getwindowgeometry', '--shell', String(id)], { env: { ...process.env, DISPLAY: display } });
-  const value = (name) => Number(new RegExp(`^${name}=(\\d+)$`, 'm').exec(stdout)?.[1]);
-  return { width: value('WIDTH'), height: value('HEIGHT') };
+/** The size of the display's screen: { width, height }. */
+export async function screenSize(display) {
+  const { stdout } = await run('xdotool', ['getdisplaygeometry'], { env: { ...process.env, DISPLAY: display } });
+  const [width, height] = stdout.trim().split(/\s+/).map(Number);
+  return { width, height };
 }
 
 /** The window manager's state atoms of a window, e.g. ["_NET_WM_STATE_HIDDEN"]. */
