@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Sets up the machine and runs every test, stopping at the first failure:
 #   setup, build, C++ unit tests, sanitizer build and its unit tests, web client tests, the
-#   denoiser module's tests, the end-to-end tests against the built program inside a private
-#   headless session, and the voice tests (Chromium and the desktop program) against a real
-#   media server.
+#   denoiser module's tests and the README's layout check, the end-to-end tests against the
+#   built program inside a private headless session, and the voice tests (Chromium and the
+#   desktop program) against a real media server.
 #
 #   bash scripts/test.sh
 set -euo pipefail
@@ -111,7 +111,8 @@ step "C++ unit tests under sanitizers" bash scripts/headless.sh ctest --test-dir
 step "fuzzers (short run)" env VOSTRAL_FUZZ_SECONDS="${VOSTRAL_FUZZ_SECONDS:-20}" bash scripts/fuzz.sh
 step "web client tests" env -C "$root/web" npm test
 step "web client tests of the built modules" env -C "$root/web" npm run test:built
-step "denoiser module tests" node --test denoiser/tests/
+# Plain Node tests: the noise suppressor's module (built above), and the README's map of the tree.
+step "denoiser module and docs tests" node --test denoiser/tests/ tests/docs/
 step "test chat server checks" bash -c 'cd tests && npm run --silent typecheck:server && npm run --silent test:server'
 step "updater test build" bash scripts/build-update-test.sh
 export VOSTRAL_UPDATE_TEST_BINARY="$root/build-update-test/host/shell/vostral"
