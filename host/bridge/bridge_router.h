@@ -53,11 +53,12 @@ struct RoutedCommand {
 [[nodiscard]] Json answer_of(const std::optional<std::string>& text);
 
 // A domain's body for one command of the catalogue: `handler` gets the arguments as strings in the
-// catalogue's order (every argument must be text), `raw` reads its own.
+// catalogue's order (every argument must be text), `raw` reads its own. Most bodies take text, so
+// `{id, handler}` is a whole binding.
 struct CommandBinding {
     app::CommandId id;
     CommandHandler handler;
-    RawCommandHandler raw;
+    RawCommandHandler raw{};
 };
 
 // The router's commands for `bindings`, named, ordered and run as the catalogue says. A binding

@@ -2,31 +2,22 @@
 
 namespace vostral::storage {
 
-namespace {
-
 using app::CommandId;
-
-bridge::CommandBinding bind(CommandId id, bridge::CommandHandler handler)
-{
-    return bridge::CommandBinding{id, std::move(handler), nullptr};
-}
-
-} // namespace
 
 std::vector<bridge::CommandBinding> storage_commands(LocalDbState& state, std::string identifier)
 {
     // The arguments come in the catalogue's order (app_commands.def).
     using Args = std::vector<std::string>;
     std::vector<bridge::CommandBinding> commands;
-    commands.push_back(bind(CommandId::local_db_exec, [&state, identifier](const Args& args) {
+    commands.push_back(bridge::CommandBinding{CommandId::local_db_exec, [&state, identifier](const Args& args) {
         return bridge::answer_of(local_db_exec(state, identifier, args[0], args[1]));
-    }));
-    commands.push_back(bind(CommandId::local_db_run, [&state, identifier](const Args& args) {
+    }});
+    commands.push_back(bridge::CommandBinding{CommandId::local_db_run, [&state, identifier](const Args& args) {
         return bridge::answer_of(local_db_run(state, identifier, args[0], args[1], args[2]));
-    }));
-    commands.push_back(bind(CommandId::local_db_query, [&state, identifier](const Args& args) {
+    }});
+    commands.push_back(bridge::CommandBinding{CommandId::local_db_query, [&state, identifier](const Args& args) {
         return local_db_query(state, identifier, args[0], args[1], args[2]);
-    }));
+    }});
     return commands;
 }
 
