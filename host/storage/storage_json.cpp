@@ -191,6 +191,40 @@ private:
         return true;
     }
 
+    static constexpr int kFailed = -2;
+
+    // Before an element of a list or a member of an object: steps over the comma that must part
+    // it from the one before. Gives the first character of the item, `close` at the end of the
+    // list or object, or kFailed with the error set.
+    int next_item(bool& first, char close, const char* eof_text)
+    {
+        int c = skip_whitespace();
+        if (c == close)
+            return c;
+        if (c == ',' && !first) {
+            eat();
+            c = skip_whitespace();
+        } else if (c >= 0) {
+            if (!first) {
+                peek_error(std::string("expected `,` or `") + close + "`");
+                return kFailed;
+            }
+            first = false;
+        } else {
+            peek_error(eof_text);
+            return kFailed;
+        }
+        if (c == close) {
+            peek_error("trailing comma");
+            return kFailed;
+        }
+        if (c < 0) {
+            peek_error("EOF while parsing a value");
+            return kFailed;
+        }
+        return c;
+    }
+
     bool parse_array(Json& out)
     {
         if (!enter())
@@ -199,23 +233,11 @@ private:
         out = Json::array();
         bool first = true;
         while (true) {
-            int c = skip_whitespace();
+            int c = next_item(first, ']', "EOF while parsing a list");
+            if (c == kFailed)
+                return false;
             if (c == ']')
                 break;
-            if (c == ',' && !first) {
-                eat();
-                c = skip_whitespace();
-            } else if (c >= 0) {
-                if (!first)
-                    return peek_error("expected `,` or `]`");
-                first = false;
-            } else {
-                return peek_error("EOF while parsing a list");
-            }
-            if (c == ']')
-                return peek_error("trailing comma");
-            if (c < 0)
-                return peek_error("EOF while parsing a value");
             Json element;
             if (!parse_value(element))
                 return false;
@@ -234,23 +256,11 @@ private:
         out = Json::object();
         bool first = true;
         while (true) {
-            int c = skip_whitespace();
+            int c = next_item(first, '}', "EOF while parsing an object");
+            if (c == kFailed)
+                return false;
             if (c == '}')
                 break;
-            if (c == ',' && !first) {
-                eat();
-                c = skip_whitespace();
-            } else if (c >= 0) {
-                if (!first)
-                    return peek_error("expected `,` or `}`");
-                first = false;
-            } else {
-                return peek_error("EOF while parsing an object");
-            }
-            if (c == '}')
-                return peek_error("trailing comma");
-            if (c < 0)
-                return peek_error("EOF while parsing a value");
             if (c != '"')
                 return peek_error("key must be a string");
             eat();
