@@ -337,12 +337,21 @@ export class ChatServer {
       query[key] = prior === undefined ? value : Array.isArray(prior) ? [...prior, value] : [prior, value];
     }
     const token = bearerToken(req.headers);
+    // The body is read before the request is logged, so a test that finds the entry finds its body
+    // too (logged first, a busy machine let tests see it with no body yet).
+    let parsed: ParsedBody | null = null;
+    let bodyError: unknown = null;
+    try {
+      parsed = parseBody(await readBody(req), req.headers['content-type']);
+    } catch (error) {
+      bodyError = error;
+    }
     const entry = ctx.log.http({
       method,
       path: url.pathname,
       query,
       headers: { ...req.headers },
-      body: null,
+      body: parsed ? parsed.logged : null,
       publicKey: tokenOwner(ctx.state, token),
       status: null,
       scripted: false,
@@ -360,15 +369,11 @@ export class ChatServer {
       req.socket.destroy();
     };
 
-    let parsed: ParsedBody;
-    try {
-      parsed = parseBody(await readBody(req), req.headers['content-type']);
-    } catch (error) {
-      if (error instanceof BodyTooLarge) send(413, { error: 'Request body is too large' }, { Connection: 'close' });
+    if (!parsed) {
+      if (bodyError instanceof BodyTooLarge) send(413, { error: 'Request body is too large' }, { Connection: 'close' });
       else req.socket.destroy();
       return;
     }
-    entry.body = parsed.logged;
 
     const rule = ctx.scripts.take(method, url.pathname, url.search);
     if (rule) {

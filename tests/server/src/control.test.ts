@@ -1,6 +1,7 @@
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { once } from 'node:events';
+import { createConnection } from 'node:net';
 import { dirname, join } from 'node:path';
 import { createInterface } from 'node:readline';
 import { after, before, beforeEach, test } from 'node:test';
@@ -94,4 +95,29 @@ test('main.ts prints one JSON line with both addresses, and stops on SIGTERM', a
     const [code] = await once(child, 'exit');
     assert.equal(code, 0);
   }
+});
+
+test('a request is logged once its body has come, and its entry carries the body', async () => {
+  const { next } = await server.control('GET', '/log');
+  const body = JSON.stringify({ targetPublicKey: makeIdentity('pat').publicKey, reason: 'spam' });
+  const url = new URL(server.url);
+  const socket = createConnection({ host: url.hostname, port: Number(url.port) });
+  await once(socket, 'connect');
+  const half = Math.floor(body.length / 2);
+  socket.write(
+    `POST /admin/kick HTTP/1.1\r\nHost: ${url.host}\r\nContent-Type: application/json\r\nContent-Length: ${body.length}\r\n\r\n${body.slice(0, half)}`,
+  );
+  const kicks = async () => (await server.control('GET', `/log?since=${next}`)).entries.filter((e: { path?: string }) => e.path === '/admin/kick');
+  // The server has the head and half the body: a request still being read is not in the log.
+  await new Promise((done) => setTimeout(done, 200));
+  assert.deepEqual(await kicks(), []);
+  socket.write(body.slice(half));
+  let logged: { body: unknown }[] = [];
+  for (let i = 0; i < 1000 && logged.length === 0; i++) {
+    logged = await kicks();
+    if (logged.length === 0) await new Promise((done) => setTimeout(done, 10));
+  }
+  assert.equal(logged.length, 1);
+  assert.deepEqual(logged[0]!.body, JSON.parse(body));
+  socket.destroy();
 });
