@@ -3,6 +3,7 @@
 // the link cards' lookups at its own stand-in services. A user of the program never has these.
 
 import { createElement } from 'react';
+import { flushSync } from 'react-dom';
 import { createRoot, type Root } from 'react-dom/client';
 import { exposedForAutomation } from '../foundation/automationRegistry';
 import { LAYER_BASE_Z_INDEX } from '../foundation/overlay/layerStack';
@@ -52,8 +53,11 @@ function mountContent(mount: ContentMount): void {
     highlightMention: mount.highlightMention,
     inline: mount.inline,
   };
-  // A new key draws a fresh view (its dialog and viewer closed), as a new message would be.
-  layer.root.render(createElement(MessageContent, { ...props, key: `${Date.now()}` }));
+  // A new key draws a fresh view (its dialog and viewer closed), as a new message would be. Drawn
+  // before the call returns: left to React's own time, a test could find the last text's picture
+  // still on the layer and take it for the new one's.
+  const root = layer.root;
+  flushSync(() => root.render(createElement(MessageContent, { ...props, key: `${Date.now()}` })));
 }
 
 function unmountContent(): void {
