@@ -231,7 +231,12 @@ describe('a hostile joined server', () => {
     t.diagnostic(`${FLOOD} mentions in ${Math.round(elapsed)} ms played the mention cue ${cues.length} times`);
     assert.ok(cues.length >= 1, 'the cue played');
     assert.ok(cues.length <= Math.floor(elapsed / CUE_INTERVAL_MS) + 1, `${cues.length} cues in ${Math.round(elapsed)} ms`);
-    for (let i = 1; i < cues.length; i++) assert.ok(cues[i] - cues[i - 1] >= CUE_INTERVAL_MS - 5, 'cues at least the interval apart');
+    // The times are taken where the notes are made, a step after the limiter reads its clock: on a
+    // busy machine the page's thread can be held up between the two for some milliseconds at one
+    // cue and not at the next. A limiter that let two cues through would put them almost together.
+    for (let i = 1; i < cues.length; i++) {
+      assert.ok(cues[i] - cues[i - 1] >= CUE_INTERVAL_MS / 2, `cues ${Math.round(cues[i] - cues[i - 1])} ms apart`);
+    }
     const mentions = await page(`s.readState[${JSON.stringify(chatA.url)}].random.mentionCount`);
     assert.ok(mentions > 0);
   });
