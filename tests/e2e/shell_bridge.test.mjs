@@ -112,11 +112,11 @@ describe('command bridge', () => {
     ]);
     const refusal = ['err', 'Scoped command argument at position 0 was found, but failed regex validation ^((mailto:\\w+)|(tel:\\w+)|(https?://\\w+)).+'];
     assert.deepEqual(results, [refusal, refusal, ['ok', null], ['ok', null]]);
+    // Each address is opened by a process of its own, so they may come in either order.
     const opened = await waitFor(() => {
       const lines = openedAddresses();
-      return lines.includes('mailto:someone@example.org') && lines;
-    }, { what: 'the xdg-open stub' });
-    assert.ok(opened.includes('https://example.org/docs?q=1'));
+      return lines.includes('mailto:someone@example.org') && lines.includes('https://example.org/docs?q=1') && lines;
+    }, { what: 'both addresses at the xdg-open stub' });
     assert.ok(!opened.some((line) => line.startsWith('file:') || line === 'https://'));
   });
 
