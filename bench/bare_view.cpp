@@ -2,13 +2,17 @@
 // one-line page and nothing else, built and timed the way the desktop program is, so that its
 // figures (memory, first paint, the page-to-host reply path) say what a web view costs by itself.
 //
-//   vostral_bare_view [--trace] [--bridge CALLS]
+//   vostral_bare_view [--trace] [--bridge CALLS] [--audio-graph]
 //
 //   --trace          prints "bare-trace first-paint <microseconds since the epoch>" for the first
 //                    frame drawn after the page has loaded (the desktop program's "splash-painted")
 //   --bridge CALLS   after the load, the page posts CALLS messages to a handler that answers each
 //                    with a JSON envelope through the reply's error text (the desktop program's
 //                    reply path), timed in batches of 20; prints "bare-bridge <JSON>" and ends
+//   --audio-graph    the page also opens the microphone and leads it through an audio worklet that
+//                    does nothing to the speakers: the least a page's microphone pipeline costs in
+//                    this web view (the voice benchmark's floor); prints "bare-audio running" once
+//                    the graph runs, or "bare-audio failed: <why>"
 //
 // Without --bridge the program runs until it is ended (SIGTERM or the window closed).
 #include <chrono>
@@ -25,10 +29,45 @@ namespace {
 
 constexpr const char* kPage = "<!doctype html><p>One line of text.</p>\n";
 
+// The microphone at 48 kHz, as the desktop program's voice pipeline asks for it, into a worklet
+// whose processor only returns, leading to the speakers so that the graph is pulled.
+constexpr const char* kAudioGraph = R"JS(
+const processor = "registerProcessor('idle', class extends AudioWorkletProcessor { process() { return true; } });";
+const stream = await navigator.mediaDevices.getUserMedia({
+  audio: { echoCancellation: false, noiseSuppression: false, autoGainControl: false, channelCount: { ideal: 1 } },
+});
+const context = new AudioContext({ sampleRate: 48000 });
+await context.audioWorklet.addModule(URL.createObjectURL(new Blob([processor], { type: 'text/javascript' })));
+const node = new AudioWorkletNode(context, 'idle', { channelCount: 1, channelCountMode: 'explicit', outputChannelCount: [1] });
+context.createMediaStreamSource(stream).connect(node);
+node.connect(context.destination);
+await context.resume();
+window.__bareAudio = { stream, context, node };
+return context.state;
+)JS";
+
 struct Options {
     bool trace = false;
     long bridge_calls = 0;
+    bool audio_graph = false;
 };
+
+void on_audio_graph_done(GObject* source, GAsyncResult* result, gpointer)
+{
+    GError* error = nullptr;
+    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    if (!value) {
+        std::fprintf(stderr, "bare-audio failed: %s\n", error ? error->message : "no result");
+        if (error)
+            g_error_free(error);
+        std::exit(1);
+    }
+    char* state = jsc_value_to_string(value);
+    std::printf("bare-audio %s\n", state);
+    std::fflush(stdout);
+    g_free(state);
+    g_object_unref(value);
+}
 
 long long now_us()
 {
@@ -81,8 +120,10 @@ int run(int argc, char** argv)
             options.trace = true;
         } else if (arg == "--bridge" && i + 1 < argc) {
             options.bridge_calls = std::strtol(argv[++i], nullptr, 10);
+        } else if (arg == "--audio-graph") {
+            options.audio_graph = true;
         } else {
-            std::fprintf(stderr, "usage: %s [--trace] [--bridge CALLS]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--trace] [--bridge CALLS] [--audio-graph]\n", argv[0]);
             return 2;
         }
     }
@@ -111,6 +152,20 @@ int run(int argc, char** argv)
     GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, nullptr));
     g_object_unref(content);
     gtk_container_add(GTK_CONTAINER(window), view);
+    if (options.audio_graph) {
+        WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view));
+        webkit_settings_set_enable_media_stream(settings, TRUE);
+        webkit_settings_set_enable_webaudio(settings, TRUE);
+        // Only the microphone is ever asked for, by the page above.
+        g_signal_connect(view, "permission-request",
+                         G_CALLBACK(+[](WebKitWebView*, WebKitPermissionRequest* request, gpointer) -> gboolean {
+                             if (!WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request))
+                                 return FALSE;
+                             webkit_permission_request_allow(request);
+                             return TRUE;
+                         }),
+                         nullptr);
+    }
 
     static Options shared;
     shared = options;
@@ -127,6 +182,10 @@ int run(int argc, char** argv)
                                  },
                                  nullptr, nullptr);
                          }
+                         if (shared.audio_graph) {
+                             webkit_web_view_call_async_javascript_function(web_view, kAudioGraph, -1, nullptr, nullptr,
+                                                                            nullptr, nullptr, on_audio_graph_done, nullptr);
+                         }
                          if (shared.bridge_calls > 0) {
                              GVariantBuilder arguments;
                              g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
@@ -138,7 +197,8 @@ int run(int argc, char** argv)
                      }),
                      nullptr);
 
-    webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), kPage, nullptr);
+    // The microphone is offered to secure pages only; a page of the local host is one.
+    webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), kPage, options.audio_graph ? "http://localhost/" : nullptr);
     gtk_widget_show_all(window);
     gtk_main();
     return 0;

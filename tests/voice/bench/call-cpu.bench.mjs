@@ -9,16 +9,21 @@
 // - Chromium: three pages of the voice harness in one room, each speaking the same looping speech
 //   through Chromium's fake microphone. Measured: the whole Chromium process tree (driver
 //   included), divided by three for one participant.
-// Both calls run throughout; their measuring windows take turns (so each is measured beside the
-// other and a change in the machine's load meets both), with the noise suppressor ("Denoise") on
+// - The floor: the benchmarks' bare web view (one GTK window, one web view) whose page leads the
+//   same microphone through an audio worklet that does nothing to the speakers. It is what this
+//   web view's own capture and audio threads cost before the page does anything with the sound,
+//   the part of the desktop call no page code can take away.
+// All three run throughout; their measuring windows take turns (so each is measured beside the
+// others and a change in the machine's load meets all), with the noise suppressor ("Denoise") on
 // and then off, twice; the machine's load is printed with each window. Figures are CPU seconds
 // per second (1.00 = one core busy).
 
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
+import { fileURLToPath } from 'node:url';
 import { processTree } from '../../e2e/lib/processMemory.mjs';
 import { waitFor } from '../../e2e/lib/webdriver.mjs';
 import { harness } from '../lib/browser.mjs';
@@ -30,6 +35,29 @@ import { contextSwitches, cpuBetween, cpuSample, listRates, machine } from './cp
 const say = (text) => console.log(`[bench-voice-cpu] ${text}`);
 const SECONDS = Number(process.env.VOSTRAL_BENCH_SECONDS ?? 20);
 const ROUNDS = 2;
+const BUILD_DIR = process.env.VOSTRAL_BUILD_DIR ?? resolve(dirname(fileURLToPath(import.meta.url)), '../../../build');
+const BARE_VIEW = join(BUILD_DIR, 'bench/vostral_bare_view');
+
+/** The bare view with its microphone graph running; resolves once the page says it runs. */
+function startFloor() {
+  // The renderer setting the desktop program takes on a machine without a GPU.
+  const child = spawn(BARE_VIEW, ['--audio-graph'], {
+    env: { ...process.env, WEBKIT_DISABLE_DMABUF_RENDERER: '1' },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  let output = '';
+  const running = new Promise((resolvePromise, reject) => {
+    const take = (chunk) => {
+      output += chunk;
+      if (/^bare-audio running$/m.test(output)) resolvePromise();
+      else if (/bare-audio failed/.test(output)) reject(new Error(output.trim()));
+    };
+    child.stdout.on('data', take);
+    child.stderr.on('data', take);
+    child.on('exit', (code) => reject(new Error(`the bare view ended (${code}): ${output.trim()}`)));
+  });
+  return { child, running };
+}
 
 /** CPU of the processes `pids()` names over `seconds`, with context switches and the machine's load. */
 async function measure(pids, seconds) {
@@ -47,10 +75,11 @@ const speechRaw = join(dir, 'speech.raw');
 execFileSync('sox', [makeSpeechWav(dir), '-t', 'raw', '-r', '48000', '-c', '1', '-b', '16', '-e', 'signed-integer', speechRaw]);
 const speech = readFileSync(speechRaw);
 
-const results = { desktop: { on: [], off: [] }, chromium: { on: [], off: [] } };
+const results = { desktop: { on: [], off: [] }, chromium: { on: [], off: [] }, floor: [] };
 let desktop = null;
 let browser = null;
 let feed = null;
+let floor = null;
 try {
   // --- the desktop call ------------------------------------------------------------------------
   desktop = await startDesktopRig();
@@ -90,6 +119,11 @@ try {
   const chromiumPids = () => processTree(browser.browser.driver.process.pid);
   const desktopPids = () => processTree(programPid);
 
+  // --- the floor: a bare web view's microphone graph ---------------------------------------------
+  floor = startFloor();
+  await floor.running;
+  const floorPids = () => processTree(floor.child.pid);
+
   const setDesktopDenoise = async (on) => desktop.press(on ? 'Denoise Off' : 'Denoise On');
   const setChromiumDenoise = async (on) => {
     for (const page of pages) await harness(page, 'h.setDenoise(args[0])', on);
@@ -105,6 +139,8 @@ try {
       results.desktop[denoise].push(ours);
       const theirs = await measure(chromiumPids, SECONDS);
       results.chromium[denoise].push(theirs);
+      const bare = await measure(floorPids, SECONDS);
+      results.floor.push(bare);
       // A page that dropped out of the call would make Chromium's figure meaningless.
       for (const [i, page] of pages.entries()) {
         const { view, remote } = await browser.state(page);
@@ -117,6 +153,7 @@ try {
       say(`  desktop by process: ${listRates(ours.byProcess)}`);
       say(`  desktop by thread: ${listRates(ours.byThread, 14)}`);
       say(`  desktop context switches: ${ours.switches.toFixed(0)}/s; Chromium (three pages): ${theirs.switches.toFixed(0)}/s`);
+      say(`  floor (bare web view, microphone -> idle worklet -> speakers): ${bare.total.toFixed(3)} (load ${bare.load.toFixed(1)}); by thread: ${listRates(bare.byThread, 8)}`);
       if (denoise === 'off') {
         await setDesktopDenoise(true);
         await setChromiumDenoise(true);
@@ -126,19 +163,22 @@ try {
 
   const mean = (list) => list.reduce((sum, r) => sum + r.total, 0) / list.length;
   const { cpus } = machine();
+  const bareFloor = mean(results.floor);
   say(`summary over ${ROUNDS} rounds of ${SECONDS} s each (CPU s/s; ${cpus} CPUs, shared with whatever else runs):`);
   for (const denoise of ['on', 'off']) {
     const ours = mean(results.desktop[denoise]);
     const theirs = mean(results.chromium[denoise]) / 3;
     say(
       `  Denoise ${denoise.padEnd(3)}  desktop program ${ours.toFixed(3)} | Chromium per participant ${theirs.toFixed(3)} | ` +
-        `desktop / Chromium ${(ours / theirs).toFixed(2)}`,
+        `desktop / Chromium ${(ours / theirs).toFixed(2)} | floor / Chromium ${(bareFloor / theirs).toFixed(2)}`,
     );
   }
+  say(`  floor: a bare web view's microphone graph ${bareFloor.toFixed(3)}`);
 } catch (error) {
   console.error(error);
   process.exitCode = 1;
 } finally {
+  floor?.child.kill();
   await feed?.stop().catch(() => {});
   await browser?.stop().catch(() => {});
   await desktop?.stop().catch(() => {});
