@@ -29,8 +29,9 @@ namespace {
 
 constexpr const char* kPage = "<!doctype html><p>One line of text.</p>\n";
 
-// The microphone at 48 kHz, as the desktop program's voice pipeline asks for it, into a worklet
-// whose processor only returns, leading to the speakers so that the graph is pulled.
+// The microphone asked for as the desktop program's voice pipeline asks (the browser's own speech
+// processing off, one channel), in a 48 kHz context, into a worklet whose processor only returns,
+// led to the speakers so that the graph is pulled.
 constexpr const char* kAudioGraph = R"JS(
 const processor = "registerProcessor('idle', class extends AudioWorkletProcessor { process() { return true; } });";
 const stream = await navigator.mediaDevices.getUserMedia({
