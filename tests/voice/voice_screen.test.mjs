@@ -64,7 +64,8 @@ test('the channel view shows a still of the share, and the share live when press
   await rig.join(bobPage, bob, { channelId: 'room-2' });
   await harness(bobPage, 'h.showChannelView(args[0], args[1], args[2])', 'room-2', [ann.name, bob.name], rig.chat.url);
   await harness(annPage, 'return h.startScreenShare()');
-  // The thumbnail's first still comes from the live video 800 ms after the share arrives.
+  // The thumbnail's first still comes from the live video 800 ms after the share arrives, or as
+  // soon as its first frame comes when that is later.
   await waitFor(
     () => bobPage.executeScript(`const img = document.querySelector('[data-share-tile="ann-v"] img'); return !!img && img.src.startsWith('data:image/jpeg');`),
     { timeoutMs: 20_000, what: 'the share still at bob' },

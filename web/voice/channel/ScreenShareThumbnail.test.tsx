@@ -1,6 +1,7 @@
 // What a share tile in the voice channel view shows over time: "Loading…" until the first still
-// picture, taken shortly after the share appears, then a new still every two minutes (not a live
-// video), the last good picture while the video has no frame, and nothing more once it is gone.
+// picture, taken shortly after the share appears or as soon as a late first frame comes, then a
+// new still every two minutes (not a live video), the last good picture while the video has no
+// frame, and nothing more once it is gone.
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useTestRoot } from '../../foundation/testing/testRoot';
@@ -90,22 +91,30 @@ describe('share thumbnails in the voice channel view', () => {
     expect(shown()).toContain(',slide 3@');
   });
 
-  it('keeps the last picture while the video has no frame, and stays "Loading…" until a first one', () => {
+  it('stays "Loading…" until a first frame, shows a late one within half a second, and keeps the last picture while the video has none', () => {
     vi.useFakeTimers();
     const bob = share(null);
     act(() => setRemoteScreenShares(new Map([['bob', bob.stream]])));
     view.render(<VoiceChannelView channelId="lounge" participants={['bob']} serverUrl={SERVER} />);
     wait(800);
     expect(shown()).toBe('Loading…');
-    // A frame that arrives later shows at the next refresh, not before.
-    bob.screen.frame = 'late frame';
-    wait(TWO_MINUTES - 801);
+    wait(10_000);
     expect(shown()).toBe('Loading…');
-    wait(1);
+    // The first frame comes late: its still follows within half a second, not two minutes later.
+    bob.screen.frame = 'late frame';
+    wait(500);
     expect(shown()).toContain(',late frame@');
+    // Then only the two-minute refresh takes pictures.
+    bob.screen.frame = 'moved on';
+    const before = draws;
+    wait(TWO_MINUTES - 11_300 - 1);
+    expect(draws).toBe(before);
+    expect(shown()).toContain(',late frame@');
+    wait(1);
+    expect(shown()).toContain(',moved on@');
     bob.screen.frame = null;
     wait(TWO_MINUTES);
-    expect(shown()).toContain(',late frame@');
+    expect(shown()).toContain(',moved on@');
   });
 
   it('a new stream for the share starts over; a share that ends takes no more pictures', () => {

@@ -7,6 +7,8 @@ export const THUMB_WIDTH = 200;
 export const THUMB_HEIGHT = 112;
 const FIRST_SNAPSHOT_MS = 800;
 const SNAPSHOT_EVERY_MS = 120_000;
+/** Until a first still is taken, how often the video is looked at again for a frame. */
+const FIRST_FRAME_RETRY_MS = 500;
 
 export interface ScreenShareThumbnailProps {
   label: string;
@@ -24,17 +26,25 @@ export function ScreenShareThumbnail({ label, stream, isOwn, onExpand }: ScreenS
     if (!element) return undefined;
     element.srcObject = stream;
     element.play().catch(() => undefined);
-    const snapshot = () => {
-      if (element.readyState < 2 || element.videoWidth <= 0) return;
+    /** Takes a still of the current frame; false when the video has none yet. */
+    const snapshot = (): boolean => {
+      if (element.readyState < 2 || element.videoWidth <= 0) return false;
       const canvas = document.createElement('canvas');
       canvas.width = THUMB_WIDTH;
       canvas.height = THUMB_HEIGHT;
       const context = canvas.getContext('2d');
-      if (!context) return;
+      if (!context) return false;
       context.drawImage(element, 0, 0, THUMB_WIDTH, THUMB_HEIGHT);
       setPicture(canvas.toDataURL('image/jpeg', 0.75));
+      return true;
     };
-    const first = setTimeout(snapshot, FIRST_SNAPSHOT_MS);
+    // A share whose first frame comes later than the first still (a slow link, a busy machine)
+    // would say "Loading…" until the two-minute refresh: the first still waits for that frame.
+    let first: ReturnType<typeof setTimeout> | undefined;
+    const firstStill = () => {
+      first = snapshot() ? undefined : setTimeout(firstStill, FIRST_FRAME_RETRY_MS);
+    };
+    first = setTimeout(firstStill, FIRST_SNAPSHOT_MS);
     const every = setInterval(snapshot, SNAPSHOT_EVERY_MS);
     return () => {
       clearTimeout(first);
