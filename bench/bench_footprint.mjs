@@ -23,7 +23,7 @@
 // prepend is the longest gap between two frames, which also counts work done between frames.
 // The machine's load average is printed with each part: frame times follow the load.
 import { execFileSync, spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { loadavg, tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
@@ -32,10 +32,12 @@ import { fileURLToPath } from 'node:url';
 import { startChatServer } from '../tests/e2e/lib/chatServer.mjs';
 import { clearCredential, freshProfile, makeKeys, secretText } from '../tests/e2e/lib/identityFixtures.mjs';
 import { Peer } from '../tests/e2e/lib/peer.mjs';
-import { processTree } from '../tests/e2e/lib/processMemory.mjs';
+import { processTree, programMemoryMb } from '../tests/e2e/lib/processMemory.mjs';
 import { seedIdentity, startProgram, stopApp } from '../tests/e2e/lib/profiles.mjs';
 import { BINARY, inPage, launch, mainShown, requireBinary } from '../tests/e2e/lib/vostral.mjs';
 import { waitFor } from '../tests/e2e/lib/webdriver.mjs';
+import { bridgeSamples } from './lib/bridgeTiming.mjs';
+import { page } from './lib/pageFrames.mjs';
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 const RUNS = Number(process.env.VOSTRAL_BENCH_RUNS ?? 3);
@@ -64,43 +66,6 @@ const table = [];
 // ---------------------------------------------------------------------------------------------
 // Whole-program memory
 
-function kindOf(pid, rootPid) {
-  if (pid === rootPid) return 'host';
-  let name = '';
-  try {
-    name = readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
-  } catch {
-    return 'other';
-  }
-  // The kernel keeps 15 characters of the name.
-  if (name.startsWith('WebKitWebProces')) return 'web';
-  if (name.startsWith('WebKitNetworkPr')) return 'network';
-  return 'other';
-}
-
-function rollup(pid) {
-  try {
-    const text = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
-    const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+) kB$`, 'm').exec(text)?.[1] ?? 0);
-    return { pss: field('Pss'), anon: field('Pss_Anon') };
-  } catch {
-    return { pss: 0, anon: 0 };
-  }
-}
-
-/** PSS in MB of a process and all it started, by kind: { host, web, network, other, total, webAnon }. */
-function programPss(rootPid) {
-  const figures = { host: 0, web: 0, network: 0, other: 0, total: 0, webAnon: 0 };
-  for (const pid of processTree(rootPid)) {
-    const { pss, anon } = rollup(pid);
-    const kind = kindOf(pid, rootPid);
-    figures[kind] += pss / 1024;
-    figures.total += pss / 1024;
-    if (kind === 'web') figures.webAnon += anon / 1024;
-  }
-  return figures;
-}
-
 /** Starts a program, waits SETTLE_MS, reads its memory, ends it and waits for its helpers to go. */
 async function memoryAfterStart(command, args, env) {
   const child = spawn(command, args, { env: { ...process.env, ...RENDERER, ...env }, stdio: ['ignore', 'ignore', 'pipe'] });
@@ -113,7 +78,7 @@ async function memoryAfterStart(command, args, env) {
   await sleep(SETTLE_MS);
   const alive = child.exitCode === null;
   const pids = alive ? processTree(child.pid) : [];
-  const figures = alive ? programPss(child.pid) : null;
+  const figures = alive ? programMemoryMb(child.pid) : null;
   child.kill('SIGTERM');
   await exited;
   // The next measurement must not share pages with this one's helpers.
@@ -191,8 +156,8 @@ function memoryRow(label, samples) {
 async function memory() {
   log(`memory: PSS summed over each program's processes ${SETTLE_MS / 1000} s after start, ${RUNS} turns (load ${load()})`);
   const pageDir = mkdtempSync(join(tmpdir(), 'vostral-bare-page-'));
-  const page = join(pageDir, 'page.html');
-  writeFileSync(page, '<!doctype html><p>One line of text.</p>\n');
+  const pageFile = join(pageDir, 'page.html');
+  writeFileSync(pageFile, '<!doctype html><p>One line of text.</p>\n');
   const keys = makeKeys();
   const one = [await startChatServer({ demo: true })];
   const twenty = [...one, ...(await Promise.all(Array.from({ length: 19 }, () => startChatServer({ demo: true }))))];
@@ -204,7 +169,7 @@ async function memory() {
     const samples = { bare: [], mini: [], setup: [], one: [], twenty: [] };
     for (let run = 0; run < RUNS; run += 1) {
       samples.bare.push(await memoryAfterStart(BARE_VIEW, [], {}));
-      samples.mini.push(await memoryAfterStart(MINIBROWSER, [`file://${page}`], {}));
+      samples.mini.push(await memoryAfterStart(MINIBROWSER, [`file://${pageFile}`], {}));
       clearCredential('identity');
       samples.setup.push(await memoryAfterStart(BINARY, [], setupProfile.env));
       storeCredential(keys);
@@ -240,57 +205,6 @@ async function memory() {
 
 // ---------------------------------------------------------------------------------------------
 // The channel timeline
-
-// Page-side helpers, installed once: a frame clock and a wait for a condition to be painted.
-const PAGE_HELPERS = `
-  if (!window.__footprintBench) {
-    const bench = { longest: 0, last: performance.now(), recording: null };
-    const channel = new MessageChannel();
-    const started = [];
-    channel.port1.onmessage = () => {
-      const frameStart = started.shift();
-      if (bench.recording && frameStart !== undefined) bench.recording.work.push(performance.now() - frameStart);
-    };
-    const tick = (now) => {
-      const gap = now - bench.last;
-      bench.longest = Math.max(bench.longest, gap);
-      if (bench.recording) bench.recording.gaps.push(gap);
-      bench.last = now;
-      started.push(now);
-      channel.port2.postMessage(0);
-      requestAnimationFrame(tick);
-    };
-    requestAnimationFrame(tick);
-    bench.resetFrames = () => { bench.longest = 0; bench.last = performance.now(); };
-    bench.record = () => { bench.recording = { gaps: [], work: [] }; };
-    bench.stopRecording = () => { const taken = bench.recording; bench.recording = null; return taken; };
-    bench.frame = () => new Promise((r) => requestAnimationFrame(() => r()));
-    // Resolves with the epoch time of the frame after the one in which the test first holds: by
-    // then that frame has been painted.
-    bench.paintedWhen = (test, timeoutMs = 60000) => new Promise((resolve, reject) => {
-      const begun = performance.now();
-      const check = () => {
-        if (test()) { requestAnimationFrame(() => resolve(performance.timeOrigin + performance.now())); return; }
-        if (performance.now() - begun > timeoutMs) { reject(new Error('not painted in time')); return; }
-        requestAnimationFrame(check);
-      };
-      check();
-    });
-    bench.list = () => document.querySelector('[data-message-list]');
-    bench.mountedIds = () => [...(bench.list()?.querySelectorAll('[data-message-id]') ?? [])].map((r) => Number(r.dataset.messageId));
-    bench.held = (key) => T.useAppStore.getState().messageCache[key]?.messages.length ?? 0;
-    bench.atEnd = () => { const l = bench.list(); return !!l && l.scrollTop + l.clientHeight >= l.scrollHeight - 2; };
-    window.__footprintBench = bench;
-  }
-  const B = window.__footprintBench;
-`;
-
-function page(session, body, args = []) {
-  return inPage(session, PAGE_HELPERS + body, args).then(([status, value]) => {
-    if (status !== 'ok') throw new Error(value);
-    return value;
-  });
-}
 
 async function timeline() {
   const CACHED_CHANNEL = 'random';
@@ -368,7 +282,7 @@ async function timeline() {
       what: 'the loaded rows',
     });
     await sleep(5_000);
-    const memStart = programPss(pid);
+    const memStart = programMemoryMb(pid);
     const pssStart = memStart.total;
     const steps = [];
     let stuck = 0;
@@ -405,7 +319,7 @@ async function timeline() {
       }
     }
     const reachedTop = await page(session, `const t = B.list().querySelector('[data-list-top]'); return t ? t.textContent : '';`);
-    const memTop = programPss(pid);
+    const memTop = programMemoryMb(pid);
     const pssTop = memTop.total;
     await page(
       session,
@@ -418,7 +332,7 @@ async function timeline() {
       [newestId],
     );
     await sleep(5_000);
-    const memBack = programPss(pid);
+    const memBack = programMemoryMb(pid);
     const pssBack = memBack.total;
     const heldBack = await page(session, `return B.held(args[0]);`, [key]);
     const prepends = steps.filter((s) => s.kind === 'page').map((s) => s.longest);
@@ -576,23 +490,8 @@ async function bridge() {
     const app = await launch({ env: RENDERER });
     try {
       await mainShown(app.session);
-      const result = await app.session.executeAsyncScript(
-        `const [calls, done] = arguments;
-         (async () => {
-           const invoke = window.__VOSTRAL__.invoke;
-           for (let i = 0; i < 100; i += 1) await invoke('plugin:app|version');
-           const samples = [];
-           for (let b = 0; b < calls / 20; b += 1) {
-             const t0 = performance.now();
-             for (let i = 0; i < 20; i += 1) await invoke('plugin:app|version');
-             samples.push((performance.now() - t0) / 20);
-           }
-           return { samples };
-         })().then(done, (e) => done({ error: String(e) }));`,
-        [CALLS],
-      );
-      if (result.error) throw new Error(result.error);
-      ours.push(median(result.samples) * 1000);
+      const { samples } = await bridgeSamples(app.session, CALLS);
+      ours.push(median(samples) * 1000);
     } finally {
       await app.driver.stop().catch(() => {});
       await app.program.stop();

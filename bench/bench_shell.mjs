@@ -5,6 +5,7 @@ import { createRequire } from 'node:module';
 import { setTimeout as sleep } from 'node:timers/promises';
 
 import { BINARY, launch, mainShown, requireBinary } from '../tests/e2e/lib/vostral.mjs';
+import { bridgeSamples } from './lib/bridgeTiming.mjs';
 
 const RUNS = Number(process.env.VOSTRAL_BENCH_RUNS ?? 5);
 const CALLS = Number(process.env.VOSTRAL_BENCH_CALLS ?? 2000);
@@ -53,26 +54,7 @@ async function bridge() {
   const app = await launch();
   try {
     await mainShown(app.session);
-    // The page's clock is coarse (about 1 ms), so calls are timed in batches of 20 and the
-    // figures are per-call means of each batch.
-    const result = await app.session.executeAsyncScript(
-      `const [calls, done] = arguments;
-       (async () => {
-         const invoke = window.__VOSTRAL__.invoke;
-         for (let i = 0; i < 100; i += 1) await invoke('plugin:app|version');
-         const batch = 20;
-         const samples = [];
-         const start = performance.now();
-         for (let b = 0; b < calls / batch; b += 1) {
-           const t0 = performance.now();
-           for (let i = 0; i < batch; i += 1) await invoke('plugin:app|version');
-           samples.push((performance.now() - t0) / batch);
-         }
-         return { samples, total: performance.now() - start };
-       })().then(done, (e) => done({ error: String(e) }));`,
-      [CALLS],
-    );
-    if (result.error) throw new Error(result.error);
+    const result = await bridgeSamples(app.session, CALLS);
     const us = summary(result.samples.map((ms) => ms * 1000));
     console.log(
       `bridge round trip of "plugin:app|version" (${CALLS} calls in batches of 20): median ${us.median.toFixed(0)} µs, ` +

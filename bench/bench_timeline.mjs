@@ -13,8 +13,8 @@ import { clearCredential, makeKeys } from '../tests/e2e/lib/identityFixtures.mjs
 import { Peer } from '../tests/e2e/lib/peer.mjs';
 import { programMemoryMb } from '../tests/e2e/lib/processMemory.mjs';
 import { seedIdentity, startProgram, stopApp } from '../tests/e2e/lib/profiles.mjs';
-import { inPage } from '../tests/e2e/lib/vostral.mjs';
 import { waitFor } from '../tests/e2e/lib/webdriver.mjs';
+import { page } from './lib/pageFrames.mjs';
 
 const ROWS = 10_000;
 const RUNS = Number(process.env.VOSTRAL_BENCH_RUNS ?? 5);
@@ -44,39 +44,6 @@ function seededMessages(roomId, members) {
     content: `${roomId} message number ${i + 1}`,
     timestamp: new Date(BASE + i * 60_000).toISOString(),
   }));
-}
-
-// Page-side helpers, installed once: a frame clock (the longest gap between frames since the last
-// reset, which is the main thread's longest stretch of work) and a wait for a row to be painted.
-const PAGE_HELPERS = `
-  if (!window.__timelineBench) {
-    const bench = { longest: 0, last: performance.now() };
-    const tick = (now) => { bench.longest = Math.max(bench.longest, now - bench.last); bench.last = now; requestAnimationFrame(tick); };
-    requestAnimationFrame(tick);
-    bench.resetFrames = () => { bench.longest = 0; bench.last = performance.now(); };
-    // Resolves with the epoch time of the frame after the one in which the test first holds:
-    // by then that frame has been painted.
-    bench.paintedWhen = (test, timeoutMs = 60000) => new Promise((resolve, reject) => {
-      const started = performance.now();
-      const check = () => {
-        if (test()) { requestAnimationFrame(() => resolve(performance.timeOrigin + performance.now())); return; }
-        if (performance.now() - started > timeoutMs) { reject(new Error('not painted in time')); return; }
-        requestAnimationFrame(check);
-      };
-      check();
-    });
-    bench.list = () => document.querySelector('[data-message-list]');
-    bench.mountedIds = () => [...(bench.list()?.querySelectorAll('[data-message-id]') ?? [])].map((r) => Number(r.dataset.messageId));
-    window.__timelineBench = bench;
-  }
-  const B = window.__timelineBench;
-`;
-
-function page(session, body, args = []) {
-  return inPage(session, PAGE_HELPERS + body, args).then(([status, value]) => {
-    if (status !== 'ok') throw new Error(value);
-    return value;
-  });
 }
 
 function signText(pkcs8, text) {

@@ -5,8 +5,9 @@
 #   - command bridge: round trip of a trivial command from the page (median and p99)
 #   - chat shell: start-up with 20 servers and 10,000 cached messages; flush of 500 queued messages
 #   - composer: keystroke with 5,000 members, the "@" list and the emoji picker opening
-#   - memory: PSS of the program's processes 10 s after start (setup screen; identity, one server
-#     and 1,000 cached messages) beside a bare WebKitGTK web view
+#   - memory: PSS of the program's processes 10 s after start (setup screen; one server and 1,000
+#     cached messages; 20 servers and 10,000) beside a bare web view and MiniBrowser, all with the
+#     program's renderer setting (the memory part of scripts/bench-footprint.sh)
 #   - hostile server items: the longest page stall while each is drawn
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -24,8 +25,8 @@ echo "[bench] message tokeniser: 10,000 ordinary messages; adversarial 1,024-cha
 (cd web && npx vitest bench --run messages/content/tokenize.bench.ts)
 echo "[bench] composer with 5,000 members: keystroke, the \"@\" list opening, the emoji picker opening (in happy-dom, not WebKit)"
 (cd web && npx vitest bench --run conversations/composer/composer.bench.ts)
-echo "[bench] memory: the program's processes 10 s after start, beside a bare web view (headless session)"
-bash scripts/headless.sh node bench/bench_memory.mjs
+echo "[bench] memory: the program's processes 10 s after start, beside a bare web view and MiniBrowser (headless session)"
+VOSTRAL_BENCH_PARTS=memory bash scripts/headless.sh node bench/bench_footprint.mjs
 echo "[bench] noise suppressor: per-frame cost of the module in Node and natively over 60 s of speech and noise, the cut on white noise, the microphone pipeline's start (headless session)"
 bash scripts/headless.sh node bench/bench_denoiser.mjs
 echo "[bench] channel timeline: open from a 10,000-row local cache and from the server, own and live messages painted, paging back through 10,000 rows (step time, longest frame, top-row movement, mounted rows), memory after paging through and back (headless session)"

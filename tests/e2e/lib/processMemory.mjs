@@ -28,22 +28,40 @@ export function processTree(pid) {
   return all;
 }
 
-/** PSS in MB of the program's web processes (`web`) and of all its processes (`total`). */
+/** What a process of the program is: the program itself, or one of the helpers WebKit starts. */
+function processKind(pid, rootPid, name) {
+  if (pid === rootPid) return 'host';
+  // The kernel keeps 15 characters of the name.
+  if (name.startsWith('WebKitWebProces')) return 'web';
+  if (name.startsWith('WebKitNetworkPr')) return 'network';
+  if (name.startsWith('WebKitGPUProces')) return 'gpu';
+  return 'other';
+}
+
+/**
+ * PSS in MB of the program and every process it started, by kind (`host`, `web`, `network`, `gpu`,
+ * `other`), their `total`, the web processes' anonymous memory (`webAnon`) and how many processes
+ * were read (`count`).
+ */
 export function programMemoryMb(pid) {
-  let web = 0;
-  let total = 0;
+  const figures = { host: 0, web: 0, network: 0, gpu: 0, other: 0, total: 0, webAnon: 0, count: 0 };
   for (const each of processTree(pid)) {
-    let kb = 0;
+    let rollup = '';
     let name = '';
     try {
-      kb = Number(/^Pss:\s+(\d+) kB$/m.exec(readFileSync(`/proc/${each}/smaps_rollup`, 'utf8'))?.[1] ?? 0);
+      rollup = readFileSync(`/proc/${each}/smaps_rollup`, 'utf8');
       name = readFileSync(`/proc/${each}/comm`, 'utf8').trim();
     } catch {
       // Gone meanwhile.
       continue;
     }
-    total += kb;
-    if (name.startsWith('WebKitWebProces')) web += kb;
+    const mb = (field) => Number(new RegExp(`^${field}:\\s+(\\d+) kB$`, 'm').exec(rollup)?.[1] ?? 0) / 1024;
+    const kind = processKind(each, pid, name);
+    const pss = mb('Pss');
+    figures[kind] += pss;
+    figures.total += pss;
+    figures.count += 1;
+    if (kind === 'web') figures.webAnon += mb('Pss_Anon');
   }
-  return { web: web / 1024, total: total / 1024 };
+  return figures;
 }
