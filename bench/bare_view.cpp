@@ -53,21 +53,27 @@ struct Options {
     bool audio_graph = false;
 };
 
-void on_audio_graph_done(GObject* source, GAsyncResult* result, gpointer)
+// Prints "<prefix> <the script's answer>", or "<prefix> failed: <why>" and ends the program.
+void print_script_result(GObject* source, GAsyncResult* result, const char* prefix)
 {
     GError* error = nullptr;
     JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
     if (!value) {
-        std::fprintf(stderr, "bare-audio failed: %s\n", error ? error->message : "no result");
+        std::fprintf(stderr, "%s failed: %s\n", prefix, error ? error->message : "no result");
         if (error)
             g_error_free(error);
         std::exit(1);
     }
-    char* state = jsc_value_to_string(value);
-    std::printf("bare-audio %s\n", state);
+    char* text = jsc_value_to_string(value);
+    std::printf("%s %s\n", prefix, text);
     std::fflush(stdout);
-    g_free(state);
+    g_free(text);
     g_object_unref(value);
+}
+
+void on_audio_graph_done(GObject* source, GAsyncResult* result, gpointer)
+{
+    print_script_result(source, result, "bare-audio");
 }
 
 long long now_us()
@@ -96,19 +102,7 @@ return JSON.stringify({ samples, total: performance.now() - start });
 
 void on_bridge_done(GObject* source, GAsyncResult* result, gpointer)
 {
-    GError* error = nullptr;
-    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
-    if (!value) {
-        std::fprintf(stderr, "bare-bridge failed: %s\n", error ? error->message : "no result");
-        if (error)
-            g_error_free(error);
-        std::exit(1);
-    }
-    char* text = jsc_value_to_string(value);
-    std::printf("bare-bridge %s\n", text);
-    std::fflush(stdout);
-    g_free(text);
-    g_object_unref(value);
+    print_script_result(source, result, "bare-bridge");
     gtk_main_quit();
 }
 
